@@ -1,0 +1,118 @@
+#include "esm/actors/EsmContainer.h"
+
+#include <cstring>
+#include <strings.h>
+
+using namespace EsmTypes;
+
+namespace {
+const CEsmFieldDef s_ContainerFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+};
+
+const CEsmFieldDef s_InventoryFields[] = {
+    {0, 0, 4, EsmFieldKind::Int},  // count; the item ID follows at offset 4
+};
+
+const CEsmSubCreate s_ContainerSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
+    ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
+    {"CNDT", CreateEsmSub<CEsmSubCNDT>},
+    {"FLAG", CreateEsmSub<CEsmSubLong>},
+    {"NPCO", CreateEsmSub<CEsmSubNPCO>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+constexpr int32_t ID_OFFSET = 4;
+}  // namespace
+
+const CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
+const CEsmDataLayout g_EsmInventoryData(36, s_InventoryFields);
+const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate,
+                                         &g_EsmContainerData};
+
+// ---- CEsmSubNPCO ----
+
+int32_t CEsmSubNPCO::GetCount() const { return GetEsmFieldInt(this, s_InventoryFields[0]); }
+void CEsmSubNPCO::SetCount(int32_t count) { SetEsmFieldInt(this, s_InventoryFields[0], count); }
+
+const char* CEsmSubNPCO::GetItemID(char (&buffer)[ID_SIZE + 1]) const {
+  std::memset(buffer, 0, sizeof(buffer));
+  const int32_t available = GetDataSize() - ID_OFFSET;
+  if (available > 0) std::memcpy(buffer, GetData() + ID_OFFSET, static_cast<size_t>(available < ID_SIZE ? available : ID_SIZE));
+  return buffer;
+}
+
+void CEsmSubNPCO::SetItemID(const char* pID) {
+  const int32_t available = GetDataSize() - ID_OFFSET;
+  if (available <= 0) return;
+  const int32_t room = available < ID_SIZE ? available : ID_SIZE;
+  uint8_t* pField = GetData() + ID_OFFSET;
+  std::memset(pField, 0, static_cast<size_t>(room));
+  for (int32_t i = 0; pID != nullptr && i < room && pID[i] != '\0'; ++i) pField[i] = static_cast<uint8_t>(pID[i]);
+}
+
+bool CEsmSubNPCO::IsUsed(const char* pID) {
+  if (GetData() == nullptr || pID == nullptr) return false;
+  char buffer[ID_SIZE + 1];
+  return strncasecmp(GetItemID(buffer), pID, ID_SIZE) == 0;
+}
+
+// ---- CEsmContainer ----
+
+void CEsmContainer::Destroy() {
+  m_pFlags = nullptr;
+  Super::Destroy();
+}
+
+void CEsmContainer::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  if (CEsmSubRecord* pFlags = AddNewSubRecord(FLAG, 0)) pFlags->CreateNew();
+  SetFlag(ESM_CONTAINER_FLAG_DEFAULT, true);
+}
+
+void CEsmContainer::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(FLAG)) {
+    m_pFlags = EsmSubCast<CEsmSubLong>(pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+void CEsmContainer::SetFlag(int32_t flag, bool set) {
+  if (m_pFlags == nullptr) return;
+  const int32_t flags = m_pFlags->GetValue();
+  m_pFlags->SetValue(set ? (flags | flag) : (flags & ~flag));
+}
+
+int32_t CEsmContainer::FlagOfField(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_ORGANIC: return ESM_CONTAINER_FLAG_ORGANIC;
+    case ESM_FIELD_RESPAWN: return ESM_CONTAINER_FLAG_RESPAWN;
+    default: return 0;
+  }
+}
+
+const char* CEsmContainer::GetFieldString(int32_t fieldID) {
+  if (const int32_t flag = FlagOfField(fieldID)) return EsmYesNo((GetFlags() & flag) != 0);
+  if (fieldID == ESM_FIELD_ITEMLIST) return "";
+  return Super::GetFieldString(fieldID);
+}
+
+bool CEsmContainer::SetFieldValue(int32_t fieldID, const char* pText) {
+  if (const int32_t flag = FlagOfField(fieldID)) {
+    SetFlag(flag, ParseBoolean(pText));
+    return true;
+  }
+  return Super::SetFieldValue(fieldID, pText);
+}
+
+int32_t CEsmContainer::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pContainer = dynamic_cast<CEsmContainer*>(pOther);
+  if (pContainer == nullptr || !pOther->IsType(CONT)) return Super::CompareFields(fieldID, pOther);
+  if (const int32_t flag = FlagOfField(fieldID)) {
+    return static_cast<int32_t>((GetFlags() & flag) != 0) - static_cast<int32_t>((pContainer->GetFlags() & flag) != 0);
+  }
+  if (fieldID == ESM_FIELD_ITEMLIST) return 0;
+  return Super::CompareFields(fieldID, pOther);
+}

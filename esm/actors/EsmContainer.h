@@ -1,0 +1,60 @@
+// CEsmContainer: containers (CONT): a weight (CNDT), flags (FLAG) and an inventory
+// of NPCO entries. CEsmSubNPCO, the inventory entry, is shared with NPCs and
+// creatures.
+#pragma once
+#include "esm/core/EsmDataRecord.h"
+
+extern const CEsmDataLayout g_EsmContainerData;
+extern const CEsmDataLayout g_EsmInventoryData;
+extern const CEsmRecordDef g_EsmContainerDef;
+
+class CEsmSubCNDT : public TEsmSubData<g_EsmContainerData> {};
+
+// One inventory entry: a count and an item ID of up to 32 characters (zero-padded;
+// a 32-character ID fills the field without a terminator). It uses its item.
+class CEsmSubNPCO : public TEsmSubData<g_EsmInventoryData> {
+ public:
+  static constexpr int32_t ID_SIZE = 32;
+
+  bool IsUsed(const char* pID) override;
+  int32_t GetCount() const;
+  void SetCount(int32_t count);
+  // The item ID, terminated, in `buffer` of ID_SIZE + 1 characters.
+  const char* GetItemID(char (&buffer)[ID_SIZE + 1]) const;
+  // Copies at most ID_SIZE characters of the ID into the zero-filled field.
+  void SetItemID(const char* pID);
+};
+
+enum : int32_t {
+  ESM_CONTAINER_FLAG_ORGANIC = 0x01,
+  ESM_CONTAINER_FLAG_RESPAWN = 0x02,
+  ESM_CONTAINER_FLAG_DEFAULT = 0x08,
+};
+
+class CEsmContainer : public TEsmDataRecord<CEsmItem1, g_EsmContainerDef> {
+  using Super = TEsmDataRecord<CEsmItem1, g_EsmContainerDef>;
+
+ public:
+  void Destroy() override;
+  void CreateNew(CEsmFile* pFile) override;
+  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
+  const char* GetFieldString(int32_t fieldID) override;
+  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
+  bool SetFieldValue(int32_t fieldID, const char* pText) override;
+
+  float GetWeight() const { return GetDataFloat(ESM_FIELD_WEIGHT); }
+  void SetWeight(float weight) { SetDataFloat(ESM_FIELD_WEIGHT, weight); }
+  // The flag word, 0 without a FLAG subrecord.
+  int32_t GetFlags() const { return m_pFlags != nullptr ? m_pFlags->GetValue() : 0; }
+  bool IsOrganic() const { return (GetFlags() & ESM_CONTAINER_FLAG_ORGANIC) != 0; }
+  bool IsRespawn() const { return (GetFlags() & ESM_CONTAINER_FLAG_RESPAWN) != 0; }
+  void SetOrganic(bool organic) { SetFlag(ESM_CONTAINER_FLAG_ORGANIC, organic); }
+  void SetRespawn(bool respawn) { SetFlag(ESM_CONTAINER_FLAG_RESPAWN, respawn); }
+
+ private:
+  void SetFlag(int32_t flag, bool set);
+  // The flag bit a field id names, 0 for other ids.
+  static int32_t FlagOfField(int32_t fieldID);
+
+  CEsmSubLong* m_pFlags = nullptr;
+};

@@ -1,0 +1,144 @@
+#include "esm/core/EsmFile.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "esm/core/EsmRecordClasses.h"
+#include "support/ErrorHandler.h"
+
+using namespace EsmTypes;
+
+// Types whose class has not been written yet are plain records until it lands.
+const CEsmRecordCreate g_EsmRecordCreate[] = {
+    {"TES3", CreateEsmRecord<CEsmTES3>},        {"ACTI", CreateEsmRecord<CEsmActivator>},
+    {"ALCH", CreateEsmRecord<CEsmAlchemy>},     {"APPA", CreateEsmRecord<CEsmApparatus>},
+    {"ARMO", CreateEsmRecord<CEsmArmor>},       {"BODY", CreateEsmRecord<CEsmRecord>},
+    {"BOOK", CreateEsmRecord<CEsmBook>},        {"BSGN", CreateEsmRecord<CEsmRecord>},
+    {"CELL", CreateEsmRecord<CEsmRecord>},      {"CLAS", CreateEsmRecord<CEsmRecord>},
+    {"CLOT", CreateEsmRecord<CEsmClothing>},    {"CONT", CreateEsmRecord<CEsmContainer>},
+    {"CREA", CreateEsmRecord<CEsmRecord>},      {"DIAL", CreateEsmRecord<CEsmRecord>},
+    {"DOOR", CreateEsmRecord<CEsmDoor>},        {"ENCH", CreateEsmRecord<CEsmRecord>},
+    {"FACT", CreateEsmRecord<CEsmRecord>},      {"GLOB", CreateEsmRecord<CEsmRecord>},
+    {"GMST", CreateEsmRecord<CEsmRecord>},      {"INFO", CreateEsmRecord<CEsmInfo>},
+    {"INGR", CreateEsmRecord<CEsmIngrediant>},  {"LAND", CreateEsmRecord<CEsmRecord>},
+    {"LEVC", CreateEsmRecord<CEsmRecord>},      {"LEVI", CreateEsmRecord<CEsmRecord>},
+    {"LIGH", CreateEsmRecord<CEsmLight>},       {"LOCK", CreateEsmRecord<CEsmLockPick>},
+    {"MGEF", CreateEsmRecord<CEsmRecord>},      {"MISC", CreateEsmRecord<CEsmMisc>},
+    {"NPC_", CreateEsmRecord<CEsmRecord>},      {"PROB", CreateEsmRecord<CEsmProbe>},
+    {"RACE", CreateEsmRecord<CEsmRecord>},      {"REGN", CreateEsmRecord<CEsmRecord>},
+    {"REPA", CreateEsmRecord<CEsmRepair>},      {"SCPT", CreateEsmRecord<CEsmRecord>},
+    {"SKIL", CreateEsmRecord<CEsmRecord>},      {"SNDG", CreateEsmRecord<CEsmRecord>},
+    {"SOUN", CreateEsmRecord<CEsmRecord>},      {"SPEL", CreateEsmRecord<CEsmRecord>},
+    {"SSCR", CreateEsmRecord<CEsmRecord>},      {"STAT", CreateEsmRecord<CEsmStatic>},
+    {"WEAP", CreateEsmRecord<CEsmWeapon>},      {nullptr, CreateEsmRecord<CEsmRecord>},
+};
+
+CEsmFile::~CEsmFile() { Destroy(); }
+
+void CEsmFile::Destroy() {
+  for (CEsmRecord* pRecord : m_Records) delete pRecord;
+  m_Records.Clear();
+}
+
+CEsmRecord* CEsmFile::CreateRecord(EsmType type) {
+  const CEsmRecordCreate* pRow = g_EsmRecordCreate;
+  while (pRow->pType != nullptr && !EsmTypeMatches(type, pRow->pType)) ++pRow;
+  CEsmRecord* pRecord = pRow->Create();
+  pRecord->SetFile(this);
+  pRecord->SetType(type);
+  return pRecord;
+}
+
+CEsmRecord* CEsmFile::AllocNewRecord(EsmType type) {
+  CEsmRecord* pRecord = CreateRecord(type);
+  const int32_t before = m_Records.GetSize();
+  m_Records.Add(pRecord);
+  if (m_Records.GetSize() == before) {
+    // The list could not take it (already reported).
+    delete pRecord;
+    return nullptr;
+  }
+  return pRecord;
+}
+
+CEsmRecord* CEsmFile::CreateNewRecord(EsmType type) {
+  CEsmRecord* pRecord = AllocNewRecord(type);
+  if (pRecord != nullptr) pRecord->CreateNew(this);
+  return pRecord;
+}
+
+bool CEsmFile::Read(const char* pPath) {
+  Destroy();
+  CGenFile file;
+  if (!file.Open(pPath, "rb")) return false;
+  m_FileName.Assign(pPath);
+  m_FileSize = ::GetFileSize(file.GetStream());
+
+  CEsmRecord* pTopic = nullptr;
+  for (;;) {
+    if (file.IsEOF()) break;
+    int64_t position = file.Tell();
+    if (position < 0) SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to retrieve the current file position!");
+    if (position >= m_FileSize) break;
+
+    char typeBytes[4];
+    const size_t got = file.Read(typeBytes, 4);
+    if (got < 4) {
+      SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to read section from file, only %u of %u bytes received!",
+                                  static_cast<unsigned>(got), 4u);
+      return false;
+    }
+    const EsmType type = MakeEsmType(typeBytes);
+    CEsmRecord* pRecord = AllocNewRecord(type);
+    if (pRecord == nullptr) return false;
+
+    if (EsmTypeMatches(type, "DIAL")) {
+      pTopic = pRecord;
+    } else if (EsmTypeMatches(type, "INFO")) {
+      if (auto* pInfo = dynamic_cast<CEsmInfo*>(pRecord)) pInfo->SetTopic(pTopic);
+    }
+
+    if (m_Callback != nullptr && m_Records.GetSize() % PROGRESS_STEP == 0) {
+      position = file.Tell();
+      const float percent =
+          m_FileSize > 0 ? static_cast<float>(position) * 100.0f / static_cast<float>(m_FileSize) : 0.0f;
+      char text[256];
+      std::snprintf(text, sizeof(text), "%4.4s (%ld)", typeBytes, static_cast<long>(m_Records.GetSize()));
+      m_Callback(1, text, percent, m_pUserData);
+    }
+
+    if (!pRecord->Load(file)) return false;
+  }
+  return true;
+}
+
+bool CEsmFile::Write(const char* pPath) {
+  CGenFile file;
+  if (!file.Open(pPath, "wb")) return false;
+  for (CEsmRecord* pRecord : m_Records) {
+    pRecord->SetSize(pRecord->CalculateSize());
+    if (!pRecord->WriteHeader(file) || !pRecord->Write(file)) return false;
+  }
+  if (std::fflush(file.GetStream()) != 0) {
+    SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write the file '%s'!", pPath);
+    return false;
+  }
+  return true;
+}
+
+CEsmRecord* CEsmFile::FindFirst(EsmType type, int32_t& position) const {
+  position = -1;
+  return FindNext(type, position);
+}
+
+CEsmRecord* CEsmFile::FindNext(EsmType type, int32_t& position) const {
+  const int32_t count = m_Records.GetSize();
+  for (int32_t i = position < -1 ? 0 : position + 1; i < count; ++i) {
+    if (m_Records.GetAt(i)->IsType(type)) {
+      position = i;
+      return m_Records.GetAt(i);
+    }
+  }
+  position = count;
+  return nullptr;
+}

@@ -1,0 +1,60 @@
+// CEsmFile: one loaded record file, its records in file order and the record
+// factory table.
+#pragma once
+#include <cstdint>
+
+#include "esm/core/EsmRecord.h"
+#include "support/SString.h"
+
+using CEsmRecArray = TPrtArray<CEsmRecord>;
+
+// Called while reading with code 1, a text naming the record type and count, the
+// percentage read and the caller's data; the result is ignored.
+using CEsmFileProgress = int (*)(int32_t code, const char* pText, float percent, void* pUserData);
+
+class CEsmFile {
+ public:
+  static constexpr int32_t PROGRESS_STEP = 25;
+
+  CEsmFile() = default;
+  CEsmFile(const CEsmFile&) = delete;
+  CEsmFile& operator=(const CEsmFile&) = delete;
+
+  virtual ~CEsmFile();
+  virtual void Destroy();
+  virtual CEsmRecord* CreateRecord(EsmType type);
+  virtual CEsmRecord* AllocNewRecord(EsmType type);
+  virtual CEsmRecord* CreateNewRecord(EsmType type);
+
+  // Loads the file at the path, replacing the current records. True when the whole
+  // file was read.
+  bool Read(const char* pPath);
+  // Writes every record, with its size brought up to date, to the path.
+  bool Write(const char* pPath);
+
+  CEsmRecord* FindFirst(EsmType type, int32_t& position) const;
+  CEsmRecord* FindNext(EsmType type, int32_t& position) const;
+
+  const char* GetFileName() const { return m_FileName.c_str(); }
+  int32_t GetFileSize() const { return m_FileSize; }
+  int32_t GetNumRecords() const { return m_Records.GetSize(); }
+  CEsmRecord* GetRecord(int32_t index) const { return m_Records.GetAt(index); }
+  const CEsmRecArray& GetRecords() const { return m_Records; }
+  bool IsActive() const { return m_IsActive; }
+  void SetActive(bool active) { m_IsActive = active; }
+  void SetCallback(CEsmFileProgress callback, void* pUserData) {
+    m_Callback = callback;
+    m_pUserData = pUserData;
+  }
+
+ private:
+  SString m_FileName;
+  int32_t m_FileSize = 0;
+  bool m_IsActive = false;
+  CEsmRecArray m_Records;
+  CEsmFileProgress m_Callback = nullptr;
+  void* m_pUserData = nullptr;
+};
+
+// The record factory table: 41 record types and the plain-record end row.
+extern const CEsmRecordCreate g_EsmRecordCreate[];

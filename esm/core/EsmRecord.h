@@ -1,0 +1,143 @@
+// CEsmRecord: the base of every record class, and the class of records whose type
+// has none of its own. It holds the record header, owns the subrecords in file order
+// and answers the questions every record answers.
+#pragma once
+#include <cstdint>
+
+#include "esm/core/EsmFields.h"
+#include "esm/core/EsmSubName.h"
+#include "support/PrtArray.h"
+
+class CEsmFile;
+using CEsmSubRecArray = TPrtArray<CEsmSubRecord>;
+
+enum : int32_t {
+  ESM_RECORD_FLAG_PERSIST = 0x400,
+  ESM_RECORD_FLAG_BLOCKED = 0x2000,
+};
+
+// GetClassType bits: every record, then the three item bases.
+enum : int32_t {
+  ESM_CLASSTYPE_RECORD = 1,
+  ESM_CLASSTYPE_ITEM1 = 2,
+  ESM_CLASSTYPE_ITEM2 = 4,
+  ESM_CLASSTYPE_ITEM3 = 8,
+};
+
+class CEsmRecord {
+ public:
+  CEsmRecord() = default;
+  CEsmRecord(const CEsmRecord&) = delete;
+  CEsmRecord& operator=(const CEsmRecord&) = delete;
+
+  // The virtual operations, in slot order.
+  virtual const CEsmSubCreate* GetSubRecordCreateTable() const;
+  virtual bool Read(CGenFile& file);
+  virtual bool ReadHeader(CGenFile& file);
+  virtual bool WriteHeader(CGenFile& file);
+  virtual bool Write(CGenFile& file);
+  virtual ~CEsmRecord();
+  virtual void Destroy();
+  virtual int32_t AddSubRecord(CEsmSubRecord* pSubRecord);
+  virtual CEsmSubRecord* AllocNewSubRecord(EsmType type, int32_t size);
+  virtual void Copy(const CEsmRecord* pOther);
+  virtual void CreateNew(CEsmFile* pFile);
+  virtual int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther);
+  virtual void ToggleDelete();
+  virtual int32_t DeleteSubRecords(EsmType type);
+  virtual void RemoveSubRecord(CEsmSubRecord* pSubRecord);
+  virtual bool Find(const CEsmFindData& data);
+  virtual int32_t GetClassType() const;
+  virtual const char* GetItemType() const;
+  virtual const char* GetFieldString(int32_t fieldID);
+  virtual const char* GetID() const;
+  virtual void SetID(const char* pID);
+  virtual bool IsSame(CEsmRecord* pOther);
+  virtual bool IsID(const char* pID);
+  virtual bool IsUsed(const char* pID);
+  virtual void OnAddSubRecord(CEsmSubRecord* pSubRecord);
+  virtual bool SetFieldValue(int32_t fieldID, const char* pText);
+
+  // Reads the header after the type code, then the subrecords.
+  bool Load(CGenFile& file);
+  CEsmSubRecord* AddNewSubRecord(EsmType type, int32_t size = 0);
+  bool DeleteSubRecord(CEsmSubRecord* pSubRecord);
+  CEsmSubRecord* FindFirstSubRecord(EsmType type, int32_t& position) const;
+  CEsmSubRecord* FindNextSubRecord(EsmType type, int32_t& position) const;
+  void SetDelete(bool deleted);
+  void SetPersist(bool persist);
+  void SetBlocked(bool blocked);
+
+  // The record size that the current subrecords need: the sum of 8 + each one's
+  // GetRecordSize(). A writer of whole records stores it before WriteHeader.
+  int32_t CalculateSize() const;
+  void SetSize(int32_t size) { m_RecordSize = size; }
+
+  EsmType GetType() const { return m_Type; }
+  bool IsType(EsmType type) const { return m_Type == type; }
+  void SetType(EsmType type) { m_Type = type; }
+  int32_t GetFlags() const { return m_Flags; }
+  void SetFlags(int32_t flags) { m_Flags = flags; }
+  int32_t GetHeader() const { return m_Header; }
+  int32_t GetSize() const { return m_RecordSize; }
+  int32_t GetCount() const { return m_Count; }
+  int32_t GetUserData() const { return m_UserData; }
+  CEsmFile* GetFile() const { return m_pFile; }
+  void SetFile(CEsmFile* pFile) { m_pFile = pFile; }
+  bool IsPersist() const { return (m_Flags & ESM_RECORD_FLAG_PERSIST) != 0; }
+  bool IsBlocked() const { return (m_Flags & ESM_RECORD_FLAG_BLOCKED) != 0; }
+  bool IsDeleted() const { return m_pDelete != nullptr; }
+  int32_t GetNumSubRecords() const { return m_SubRecords.GetSize(); }
+  CEsmSubRecord* GetSubRecord(int32_t index) const { return m_SubRecords.GetAt(index); }
+  const CEsmSubRecArray& GetSubRecords() const { return m_SubRecords; }
+
+ protected:
+  // Sets the text of an optional name subrecord, adding it when absent; a null text
+  // (or, unless `keepEmpty`, an empty one) deletes it instead. The class's
+  // OnAddSubRecord remembers an added subrecord in `pSubRecord`.
+  void SetOptionalName(CEsmSubName*& pSubRecord, EsmType type, const char* pText, bool keepEmpty = false);
+
+  // The base handling of CompareFields for an id no class answers: the two field
+  // texts compared ignoring case, the other's text taken first and kept.
+  int32_t CompareFieldTexts(int32_t fieldID, CEsmRecord* pOther);
+  bool IsActiveFile() const;
+
+  CEsmFile* m_pFile = nullptr;
+  EsmType m_Type = 0;
+  int32_t m_Header = 0;
+  int32_t m_Flags = 0;
+  int32_t m_RecordSize = 0;
+  int32_t m_Count = 0;
+  int32_t m_UserData = 0;
+  CEsmSubRecArray m_SubRecords;
+  CEsmSubLong* m_pDelete = nullptr;
+  CEsmSubName* m_pName = nullptr;
+};
+
+using EsmRecordCreateFunc = CEsmRecord* (*)();
+
+// A row of the record factory table; the table ends with a row whose type is null
+// and whose create function makes a plain record.
+struct CEsmRecordCreate {
+  const char* pType;
+  EsmRecordCreateFunc Create;
+};
+
+template <class T>
+CEsmRecord* CreateEsmRecord() {
+  return NewObject<T>();
+}
+
+// The base subrecord factory table: NAME and DELE, then raw subrecords.
+extern const CEsmSubCreate g_EsmBaseSubCreate[];
+
+// Finds the subrecord of a remembered-pointer slot when it is of the expected class.
+template <class T>
+T* EsmSubCast(CEsmSubRecord* pSubRecord) {
+  return dynamic_cast<T*>(pSubRecord);
+}
+
+// The text of a remembered name subrecord, "" when it is absent.
+inline const char* EsmSubText(const CEsmSubName* pSubRecord) {
+  return pSubRecord != nullptr ? pSubRecord->GetName() : "";
+}

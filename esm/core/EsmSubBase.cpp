@@ -1,0 +1,115 @@
+#include "esm/core/EsmSubBase.h"
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "support/ErrorHandler.h"
+#include "support/MemAlloc.h"
+#include "support/SString.h"
+
+bool EsmTypeMatches(EsmType type, const char* pText) {
+  if (pText == nullptr) return false;
+  char bytes[4];
+  EsmTypeToBytes(type, bytes);
+  return strncasecmp(bytes, pText, 4) == 0;
+}
+
+bool WriteEsmLong(CGenFile& file, int32_t value) {
+  uint8_t bytes[4];
+  const uint32_t u = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+  return file.WriteBlock(bytes, 4);
+}
+
+bool ReadEsmLong(CGenFile& file, int32_t& value) {
+  uint8_t bytes[4];
+  if (!file.ReadBlock(bytes, 4)) return false;
+  value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return true;
+}
+
+CEsmSubRecord::~CEsmSubRecord() { delete[] m_pData; }
+
+bool CEsmSubRecord::ReadData(CGenFile& file) {
+  if (m_RecordSize <= 0) return true;
+  // The declared size must be backed by the file before a block of that size exists.
+  if (!file.CheckBytesLeft(m_RecordSize)) return false;
+  m_pData = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
+  return file.ReadBlock(m_pData, static_cast<size_t>(m_RecordSize));
+}
+
+bool CEsmSubRecord::WriteData(CGenFile& file) {
+  if (m_pData != nullptr) return m_RecordSize <= 0 || file.WriteBlock(m_pData, static_cast<size_t>(m_RecordSize));
+  // A negative size from a file has no bytes behind it; moving back would overwrite
+  // what was already written.
+  if (m_RecordSize <= 0) return true;
+  if (!file.Seek(m_RecordSize, SEEK_CUR)) {
+    SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to change the current file position!");
+    return false;
+  }
+  return true;
+}
+
+bool CEsmSubRecord::WriteHeader(CGenFile& file) {
+  char type[4];
+  EsmTypeToBytes(m_Type, type);
+  const bool typeOk = file.WriteBlock(type, 4);
+  const bool sizeOk = WriteEsmLong(file, GetRecordSize());
+  return typeOk && sizeOk;
+}
+
+void CEsmSubRecord::Destroy() {
+  delete[] m_pData;
+  m_pData = nullptr;
+}
+
+void CEsmSubRecord::Copy(const CEsmSubRecord* pOther) {
+  Destroy();
+  m_Type = pOther->m_Type;
+  m_RecordSize = pOther->GetRecordSize();
+  if (pOther->m_pData != nullptr && m_RecordSize > 0) {
+    m_pData = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
+    std::memcpy(m_pData, pOther->m_pData, static_cast<size_t>(m_RecordSize));
+  }
+}
+
+void CEsmSubRecord::SetData(const uint8_t* pData, int32_t size) {
+  Destroy();
+  m_RecordSize = 0;
+  if (pData == nullptr || size <= 0) return;
+  m_pData = NewArray<uint8_t>(static_cast<size_t>(size));
+  std::memcpy(m_pData, pData, static_cast<size_t>(size));
+  m_RecordSize = size;
+}
+
+void CEsmSubRecord::AllocateData(int32_t size) {
+  Destroy();
+  m_RecordSize = size;
+  if (size <= 0) return;
+  m_pData = NewArray<uint8_t>(static_cast<size_t>(size));
+  std::memset(m_pData, 0, static_cast<size_t>(size));
+}
+
+void CEsmSubRecord::CreateNew() { Destroy(); }
+
+bool CEsmSubRecord::Find(const CEsmFindData& data) {
+  if (m_pData == nullptr || GetRecordSize() < data.Length) return false;
+  return FindBytes(m_pData, data.pData, GetRecordSize(), data.Length, 0) >= 0;
+}
+
+int32_t CEsmSubRecord::GetRecordSize() const { return m_RecordSize; }
+
+bool CEsmSubRecord::IsUsed(const char*) { return false; }
+
+bool CEsmSubRecord::Read(CGenFile& file) {
+  Destroy();
+  return ReadData(file);
+}
+
+bool CEsmSubRecord::Write(CGenFile& file) {
+  const bool headerOk = WriteHeader(file);
+  const bool dataOk = WriteData(file);
+  return headerOk && dataOk;
+}

@@ -1,0 +1,75 @@
+// CEsmSubRecord: the base of every subrecord and, used directly, the raw subrecord
+// that keeps its data as an opaque byte block.
+#pragma once
+#include <cstdint>
+
+#include "esm/core/EsmType.h"
+#include "support/GenFile.h"
+#include "support/MemAlloc.h"
+
+// The argument of every Find: the bytes searched for. Text-holding subrecords use
+// them as a zero-terminated text.
+struct CEsmFindData {
+  const uint8_t* pData = nullptr;
+  int32_t Length = 0;
+};
+
+class CEsmSubRecord {
+ public:
+  CEsmSubRecord() = default;
+  CEsmSubRecord(const CEsmSubRecord&) = delete;
+  CEsmSubRecord& operator=(const CEsmSubRecord&) = delete;
+
+  virtual bool ReadData(CGenFile& file);
+  virtual bool WriteData(CGenFile& file);
+  virtual bool WriteHeader(CGenFile& file);
+  virtual ~CEsmSubRecord();
+  virtual void Destroy();
+  virtual void Copy(const CEsmSubRecord* pOther);
+  virtual void SetData(const uint8_t* pData, int32_t size);
+  virtual void AllocateData(int32_t size);
+  virtual void CreateNew();
+  virtual bool Find(const CEsmFindData& data);
+  virtual int32_t GetRecordSize() const;
+  virtual bool IsUsed(const char* pID);
+  virtual bool Read(CGenFile& file);
+  virtual bool Write(CGenFile& file);
+
+  EsmType GetType() const { return m_Type; }
+  bool IsType(EsmType type) const { return m_Type == type; }
+  void SetType(EsmType type) { m_Type = type; }
+  int32_t GetSize() const { return m_RecordSize; }
+  void SetSize(int32_t size) { m_RecordSize = size; }
+  const uint8_t* GetData() const { return m_pData; }
+  uint8_t* GetData() { return m_pData; }
+  // Bytes of the data block that can be read and written: 0 without a block.
+  int32_t GetDataSize() const { return m_pData != nullptr && m_RecordSize > 0 ? m_RecordSize : 0; }
+
+ protected:
+  EsmType m_Type = MakeEsmType("????");
+  int32_t m_RecordSize = 0;
+  uint8_t* m_pData = nullptr;
+};
+
+using EsmSubCreateFunc = CEsmSubRecord* (*)();
+
+// A row of a subrecord factory table; tables end with a row whose type is null.
+struct CEsmSubCreate {
+  const char* pType;
+  EsmSubCreateFunc Create;
+};
+
+// The create function of a factory table row for subrecord class T.
+template <class T>
+CEsmSubRecord* CreateEsmSub() {
+  return NewObject<T>();
+}
+
+// A factory table row for a subrecord holding a text.
+#define ESM_NAME_ROW(type) \
+  { type, CreateEsmSub<CEsmSubName> }
+
+// Writes a 4-byte little-endian integer and reports a short write; shared by the
+// header writers of records and subrecords.
+bool WriteEsmLong(CGenFile& file, int32_t value);
+bool ReadEsmLong(CGenFile& file, int32_t& value);

@@ -1,0 +1,169 @@
+#include "esm/core/EsmSubData.h"
+
+#include <cstring>
+
+#include "esm/core/EsmBytes.h"
+#include "esm/core/EsmFields.h"
+#include "support/SString.h"
+
+const char* GetEsmEnumName(const CEsmEnumDef& names, int32_t value) {
+  if (names.GetName != nullptr) return names.GetName(value);
+  return (value >= 0 && value < names.Count) ? names.pNames[value] : names.pUnknownText;
+}
+
+int32_t FindEsmEnumValue(const CEsmEnumDef& names, const char* pText) {
+  if (names.FindValue != nullptr) return names.FindValue(pText);
+  for (int32_t i = 0; i < names.Count; ++i) {
+    if (CompareText(names.pNames[i], pText) == 0) return i;
+  }
+  return -1;
+}
+
+const CEsmFieldDef* CEsmDataLayout::Find(int32_t fieldID) const {
+  if (fieldID == 0) return nullptr;
+  for (int32_t i = 0; i < NumFields; ++i) {
+    if (pFields[i].FieldID == fieldID) return &pFields[i];
+  }
+  return nullptr;
+}
+
+void CEsmDataLayout::FillDefaults(uint8_t* pBlock) const {
+  std::memset(pBlock, 0, static_cast<size_t>(Size));
+  for (int32_t i = 0; i < NumFields; ++i) {
+    const CEsmFieldDef& field = pFields[i];
+    if (field.Default == 0 || field.Offset + field.Width > Size) continue;
+    const uint32_t value = static_cast<uint32_t>(field.Default);
+    for (int32_t b = 0; b < field.Width; ++b) pBlock[field.Offset + b] = static_cast<uint8_t>(value >> (8 * b));
+  }
+}
+
+void CEsmSubData::CreateNew() {
+  AllocateData(m_pLayout->Size);
+  if (m_pData != nullptr) m_pLayout->FillDefaults(m_pData);
+}
+
+bool HasEsmField(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
+  return pData != nullptr && field.Offset + field.Width <= pData->GetDataSize();
+}
+
+namespace {
+uint32_t LoadBits(const uint8_t* p, int32_t width) {
+  switch (width) {
+    case 1: return p[0];
+    case 2: return LoadU16(p);
+    default: return LoadU32(p);
+  }
+}
+
+void StoreBits(uint8_t* p, int32_t width, uint32_t value) {
+  switch (width) {
+    case 1: p[0] = static_cast<uint8_t>(value); break;
+    case 2: StoreU16(p, static_cast<uint16_t>(value)); break;
+    default: StoreU32(p, value); break;
+  }
+}
+
+int32_t Widen(uint32_t bits, int32_t width, bool isSigned) {
+  if (!isSigned || width >= 4) return static_cast<int32_t>(bits);
+  const int shift = 32 - 8 * width;
+  return static_cast<int32_t>(bits << shift) >> shift;
+}
+}  // namespace
+
+int32_t GetEsmFieldInt(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
+  if (!HasEsmField(pData, field)) return field.Kind == EsmFieldKind::Enum ? field.pEnum->MissingValue : 0;
+  const uint32_t bits = LoadBits(pData->GetData() + field.Offset, field.Width);
+  switch (field.Kind) {
+    case EsmFieldKind::Bit: return (bits & field.Mask) != 0 ? 1 : 0;
+    case EsmFieldKind::UInt: return Widen(bits, field.Width, false);
+    case EsmFieldKind::Float: return static_cast<int32_t>(LoadF32(pData->GetData() + field.Offset));
+    default: return Widen(bits, field.Width, true);
+  }
+}
+
+float GetEsmFieldFloat(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
+  if (field.Kind != EsmFieldKind::Float) return static_cast<float>(GetEsmFieldInt(pData, field));
+  if (!HasEsmField(pData, field)) return 0.0f;
+  return LoadF32(pData->GetData() + field.Offset);
+}
+
+void SetEsmFieldInt(CEsmSubRecord* pData, const CEsmFieldDef& field, int32_t value) {
+  if (!HasEsmField(pData, field)) return;
+  uint8_t* p = pData->GetData() + field.Offset;
+  switch (field.Kind) {
+    case EsmFieldKind::Float:
+      StoreF32(p, static_cast<float>(value));
+      return;
+    case EsmFieldKind::Bit: {
+      const uint32_t bits = LoadBits(p, field.Width);
+      StoreBits(p, field.Width, value != 0 ? (bits | field.Mask) : (bits & ~field.Mask));
+      return;
+    }
+    case EsmFieldKind::Bool:
+    case EsmFieldKind::Flag:
+      StoreBits(p, field.Width, value != 0 ? 1 : 0);
+      return;
+    default:
+      StoreBits(p, field.Width, static_cast<uint32_t>(value));
+      return;
+  }
+}
+
+void SetEsmFieldFloat(CEsmSubRecord* pData, const CEsmFieldDef& field, float value) {
+  if (field.Kind != EsmFieldKind::Float) {
+    SetEsmFieldInt(pData, field, static_cast<int32_t>(value));
+    return;
+  }
+  if (!HasEsmField(pData, field)) return;
+  StoreF32(pData->GetData() + field.Offset, value);
+}
+
+const char* GetEsmFieldText(const CEsmSubRecord* pData, const CEsmFieldDef& field, CEsmTextBuffer& buffer) {
+  switch (field.Kind) {
+    case EsmFieldKind::Int: return buffer.FormatLong(GetEsmFieldInt(pData, field));
+    case EsmFieldKind::UInt: return buffer.FormatULong(static_cast<uint32_t>(GetEsmFieldInt(pData, field)));
+    case EsmFieldKind::Float: return buffer.FormatFloat(GetEsmFieldFloat(pData, field));
+    case EsmFieldKind::Enum: return GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pData, field));
+    default: return EsmYesNo(GetEsmFieldInt(pData, field) != 0);
+  }
+}
+
+void SetEsmFieldText(CEsmSubRecord* pData, const CEsmFieldDef& field, const char* pText) {
+  switch (field.Kind) {
+    case EsmFieldKind::Float:
+      SetEsmFieldFloat(pData, field, ParseFloat(pText));
+      return;
+    case EsmFieldKind::Bit:
+    case EsmFieldKind::Bool:
+    case EsmFieldKind::Flag:
+      SetEsmFieldInt(pData, field, ParseBoolean(pText) ? 1 : 0);
+      return;
+    case EsmFieldKind::Enum: {
+      int32_t value = FindEsmEnumValue(*field.pEnum, pText);
+      if (value < 0) value = field.pEnum->UnknownValue;
+      if (value >= 0) SetEsmFieldInt(pData, field, value);
+      return;
+    }
+    default:
+      SetEsmFieldInt(pData, field, ParseLong(pText));
+      return;
+  }
+}
+
+int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther, const CEsmFieldDef& field) {
+  switch (field.Kind) {
+    case EsmFieldKind::Float:
+      return CompareEsmFloats(GetEsmFieldFloat(pData, field), GetEsmFieldFloat(pOther, field));
+    case EsmFieldKind::Enum:
+      return CompareText(GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pData, field)),
+                         GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pOther, field)));
+    case EsmFieldKind::Bool:
+      return static_cast<int32_t>(GetEsmFieldInt(pData, field) != 0) -
+             static_cast<int32_t>(GetEsmFieldInt(pOther, field) != 0);
+    case EsmFieldKind::UInt:
+      return CompareEsmLongs(static_cast<uint32_t>(GetEsmFieldInt(pData, field)),
+                             static_cast<uint32_t>(GetEsmFieldInt(pOther, field)));
+    default:
+      return CompareEsmLongs(GetEsmFieldInt(pData, field), GetEsmFieldInt(pOther, field));
+  }
+}

@@ -1,0 +1,99 @@
+// Fixed-layout data blocks. A layout is a table of fields (offset, width, kind, field
+// id, default); one set of functions reads, writes, formats, parses and compares a
+// field of any block by its row, never touching a byte past the block's end. A
+// record class states its layout; the mechanics live here once.
+#pragma once
+#include <cstdint>
+
+#include "esm/core/EsmSubBase.h"
+
+struct CEsmTextBuffer;
+
+enum class EsmFieldKind : uint8_t {
+  Int,    // signed integer of 1, 2 or 4 bytes, widened with its sign; "%d"
+  UInt,   // unsigned integer, widened with zeros; "%u"
+  Float,  // 32-bit float; "%.2f"
+  Bit,    // the bits of Mask in an integer; "Yes"/"No"; setting changes those bits only
+  Bool,   // non-zero is true; set as 1 or 0; compared as 0 or 1
+  Flag,   // as Bool, but compared by the stored values
+  Enum,   // a number shown and set as a name of its enumeration
+};
+
+// Names of an enumerated field: either a table of names by value, or lookup
+// functions for tables kept elsewhere.
+struct CEsmEnumDef {
+  const char* const* pNames;
+  int32_t Count;
+  const char* pUnknownText;           // the name of a value outside the table
+  const char* (*GetName)(int32_t);    // used instead of the table when set
+  int32_t (*FindValue)(const char*);  // -1 when the text names nothing
+  int32_t MissingValue;               // the value a missing block reads as
+  int32_t UnknownValue;               // stored for a text that names nothing; -1 keeps the field
+};
+
+const char* GetEsmEnumName(const CEsmEnumDef& names, int32_t value);
+int32_t FindEsmEnumValue(const CEsmEnumDef& names, const char* pText);
+
+struct CEsmFieldDef {
+  int32_t FieldID;  // 0: part of the layout, not reachable by field id
+  uint16_t Offset;
+  uint8_t Width;
+  EsmFieldKind Kind;
+  int32_t Default = 0;                  // value in a new block
+  uint32_t Mask = 0;                    // Bit fields
+  const CEsmEnumDef* pEnum = nullptr;   // Enum fields
+};
+
+struct CEsmDataLayout {
+  int32_t Size;
+  const CEsmFieldDef* pFields;
+  int32_t NumFields;
+
+  template <int32_t N>
+  constexpr CEsmDataLayout(int32_t size, const CEsmFieldDef (&fields)[N]) : Size(size), pFields(fields), NumFields(N) {}
+  constexpr CEsmDataLayout(int32_t size) : Size(size), pFields(nullptr), NumFields(0) {}
+
+  // The row of a field id, null when the layout has none.
+  const CEsmFieldDef* Find(int32_t fieldID) const;
+  // Fills a block of Size bytes with the defaults.
+  void FillDefaults(uint8_t* pBlock) const;
+};
+
+// A data subrecord: the raw block of bytes the file gives, whose new form is the
+// layout's size filled with its defaults.
+class CEsmSubData : public CEsmSubRecord {
+ public:
+  explicit CEsmSubData(const CEsmDataLayout& layout) : m_pLayout(&layout) {}
+  void CreateNew() override;
+  const CEsmDataLayout& GetLayout() const { return *m_pLayout; }
+
+ private:
+  const CEsmDataLayout* m_pLayout;
+};
+
+// The data subrecord class of one layout.
+template <const CEsmDataLayout& Layout>
+class TEsmSubData : public CEsmSubData {
+ public:
+  TEsmSubData() : CEsmSubData(Layout) {}
+};
+
+// ---- Field access on a block; a null subrecord is a missing block ----
+
+// True when the field lies wholly inside the subrecord's block.
+bool HasEsmField(const CEsmSubRecord* pData, const CEsmFieldDef& field);
+// The integer value (sign or zero widened, a Bit field as 0 or 1); a missing block
+// or a field past its end reads as 0, an Enum field as its missing value.
+int32_t GetEsmFieldInt(const CEsmSubRecord* pData, const CEsmFieldDef& field);
+float GetEsmFieldFloat(const CEsmSubRecord* pData, const CEsmFieldDef& field);
+// Stores the low bits of the value (a Bit field sets or clears its mask); nothing
+// happens without the block or past its end.
+void SetEsmFieldInt(CEsmSubRecord* pData, const CEsmFieldDef& field, int32_t value);
+void SetEsmFieldFloat(CEsmSubRecord* pData, const CEsmFieldDef& field, float value);
+
+// The field's text, formatted into `buffer` where it needs formatting.
+const char* GetEsmFieldText(const CEsmSubRecord* pData, const CEsmFieldDef& field, CEsmTextBuffer& buffer);
+// Sets the field from text by the field text conventions.
+void SetEsmFieldText(CEsmSubRecord* pData, const CEsmFieldDef& field, const char* pText);
+// Orders two blocks by the field (this minus other).
+int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther, const CEsmFieldDef& field);

@@ -1,0 +1,103 @@
+// The shared subrecord kinds: texts and single numbers. Each keeps its value in a
+// field of its own; the raw data block stays empty.
+#pragma once
+#include <cstdint>
+
+#include "esm/core/EsmSubBase.h"
+#include "support/SString.h"
+
+// A text of any length: written with its terminating zero, except that a text of
+// exactly 32 characters is written without it.
+class CEsmSubName : public CEsmSubRecord {
+ public:
+  bool ReadData(CGenFile& file) override;
+  bool WriteData(CGenFile& file) override;
+  void Copy(const CEsmSubRecord* pOther) override;
+  bool Find(const CEsmFindData& data) override;
+  int32_t GetRecordSize() const override;
+  bool IsUsed(const char* pID) override;
+
+  const char* GetName() const { return m_Name.c_str(); }
+  int32_t GetLength() const { return m_Name.GetLength(); }
+  void SetName(const char* pText);
+
+ protected:
+  SString m_Name;
+};
+
+// A text in a fixed zero-filled buffer of N + 1 characters.
+template <int32_t N>
+class TEsmSubFixedName : public CEsmSubRecord {
+ public:
+  TEsmSubFixedName() { Clear(); }
+  bool ReadData(CGenFile& file) override;
+  bool Find(const CEsmFindData& data) override;
+  bool IsUsed(const char* pID) override;
+
+  const char* GetName() const { return m_Name; }
+  // Copies at most N characters of the text into the cleared buffer.
+  void StoreName(const char* pText);
+
+ protected:
+  void Clear();
+  char m_Name[N + 1];
+};
+
+// A text of at most 32 characters, always written as 32 bytes.
+class CEsmSubName32 : public TEsmSubFixedName<32> {
+ public:
+  CEsmSubName32() { m_RecordSize = 32; }
+  bool WriteData(CGenFile& file) override;
+  void Copy(const CEsmSubRecord* pOther) override;
+  void CreateNew() override;
+  int32_t GetRecordSize() const override { return 32; }
+  void SetName(const char* pText) { StoreName(pText); }
+};
+
+// A text of at most 512 characters, written as many bytes as its size says.
+class CEsmSubName512 : public TEsmSubFixedName<512> {
+ public:
+  bool WriteData(CGenFile& file) override;
+  void Copy(const CEsmSubRecord* pOther) override;
+  void CreateNew() override;
+  void SetName(const char* pText);
+};
+
+// A fixed-size number held in its own field: T is the value, N the bytes it has in
+// the file. The declared size of a subrecord read from a file does not change N.
+template <class T, int32_t N = sizeof(T)>
+class TEsmSubNumber : public CEsmSubRecord {
+ public:
+  TEsmSubNumber() { m_RecordSize = N; }
+  bool ReadData(CGenFile& file) override;
+  bool WriteData(CGenFile& file) override;
+  void Copy(const CEsmSubRecord* pOther) override;
+  void CreateNew() override;
+
+  T GetValue() const { return m_Value; }
+  void SetValue(T value) { m_Value = value; }
+
+ protected:
+  T m_Value{};
+};
+
+class CEsmSubByte : public TEsmSubNumber<uint8_t> {
+ public:
+  bool ReadData(CGenFile& file) override;
+  bool WriteData(CGenFile& file) override;
+};
+class CEsmSubShort : public TEsmSubNumber<int16_t> {};
+class CEsmSubLong : public TEsmSubNumber<int32_t> {};
+class CEsmSubFloat : public TEsmSubNumber<float> {};
+
+struct CEsmLongPair {
+  int32_t First = 0;
+  int32_t Second = 0;
+};
+class CEsmSubLongPair : public TEsmSubNumber<CEsmLongPair, 8> {
+ public:
+  int32_t GetFirst() const { return m_Value.First; }
+  int32_t GetSecond() const { return m_Value.Second; }
+  void SetFirst(int32_t value) { m_Value.First = value; }
+  void SetSecond(int32_t value) { m_Value.Second = value; }
+};

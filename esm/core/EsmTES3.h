@@ -1,0 +1,18 @@
+// CEsmTES3: the header record that opens a record file: the HEDR block and the list
+// of master files (MAST, each followed by a DATA pair), kept as read.
+#pragma once
+#include "esm/core/EsmDataRecord.h"
+
+extern const CEsmDataLayout g_EsmHeaderData;
+extern const CEsmRecordDef g_EsmTES3Def;
+
+// The 300-byte header block: a float (1.0 in a new header) at offset 0 and an
+// integer (1) at offset 296; the bytes between are kept but not interpreted.
+class CEsmSubHEDR : public TEsmSubData<g_EsmHeaderData> {};
+
+class CEsmTES3 : public TEsmDataRecord<CEsmRecord, g_EsmTES3Def> {
+ public:
+  CEsmSubRecord* GetHeader() const { return m_pData; }
+  float GetVersion() const;
+  int32_t GetHeaderValue() const;
+};

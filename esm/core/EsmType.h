@@ -1,0 +1,33 @@
+// Four-character type codes of records and subrecords, held as their four bytes read
+// little-endian into one 32-bit value, so that an exact match is one comparison.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+using EsmType = uint32_t;
+
+constexpr EsmType MakeEsmType(const char* p) {
+  return static_cast<EsmType>(static_cast<uint8_t>(p[0])) | static_cast<EsmType>(static_cast<uint8_t>(p[1])) << 8 |
+         static_cast<EsmType>(static_cast<uint8_t>(p[2])) << 16 | static_cast<EsmType>(static_cast<uint8_t>(p[3])) << 24;
+}
+
+// The four bytes of a type code, in file order.
+inline void EsmTypeToBytes(EsmType type, char out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((type >> (8 * i)) & 0xFF);
+}
+
+// True when the first four characters of `text` name `type`, ignoring letter case
+// (the rule of the record and subrecord factory tables).
+bool EsmTypeMatches(EsmType type, const char* pText);
+
+namespace EsmTypes {
+#define ESM_TYPE(name) constexpr EsmType name = MakeEsmType(#name)
+ESM_TYPE(TES3); ESM_TYPE(HEDR); ESM_TYPE(MAST); ESM_TYPE(DATA);
+ESM_TYPE(NAME); ESM_TYPE(DELE); ESM_TYPE(FNAM); ESM_TYPE(MODL); ESM_TYPE(SCRI); ESM_TYPE(ITEX); ESM_TYPE(ENAM);
+ESM_TYPE(TEXT); ESM_TYPE(SNAM); ESM_TYPE(ANAM); ESM_TYPE(BNAM); ESM_TYPE(CNAM); ESM_TYPE(INDX);
+ESM_TYPE(WEAP); ESM_TYPE(ARMO); ESM_TYPE(CLOT); ESM_TYPE(BOOK); ESM_TYPE(INGR); ESM_TYPE(ALCH); ESM_TYPE(APPA);
+ESM_TYPE(LOCK); ESM_TYPE(PROB); ESM_TYPE(REPA); ESM_TYPE(LIGH); ESM_TYPE(MISC); ESM_TYPE(ACTI); ESM_TYPE(DOOR);
+ESM_TYPE(STAT); ESM_TYPE(CONT); ESM_TYPE(DIAL); ESM_TYPE(INFO); ESM_TYPE(MGEF); ESM_TYPE(SKIL); ESM_TYPE(SCPT);
+ESM_TYPE(SSCR); ESM_TYPE(CNDT); ESM_TYPE(FLAG); ESM_TYPE(NPCO);
+#undef ESM_TYPE
+}  // namespace EsmTypes

@@ -1,0 +1,46 @@
+#include "esm/items/EsmArmor.h"
+
+const char* const g_EsmArmorTypes[ESM_ARMOR_TYPE_COUNT] = {
+    "Helmet",        "Cuirass",        "Left Pauldron", "Right Pauldron", "Greaves",      "Boots",
+    "Left Gauntlet", "Right Gauntlet", "Shield",        "Left Bracer",    "Right Bracer",
+};
+
+namespace {
+// A name not in the table stores the last type, "Right Bracer".
+const CEsmEnumDef s_ArmorTypes = {g_EsmArmorTypes, ESM_ARMOR_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, 10};
+
+const CEsmFieldDef s_ArmorFields[] = {
+    {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ArmorTypes},
+    {ESM_FIELD_WEIGHT, 4, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 8, 4, EsmFieldKind::Int},
+    {ESM_FIELD_HEALTH, 12, 4, EsmFieldKind::Int},
+    {ESM_FIELD_ENCHANTPTS, 16, 4, EsmFieldKind::Int},
+    {ESM_FIELD_RATING, 20, 4, EsmFieldKind::Int},
+};
+
+const CEsmSubCreate s_ArmorSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"),
+    ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"), ESM_NAME_ROW("BNAM"), ESM_NAME_ROW("CNAM"),
+    {"AODT", CreateEsmSub<CEsmSubAODT>},
+    {"INDX", CreateEsmSub<CEsmSubByte>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmArmorData(24, s_ArmorFields);
+const CEsmRecordDef g_EsmArmorDef = {EsmTypes::ARMO, MakeEsmType("AODT"), "Armor", s_ArmorSubCreate,
+                                     &g_EsmArmorData};
+
+const char* CEsmArmor::GetArmorType() const { return GetEsmFieldText(m_pData, s_ArmorFields[0], s_Text); }
+
+const char* CEsmArmor::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_CLASS) return "?";
+  return Super::GetFieldString(fieldID);
+}
+
+bool FindArmorType(const char* pName, int32_t& type) {
+  const int32_t found = FindEsmEnumValue(s_ArmorTypes, pName);
+  if (found < 0) return false;
+  type = found;
+  return true;
+}

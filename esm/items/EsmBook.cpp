@@ -1,0 +1,59 @@
+#include "esm/items/EsmBook.h"
+
+#include "esm/core/EsmBase.h"
+
+namespace {
+// The taught skill reads as none (-1, an empty name) without a block; a text that is
+// no skill name leaves it unchanged.
+const CEsmEnumDef s_Skills = {nullptr, 0, "", GetSkillName, GetSkillIndex, -1, -1};
+
+const CEsmFieldDef s_BookFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_SCROLL, 8, 4, EsmFieldKind::Bool},
+    {ESM_FIELD_TEACHES, 12, 4, EsmFieldKind::Enum, -1, 0, &s_Skills},
+    {ESM_FIELD_SKILL, 12, 4, EsmFieldKind::Enum, -1, 0, &s_Skills},
+    {ESM_FIELD_ENCHANTPTS, 16, 4, EsmFieldKind::Int},
+};
+
+const CEsmSubCreate s_BookSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
+    ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
+    {"BKDT", CreateEsmSub<CEsmSubBKDT>},
+    ESM_NAME_ROW("TEXT"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmBookData(20, s_BookFields);
+const CEsmRecordDef g_EsmBookDef = {EsmTypes::BOOK, MakeEsmType("BKDT"), "Book", s_BookSubCreate, &g_EsmBookData};
+
+void CEsmBook::Destroy() {
+  m_pText = nullptr;
+  Super::Destroy();
+}
+
+void CEsmBook::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  if (CEsmSubRecord* pText = AddNewSubRecord(EsmTypes::TEXT, 0)) pText->CreateNew();
+}
+
+void CEsmBook::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(EsmTypes::TEXT)) {
+    m_pText = EsmSubCast<CEsmSubName>(pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmBook::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_TEXT) return GetText();
+  return Super::GetFieldString(fieldID);
+}
+
+bool CEsmBook::SetFieldValue(int32_t fieldID, const char* pText) {
+  if (fieldID != ESM_FIELD_TEXT) return Super::SetFieldValue(fieldID, pText);
+  // A book without a text subrecord gets none from here.
+  if (m_pText != nullptr) m_pText->SetName(pText);
+  return true;
+}

@@ -1,0 +1,34 @@
+#include "esm/items/EsmDoor.h"
+
+using namespace EsmTypes;
+
+namespace {
+const CEsmSubCreate s_DoorSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
+    ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ANAM"), ESM_NAME_ROW("SNAM"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmRecordDef g_EsmDoorDef = {EsmTypes::DOOR, 0, "Door", s_DoorSubCreate, nullptr};
+
+void CEsmDoor::Destroy() {
+  m_pOpenSound = m_pCloseSound = nullptr;
+  Super::Destroy();
+}
+
+void CEsmDoor::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  AddNewSubRecord(SNAM, 0);
+  AddNewSubRecord(ANAM, 0);
+}
+
+void CEsmDoor::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(SNAM)) {
+    m_pOpenSound = EsmSubCast<CEsmSubName>(pSubRecord);
+  } else if (pSubRecord->IsType(ANAM)) {
+    m_pCloseSound = EsmSubCast<CEsmSubName>(pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}

@@ -1,0 +1,52 @@
+#include "esm/items/EsmIngrediant.h"
+
+#include "esm/core/EsmBase.h"
+
+namespace {
+// Effects read as none (-1, an empty name) without a block; a text that names no
+// effect leaves the slot unchanged.
+const CEsmEnumDef s_Effects = {nullptr, 0, "", GetEffectName, GetEffectIndex, -1, -1};
+
+const CEsmFieldDef s_IngrediantFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_EFFECT1, 8, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
+    {ESM_FIELD_EFFECT2, 12, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
+    {ESM_FIELD_EFFECT3, 16, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
+    {ESM_FIELD_EFFECT4, 20, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
+    // The skill and the attribute of each effect, kept as read.
+    {0, 24, 4, EsmFieldKind::Int, -1}, {0, 28, 4, EsmFieldKind::Int, -1},
+    {0, 32, 4, EsmFieldKind::Int, -1}, {0, 36, 4, EsmFieldKind::Int, -1},
+    {0, 40, 4, EsmFieldKind::Int, -1}, {0, 44, 4, EsmFieldKind::Int, -1},
+    {0, 48, 4, EsmFieldKind::Int, -1}, {0, 52, 4, EsmFieldKind::Int, -1},
+};
+
+const CEsmSubCreate s_IngrediantSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
+    {"IRDT", CreateEsmSub<CEsmSubIRDT>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+const CEsmFieldDef& EffectSlot(int32_t slot) { return s_IngrediantFields[2 + slot]; }
+}  // namespace
+
+const CEsmDataLayout g_EsmIngrediantData(56, s_IngrediantFields);
+const CEsmRecordDef g_EsmIngrediantDef = {EsmTypes::INGR, MakeEsmType("IRDT"), "Ingrediant", s_IngrediantSubCreate,
+                                          &g_EsmIngrediantData};
+
+bool CEsmSubIRDT::IsUsed(const char* pID) {
+  for (int32_t slot = 0; slot < 4; ++slot) {
+    if (!HasEsmField(this, EffectSlot(slot))) break;
+    const int32_t effect = GetEsmFieldInt(this, EffectSlot(slot));
+    if (effect >= 0 && CompareText(GetEffectName(effect), pID) == 0) return true;
+  }
+  return false;
+}
+
+int32_t CEsmIngrediant::GetEffect(int32_t slot) const {
+  return (slot >= 0 && slot < 4) ? GetEsmFieldInt(m_pData, EffectSlot(slot)) : -1;
+}
+
+void CEsmIngrediant::SetEffect(int32_t slot, int32_t effect) {
+  if (slot >= 0 && slot < 4) SetEsmFieldInt(m_pData, EffectSlot(slot), effect);
+}

@@ -1,0 +1,64 @@
+#include "esm/items/EsmLight.h"
+
+using namespace EsmTypes;
+
+namespace {
+const CEsmFieldDef s_LightFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_TIME, 8, 4, EsmFieldKind::Int},
+    {ESM_FIELD_RADIUS, 12, 4, EsmFieldKind::Int},
+    // Colour red, green, blue and a fourth byte, then the light flags; kept as read.
+    {0, 16, 1, EsmFieldKind::UInt, 192},
+    {0, 17, 1, EsmFieldKind::UInt, 128},
+    {0, 18, 1, EsmFieldKind::UInt, 64},
+    {0, 19, 1, EsmFieldKind::UInt},
+    {0, 20, 4, EsmFieldKind::UInt},
+};
+
+const CEsmSubCreate s_LightSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
+    {"LHDT", CreateEsmSub<CEsmSubLHDT>},
+    ESM_NAME_ROW("SNAM"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmLightData(24, s_LightFields);
+const CEsmRecordDef g_EsmLightDef = {EsmTypes::LIGH, MakeEsmType("LHDT"), "Light", s_LightSubCreate, &g_EsmLightData};
+
+void CEsmLight::Destroy() {
+  m_pSound = nullptr;
+  Super::Destroy();
+}
+
+void CEsmLight::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(SNAM)) {
+    m_pSound = EsmSubCast<CEsmSubName>(pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+void CEsmLight::SetSound(const char* pSound) { SetOptionalName(m_pSound, SNAM, pSound, true); }
+
+void CEsmLight::SetIcon(const char* pIcon) { SetOptionalName(m_pIcon, ITEX, pIcon, true); }
+
+const char* CEsmLight::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_SOUND) return GetSound();
+  return Super::GetFieldString(fieldID);
+}
+
+bool CEsmLight::SetFieldValue(int32_t fieldID, const char* pText) {
+  if (fieldID != ESM_FIELD_SOUND) return Super::SetFieldValue(fieldID, pText);
+  SetSound(pText != nullptr ? pText : "");
+  return true;
+}
+
+int32_t CEsmLight::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pLight = dynamic_cast<CEsmLight*>(pOther);
+  if (fieldID == ESM_FIELD_SOUND && pLight != nullptr && pOther->IsType(LIGH)) {
+    return CompareText(GetSound(), pLight->GetSound());
+  }
+  return Super::CompareFields(fieldID, pOther);
+}

@@ -1,0 +1,32 @@
+// CEsmLight: light sources (LIGH), with their LHDT data block and their sound (SNAM).
+#pragma once
+#include "esm/core/EsmDataRecord.h"
+
+extern const CEsmDataLayout g_EsmLightData;
+extern const CEsmRecordDef g_EsmLightDef;
+
+class CEsmSubLHDT : public TEsmSubData<g_EsmLightData> {};
+
+class CEsmLight : public TEsmItemRecord<CEsmItem2, g_EsmLightDef> {
+  using Super = TEsmItemRecord<CEsmItem2, g_EsmLightDef>;
+
+ public:
+  void Destroy() override;
+  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
+  const char* GetFieldString(int32_t fieldID) override;
+  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
+  bool SetFieldValue(int32_t fieldID, const char* pText) override;
+  // A light keeps an empty icon: only a null text removes the ITEX.
+  void SetIcon(const char* pIcon) override;
+
+  const char* GetSound() const { return EsmSubText(m_pSound); }
+  // Stores the sound's ID, adding the SNAM when needed; a null text removes it.
+  void SetSound(const char* pSound);
+  int32_t GetTime() const { return GetDataInt(ESM_FIELD_TIME); }
+  void SetTime(int32_t time) { SetDataInt(ESM_FIELD_TIME, time); }
+  int32_t GetRadius() const { return GetDataInt(ESM_FIELD_RADIUS); }
+  void SetRadius(int32_t radius) { SetDataInt(ESM_FIELD_RADIUS, radius); }
+
+ private:
+  CEsmSubName* m_pSound = nullptr;
+};

@@ -1,0 +1,18 @@
+#include "esm/items/EsmMisc.h"
+
+namespace {
+const CEsmFieldDef s_MiscFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_UNKNOWN, 8, 4, EsmFieldKind::Int},
+};
+
+const CEsmSubCreate s_MiscSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
+    {"MCDT", CreateEsmSub<CEsmSubMCDT>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmMiscData(12, s_MiscFields);
+const CEsmRecordDef g_EsmMiscDef = {EsmTypes::MISC, MakeEsmType("MCDT"), "Misc", s_MiscSubCreate, &g_EsmMiscData};

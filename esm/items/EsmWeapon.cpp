@@ -1,0 +1,43 @@
+#include "esm/items/EsmWeapon.h"
+
+const char* const g_EsmWeaponTypes[ESM_WEAPON_TYPE_COUNT] = {
+    "Short Blade", "Long Blade", "Long Blade, 2-Hand", "Blunt", "Blunt, 2-Close", "Blunt, 2-Wide", "Spear",
+    "Axe",         "Axe, 2-Hand", "Bow",                "Crossbow", "Thrown",       "Arrow",        "Bolt",
+};
+
+namespace {
+// A missing block reads as the first type; a name not in the table changes nothing.
+const CEsmEnumDef s_WeaponTypes = {g_EsmWeaponTypes, ESM_WEAPON_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
+
+// The damage bytes lie chop, slash, thrust in the block; their ids run chop, thrust,
+// slash.
+const CEsmFieldDef s_WeaponFields[] = {
+    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
+    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_TYPE, 8, 2, EsmFieldKind::Enum, 0, 0, &s_WeaponTypes},
+    {ESM_FIELD_HEALTH, 10, 2, EsmFieldKind::Int},
+    {ESM_FIELD_SPEED, 12, 4, EsmFieldKind::Float},
+    {ESM_FIELD_REACH, 16, 4, EsmFieldKind::Float},
+    {ESM_FIELD_ENCHANTPTS, 20, 2, EsmFieldKind::Int},
+    {ESM_FIELD_CHOPMIN, 22, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_CHOPMAX, 23, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_SLASHMIN, 24, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_SLASHMAX, 25, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_THRUSTMIN, 26, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_THRUSTMAX, 27, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_IGNORERESIST, 28, 4, EsmFieldKind::Bit, 0, 0x1},
+};
+
+const CEsmSubCreate s_WeaponSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
+    ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
+    {"WPDT", CreateEsmSub<CEsmSubWPDT>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmWeaponData(32, s_WeaponFields);
+const CEsmRecordDef g_EsmWeaponDef = {EsmTypes::WEAP, MakeEsmType("WPDT"), "Weapon", s_WeaponSubCreate,
+                                      &g_EsmWeaponData};
+
+int32_t FindWeaponType(const char* pName) { return FindEsmEnumValue(s_WeaponTypes, pName); }
