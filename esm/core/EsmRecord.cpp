@@ -219,16 +219,44 @@ int32_t CEsmRecord::DeleteSubRecords(EsmType type) {
       ++i;
     }
   }
+  if (deleted > 0) RebindSubRecords();
   return deleted;
 }
 
-void CEsmRecord::RemoveSubRecord(CEsmSubRecord* pSubRecord) { m_SubRecords.Remove(pSubRecord); }
+void CEsmRecord::RemoveSubRecord(CEsmSubRecord* pSubRecord) {
+  const int32_t before = m_SubRecords.GetSize();
+  m_SubRecords.Remove(pSubRecord);
+  if (m_SubRecords.GetSize() != before) RebindSubRecords();
+}
 
 bool CEsmRecord::DeleteSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord == nullptr) return false;
+  const int32_t before = m_SubRecords.GetSize();
   m_SubRecords.Remove(pSubRecord);
+  if (m_SubRecords.GetSize() == before) return false;  // not one of ours
   delete pSubRecord;
+  RebindSubRecords();
   return true;
+}
+
+// Every class forgets its remembered subrecords in Destroy and learns them again in
+// OnAddSubRecord; running both over the remaining list leaves no pointer to a
+// subrecord that has left it.
+void CEsmRecord::RebindSubRecords() {
+  const int32_t count = m_SubRecords.GetSize();
+  CEsmSubRecord** ppKept = NewArray<CEsmSubRecord*>(static_cast<size_t>(count > 0 ? count : 1));
+  for (int32_t i = 0; i < count; ++i) ppKept[i] = m_SubRecords.GetAt(i);
+  m_SubRecords.Clear();
+  const int32_t size = m_RecordSize, flags = m_Flags, recordCount = m_Count;
+  Destroy();
+  m_RecordSize = size;
+  m_Flags = flags;
+  m_Count = recordCount;
+  for (int32_t i = 0; i < count; ++i) {
+    m_SubRecords.Add(ppKept[i]);
+    OnAddSubRecord(ppKept[i]);
+  }
+  delete[] ppKept;
 }
 
 CEsmSubRecord* CEsmRecord::FindFirstSubRecord(EsmType type, int32_t& position) const {

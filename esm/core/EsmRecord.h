@@ -92,6 +92,10 @@ class CEsmRecord {
   const CEsmSubRecArray& GetSubRecords() const { return m_SubRecords; }
 
  protected:
+  // Brings every remembered subrecord pointer in line with the subrecord list after
+  // subrecords left it.
+  void RebindSubRecords();
+
   // Sets the text of an optional name subrecord, adding it when absent; a null text
   // (or, unless `keepEmpty`, an empty one) deletes it instead. The class's
   // OnAddSubRecord remembers an added subrecord in `pSubRecord`.

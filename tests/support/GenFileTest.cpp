@@ -320,8 +320,7 @@ TEST_F(FileTest, WriteInsideTheReadBufferIsSeenByLaterReads) {
   ASSERT_TRUE(file.ReadBlock(block, 8));
   EXPECT_EQ(std::memcmp(block, bytes.data() + 8, 8), 0);
   file.Close();
-  const std::string onDisk = ReadFileText(path);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), onDisk.begin(), onDisk.end()));
+  EXPECT_TRUE(ReadFileText(path) == std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(FileTest, WriteBlockToAReadOnlyFileReports) {

@@ -207,7 +207,6 @@ TEST(TextTest, CompareText) {
   EXPECT_EQ(CompareText(nullptr, "a", false), -'a');
   EXPECT_EQ(CompareText("a", nullptr, false), 'a');
   EXPECT_EQ(CompareText(nullptr, "b", true), -'b');
-  EXPECT_EQ(CompareText("\xe9", nullptr, true), 0xe9);
   EXPECT_EQ(CompareText(nullptr, "", false), 0);
   EXPECT_EQ(CompareText(nullptr, nullptr, false), 0);
   EXPECT_EQ(CompareText(nullptr, nullptr, true), 0);

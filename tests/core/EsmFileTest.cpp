@@ -1,0 +1,430 @@
+// Tests of CEsmFile: reading whole record files (good and damaged), the record
+// factory table, lookup by type, the DIAL/INFO link, the progress callback and
+// writing a file back.
+#include "esm/core/EsmFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "EsmTestBytes.h"
+#include "esm/core/EsmRecordClasses.h"
+#include "support/ErrorHandler.h"
+
+using namespace esmbytes;
+using namespace EsmTypes;
+
+namespace {
+
+class EsmFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SystemErrorHandler.ClearErrors(); }
+  void TearDown() override { SystemErrorHandler.ClearErrors(); }
+};
+
+std::string TypeText(EsmType type) {
+  char bytes[4];
+  EsmTypeToBytes(type, bytes);
+  return std::string(bytes, 4);
+}
+
+// A small file: header, two items and a record of a type without a class.
+Bytes SampleFile() {
+  return Cat(Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(5))), Sub("MAST", Z("Morrowind.esm")),
+                                Sub("DATA", Cat(Le32(1234), Le32(0)))}),
+             Record("WEAP", 0x400, {Sub("NAME", Z("dagger")), Sub("FNAM", Z("Iron Dagger")), Sub("WPDT", Zeros(32))}),
+             RecordSized("MISC", 12, 77, 0x2000 | 0x1, Sub("NAME", Z("gold"))),
+             Record("ZZZZ", 0, {Sub("NAME", Z("odd")), Sub("DELE", Le32(0)), Sub("FNAM", Str("raw"))}));
+}
+
+// ---- reading ----
+
+TEST_F(EsmFileTest, ReadsRecordsInFileOrderWithTheirHeaders) {
+  CEsmFile file;
+  const Bytes bytes = SampleFile();
+  ASSERT_TRUE(LoadFile(file, bytes));
+  EXPECT_EQ(SystemErrorHandler.GetNumErrors(), 0);
+  EXPECT_EQ(file.GetFileSize(), static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(file.GetNumRecords(), 4);
+
+  const char* types[] = {"TES3", "WEAP", "MISC", "ZZZZ"};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(TypeText(file.GetRecord(i)->GetType()), types[i]);
+    EXPECT_EQ(file.GetRecord(i)->GetFile(), &file);
+  }
+  EXPECT_EQ(file.GetRecord(0)->GetNumSubRecords(), 3);
+  EXPECT_STREQ(file.GetRecord(1)->GetID(), "dagger");
+  EXPECT_TRUE(file.GetRecord(1)->IsPersist());
+
+  CEsmRecord* pMisc = file.GetRecord(2);
+  EXPECT_EQ(pMisc->GetSize(), 12);
+  EXPECT_EQ(pMisc->GetHeader(), 77);
+  EXPECT_EQ(pMisc->GetFlags(), 0x2001);  // unknown flag bits are kept
+  EXPECT_TRUE(pMisc->IsBlocked());
+  EXPECT_STREQ(pMisc->GetID(), "gold");
+  EXPECT_EQ(file.GetRecord(3)->GetNumSubRecords(), 3);
+  EXPECT_TRUE(file.GetRecord(3)->IsDeleted());
+}
+
+TEST_F(EsmFileTest, EmptyFileReadsNoRecords) {
+  CEsmFile file;
+  EXPECT_TRUE(LoadFile(file, {}));
+  EXPECT_EQ(file.GetNumRecords(), 0);
+  EXPECT_EQ(file.GetFileSize(), 0);
+  EXPECT_EQ(SystemErrorHandler.GetNumErrors(), 0);
+}
+
+TEST_F(EsmFileTest, MissingFileFailsAndLeavesTheListEmpty) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, SampleFile()));
+  ASSERT_GT(file.GetNumRecords(), 0);
+
+  const std::string path = TempPath("no-such-file.esm");
+  RemoveFile(path);
+  EXPECT_FALSE(file.Read(path.c_str()));
+  EXPECT_EQ(file.GetNumRecords(), 0);
+  EXPECT_EQ(LastErrorText(), "Failed to open the file '" + path + "' (mode was 'reading')!");
+  EXPECT_EQ(LastErrorCode(), ERR_SYSTEM);
+}
+
+TEST_F(EsmFileTest, SecondReadReplacesTheFirstFilesRecords) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, SampleFile()));
+  ASSERT_TRUE(LoadFile(file, Record("BOOK", 0, {Sub("NAME", Z("only"))})));
+  ASSERT_EQ(file.GetNumRecords(), 1);
+  EXPECT_STREQ(file.GetRecord(0)->GetID(), "only");
+}
+
+// ---- damaged files ----
+
+struct DamagedCase {
+  const char* pName;
+  Bytes FileBytes;
+  int32_t Records;        // records in the list after the failed read
+  const char* pMessage;   // the newest report
+};
+
+class EsmFileDamagedTest : public EsmFileTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(EsmFileDamagedTest, ReadFailsWithTheShortReadReport) {
+  const DamagedCase& c = GetParam();
+  CEsmFile file;
+  EXPECT_FALSE(LoadFile(file, c.FileBytes));
+  EXPECT_EQ(file.GetNumRecords(), c.Records);
+  EXPECT_EQ(LastErrorText(), c.pMessage);
+  EXPECT_EQ(LastErrorCode(), ERR_SYSTEM);
+}
+
+const Bytes kGood = Record("MISC", 0, {Sub("NAME", Z("coin"))});
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, EsmFileDamagedTest,
+    ::testing::Values(
+        DamagedCase{"StrayBytesAfterLastRecord", Cat(kGood, Bytes{0x41, 0x42}), 1,
+                    "Failed to read section from file, only 2 of 4 bytes received!"},
+        // Type code and 6 of the 12 remaining header bytes: the flags read gets nothing.
+        DamagedCase{"TruncatedRecordHeader", Cat(kGood, Type("WEAP"), Le32(0), Bytes{0, 0}), 2,
+                    "Failed to read section from file, only 0 of 4 bytes received!"},
+        DamagedCase{"TruncatedSubrecordType", Cat(kGood, RecordSized("MISC", 20, 0, 0, Str("NA"))), 2,
+                    "Failed to read section from file, only 2 of 4 bytes received!"},
+        DamagedCase{"TruncatedSubrecordSize", Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(Type("NAME"), Bytes{5}))),
+                    2, "Failed to read section from file, only 1 of 4 bytes received!"},
+        DamagedCase{"TruncatedDataBlock", Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(SubSized("NAME", 10), Str("abc")))),
+                    2, "Failed to read section from file, only 3 of 10 bytes received!"},
+        DamagedCase{"RecordSizePastTheFileEnd", RecordSized("MISC", 0x7FFFFFFF, 0, 0, Sub("NAME", Z("a"))), 1,
+                    "Failed to read section from file, only 0 of 4 bytes received!"},
+        DamagedCase{"HugeRawSize", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("ABCD", 0x7FFFFFFF), Str("xyz"))), 1,
+                    "Failed to read section from file, only 3 of 2147483647 bytes received!"},
+        DamagedCase{"HugeNameSize", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("NAME", 0x7FFFFFFF), Str("xyz"))), 1,
+                    "Failed to read section from file, only 3 of 2147483647 bytes received!"},
+        DamagedCase{"HugeNumberSize", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("DELE", 0x7FFFFFFF), Le32(0))), 1,
+                    "Failed to read section from file, only 4 of 2147483647 bytes received!"},
+        // A number subrecord a little larger than the bytes left: it must not skip
+        // past the end of the file and pass for a whole record.
+        DamagedCase{"NumberSizePastTheFileEnd", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("DELE", 8), Le32(0), Bytes{0})),
+                    1, "Failed to read section from file, only 5 of 8 bytes received!"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.pName); });
+
+TEST_F(EsmFileTest, SubrecordsBeforeAFailureStayInTheFailedRecord) {
+  CEsmFile file;
+  EXPECT_FALSE(LoadFile(file, RecordSized("MISC", 40, 0, 0, Cat(Sub("NAME", Z("coin")), SubSized("FNAM", 9), Str("Go")))));
+  ASSERT_EQ(file.GetNumRecords(), 1);
+  CEsmRecord* pRecord = file.GetRecord(0);
+  ASSERT_EQ(pRecord->GetNumSubRecords(), 2);
+  EXPECT_STREQ(pRecord->GetID(), "coin");
+  EXPECT_TRUE(pRecord->GetSubRecord(1)->IsType(FNAM));
+}
+
+TEST_F(EsmFileTest, NegativeRecordSizeReadsNoSubrecordsAndReadingGoesOn) {
+  // The body of a record with a negative size is read as the records that follow.
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(RecordSized("MISC", -16, 0, 0), Record("BOOK", 0, {Sub("NAME", Z("b"))}))));
+  ASSERT_EQ(file.GetNumRecords(), 2);
+  EXPECT_EQ(file.GetRecord(0)->GetNumSubRecords(), 0);
+  EXPECT_EQ(file.GetRecord(0)->GetSize(), -16);
+  EXPECT_STREQ(file.GetRecord(1)->GetID(), "b");
+}
+
+TEST_F(EsmFileTest, SubrecordRunningPastItsRecordIsReadWhole) {
+  // The record says 4 bytes, its NAME takes 8 + 5; the next record follows the NAME.
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin"))),
+                                 Record("BOOK", 0, {Sub("NAME", Z("tome"))}))));
+  ASSERT_EQ(file.GetNumRecords(), 2);
+  ASSERT_EQ(file.GetRecord(0)->GetNumSubRecords(), 1);
+  EXPECT_STREQ(file.GetRecord(0)->GetID(), "coin");
+  EXPECT_STREQ(file.GetRecord(1)->GetID(), "tome");
+}
+
+// ---- the record factory table ----
+
+TEST_F(EsmFileTest, FactoryTableListsTheRecordTypesInOrder) {
+  const char* expected[] = {"TES3", "ACTI", "ALCH", "APPA", "ARMO", "BODY", "BOOK", "BSGN", "CELL", "CLAS", "CLOT",
+                            "CONT", "CREA", "DIAL", "DOOR", "ENCH", "FACT", "GLOB", "GMST", "INFO", "INGR", "LAND",
+                            "LEVC", "LEVI", "LIGH", "LOCK", "MGEF", "MISC", "NPC_", "PROB", "RACE", "REGN", "REPA",
+                            "SCPT", "SKIL", "SNDG", "SOUN", "SPEL", "SSCR", "STAT", "WEAP"};
+  int32_t rows = 0;
+  while (g_EsmRecordCreate[rows].pType != nullptr) ++rows;
+  ASSERT_EQ(rows, 41);
+  for (int32_t i = 0; i < rows; ++i) EXPECT_STREQ(g_EsmRecordCreate[i].pType, expected[i]) << i;
+
+  CEsmRecord* pEnd = g_EsmRecordCreate[41].Create();
+  EXPECT_EQ(typeid(*pEnd), typeid(CEsmRecord));
+  delete pEnd;
+}
+
+TEST_F(EsmFileTest, CreateRecordPicksTheClassIgnoringCaseAndKeepsTheGivenType) {
+  struct Row {
+    const char* pType;
+    const std::type_info& Class;
+  };
+  const Row rows[] = {
+      {"TES3", typeid(CEsmTES3)},      {"ACTI", typeid(CEsmActivator)}, {"ALCH", typeid(CEsmAlchemy)},
+      {"APPA", typeid(CEsmApparatus)}, {"ARMO", typeid(CEsmArmor)},     {"BOOK", typeid(CEsmBook)},
+      {"CLOT", typeid(CEsmClothing)},  {"CONT", typeid(CEsmContainer)}, {"DOOR", typeid(CEsmDoor)},
+      {"INFO", typeid(CEsmInfo)},      {"INGR", typeid(CEsmIngrediant)}, {"LIGH", typeid(CEsmLight)},
+      {"LOCK", typeid(CEsmLockPick)},  {"MISC", typeid(CEsmMisc)},      {"PROB", typeid(CEsmProbe)},
+      {"REPA", typeid(CEsmRepair)},    {"STAT", typeid(CEsmStatic)},    {"WEAP", typeid(CEsmWeapon)},
+      {"weap", typeid(CEsmWeapon)},    {"Misc", typeid(CEsmMisc)},      {"tes3", typeid(CEsmTES3)},
+      {"ZZZZ", typeid(CEsmRecord)},    {"WEA_", typeid(CEsmRecord)},    {"\0\0\0\0", typeid(CEsmRecord)},
+  };
+  CEsmFile file;
+  for (const Row& row : rows) {
+    const EsmType type = MakeEsmType(row.pType);
+    CEsmRecord* pRecord = file.CreateRecord(type);
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_EQ(typeid(*pRecord), row.Class) << TypeText(type);
+    EXPECT_EQ(pRecord->GetType(), type) << TypeText(type);
+    EXPECT_EQ(pRecord->GetFile(), &file);
+    EXPECT_EQ(pRecord->GetNumSubRecords(), 0);
+    delete pRecord;
+  }
+  EXPECT_EQ(file.GetNumRecords(), 0);  // CreateRecord does not add to the list
+}
+
+TEST_F(EsmFileTest, LowerCaseTypeIsReadByItsClassButNotFoundByTheUpperCaseType) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Record("weap", 0, {Sub("NAME", Z("w")), Sub("FNAM", Z("Blade"))})));
+  ASSERT_EQ(file.GetNumRecords(), 1);
+  CEsmRecord* pRecord = file.GetRecord(0);
+  EXPECT_NE(dynamic_cast<CEsmWeapon*>(pRecord), nullptr);
+  EXPECT_EQ(TypeText(pRecord->GetType()), "weap");
+  EXPECT_STREQ(pRecord->GetFieldString(ESM_FIELD_NAME), "Blade");
+
+  int32_t position = 0;
+  EXPECT_EQ(file.FindFirst(WEAP, position), nullptr);
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(file.FindFirst(MakeEsmType("weap"), position), pRecord);
+  EXPECT_EQ(position, 0);
+}
+
+TEST_F(EsmFileTest, UnknownTypeIsAPlainRecordWithBaseSubrecordKinds) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Record("ZZZZ", 0, {Sub("NAME", Z("z")), Sub("DELE", Le32(3)), Sub("FNAM", Z("raw")),
+                                                 Sub("dele", Le32(4))})));
+  CEsmRecord* pRecord = file.GetRecord(0);
+  EXPECT_EQ(typeid(*pRecord), typeid(CEsmRecord));
+  ASSERT_EQ(pRecord->GetNumSubRecords(), 4);
+  EXPECT_EQ(typeid(*pRecord->GetSubRecord(0)), typeid(CEsmSubName));
+  EXPECT_EQ(typeid(*pRecord->GetSubRecord(1)), typeid(CEsmSubLong));
+  EXPECT_EQ(typeid(*pRecord->GetSubRecord(2)), typeid(CEsmSubRecord));
+  // The subrecord factory ignores case, the remembering does not.
+  EXPECT_EQ(typeid(*pRecord->GetSubRecord(3)), typeid(CEsmSubLong));
+  EXPECT_EQ(static_cast<CEsmSubLong*>(pRecord->GetSubRecord(1))->GetValue(), 3);
+  EXPECT_STREQ(pRecord->GetID(), "z");
+  EXPECT_TRUE(pRecord->IsDeleted());
+}
+
+TEST_F(EsmFileTest, AllocAndCreateNewRecordAppendToTheList) {
+  CEsmFile file;
+  CEsmRecord* pPlain = file.AllocNewRecord(WEAP);
+  ASSERT_NE(pPlain, nullptr);
+  EXPECT_EQ(pPlain->GetNumSubRecords(), 0);  // not made new
+
+  CEsmRecord* pNew = file.CreateNewRecord(MakeEsmType("MISC"));
+  ASSERT_NE(pNew, nullptr);
+  ASSERT_EQ(file.GetNumRecords(), 2);
+  EXPECT_EQ(file.GetRecord(0), pPlain);
+  EXPECT_EQ(file.GetRecord(1), pNew);
+  EXPECT_EQ(pNew->GetFile(), &file);
+  ASSERT_GE(pNew->GetNumSubRecords(), 1);
+  EXPECT_TRUE(pNew->GetSubRecord(0)->IsType(NAME));
+
+  file.Destroy();
+  EXPECT_EQ(file.GetNumRecords(), 0);
+}
+
+// ---- lookup ----
+
+TEST_F(EsmFileTest, FindFirstAndFindNextWalkOneTypeAndLeaveThePosition) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(Record("WEAP", 0, {}), Record("MISC", 0, {}), Record("WEAP", 0, {}),
+                                 Record("MISC", 0, {}), Record("WEAP", 0, {}))));
+  std::vector<int32_t> found;
+  int32_t position = 99;
+  for (CEsmRecord* pRecord = file.FindFirst(WEAP, position); pRecord != nullptr;
+       pRecord = file.FindNext(WEAP, position)) {
+    EXPECT_EQ(pRecord, file.GetRecord(position));
+    found.push_back(position);
+  }
+  EXPECT_EQ(found, (std::vector<int32_t>{0, 2, 4}));
+  EXPECT_EQ(position, 5);
+
+  position = 1;
+  EXPECT_EQ(file.FindNext(MakeEsmType("MISC"), position), file.GetRecord(3));
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(file.FindFirst(MakeEsmType("BOOK"), position), nullptr);
+  EXPECT_EQ(position, 5);
+}
+
+// ---- the dialogue link ----
+
+TEST_F(EsmFileTest, InfoRecordsLinkToTheLatestTopicBeforeThem) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(Record("INFO", 0, {}), Record("DIAL", 0, {Sub("NAME", Z("first"))}),
+                                 Record("INFO", 0, {}), Record("MISC", 0, {}), Record("INFO", 0, {}),
+                                 Record("dial", 0, {Sub("NAME", Z("second"))}), Record("info", 0, {}))));
+  ASSERT_EQ(file.GetNumRecords(), 7);
+  auto topic = [&](int32_t i) {
+    auto* pInfo = dynamic_cast<CEsmInfo*>(file.GetRecord(i));
+    EXPECT_NE(pInfo, nullptr) << i;
+    return pInfo != nullptr ? pInfo->GetTopic() : nullptr;
+  };
+  EXPECT_EQ(topic(0), nullptr);
+  EXPECT_EQ(topic(2), file.GetRecord(1));
+  EXPECT_EQ(topic(4), file.GetRecord(1));
+  EXPECT_EQ(topic(6), file.GetRecord(5));
+  EXPECT_STREQ(topic(6)->GetID(), "second");
+}
+
+// ---- progress ----
+
+struct ProgressCall {
+  int32_t Code;
+  std::string Text;
+  float Percent;
+  void* pUserData;
+};
+
+int RecordProgress(int32_t code, const char* pText, float percent, void* pUserData) {
+  static_cast<std::vector<ProgressCall>*>(pUserData)->push_back({code, pText, percent, pUserData});
+  return 0;
+}
+
+TEST_F(EsmFileTest, ProgressCallbackRunsEvery25RecordsBeforeTheRecordIsRead) {
+  // 60 records of 16 bytes each.
+  Bytes bytes;
+  for (int i = 0; i < 60; ++i) Append(bytes, Record(i < 30 ? "MISC" : "BOOK", 0, {}));
+  std::vector<ProgressCall> calls;
+  CEsmFile file;
+  file.SetCallback(RecordProgress, &calls);
+  ASSERT_TRUE(LoadFile(file, bytes));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Code, 1);
+  EXPECT_EQ(calls[0].Text, "MISC (25)");
+  EXPECT_EQ(calls[0].pUserData, &calls);
+  // Just behind the type code of record 25.
+  EXPECT_FLOAT_EQ(calls[0].Percent, (24 * 16 + 4) * 100.0f / 960.0f);
+  EXPECT_EQ(calls[1].Text, "BOOK (50)");
+  EXPECT_FLOAT_EQ(calls[1].Percent, (49 * 16 + 4) * 100.0f / 960.0f);
+}
+
+TEST_F(EsmFileTest, ProgressCallbackRunsForRecordsThatFailToLoad) {
+  Bytes bytes;
+  for (int i = 0; i < 24; ++i) Append(bytes, Record("MISC", 0, {}));
+  Append(bytes, Type("STAT"), Le32(0));  // record 25: a short header
+  std::vector<ProgressCall> calls;
+  CEsmFile file;
+  file.SetCallback(RecordProgress, &calls);
+  EXPECT_FALSE(LoadFile(file, bytes));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Text, "STAT (25)");
+  EXPECT_EQ(file.GetNumRecords(), 25);
+}
+
+// ---- writing ----
+
+TEST_F(EsmFileTest, WriteGivesBackTheBytesItRead) {
+  CEsmFile file;
+  const Bytes bytes = SampleFile();
+  ASSERT_TRUE(LoadFile(file, bytes));
+  EXPECT_EQ(SaveFile(file), bytes);
+}
+
+TEST_F(EsmFileTest, WriteBringsRecordSizesUpToDate) {
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin"))), Record("BOOK", 0, {}))));
+  CEsmRecord* pBook = file.GetRecord(1);
+  pBook->AddNewSubRecord(NAME, 0);
+  pBook->SetID("tome");
+  const Bytes expected = Cat(Record("MISC", 0, {Sub("NAME", Z("coin"))}), Record("BOOK", 0, {Sub("NAME", Z("tome"))}));
+  EXPECT_EQ(SaveFile(file), expected);
+}
+
+TEST_F(EsmFileTest, WrittenFileWithNegativeSubrecordSizesReadsBackTheSameRecords) {
+  // A raw subrecord with a negative size has no data and writes none; the record
+  // size written for it must still cover the bytes that are written.
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(Record("ZZZZ", 0, {Sub("NAME", Z("neg")), SubSized("ABCD", -100)}),
+                                 Record("BOOK", 0, {Sub("NAME", Z("after"))}))));
+  ASSERT_EQ(file.GetNumRecords(), 2);
+  const Bytes written = SaveFile(file);
+  ASSERT_FALSE(written.empty());
+
+  CEsmFile again;
+  ASSERT_TRUE(LoadFile(again, written));
+  ASSERT_EQ(again.GetNumRecords(), 2);
+  EXPECT_EQ(again.GetRecord(0)->GetNumSubRecords(), 2);
+  EXPECT_STREQ(again.GetRecord(0)->GetID(), "neg");
+  EXPECT_STREQ(again.GetRecord(1)->GetID(), "after");
+}
+
+TEST_F(EsmFileTest, NewRecordsWrittenOutReadBack) {
+  CEsmFile file;
+  file.CreateNewRecord(TES3);
+  CEsmRecord* pWeapon = file.CreateNewRecord(WEAP);
+  pWeapon->SetID("blade");
+  pWeapon->SetFieldValue(ESM_FIELD_NAME, "Sharp Blade");
+  const Bytes written = SaveFile(file);
+
+  CEsmFile again;
+  ASSERT_TRUE(LoadFile(again, written));
+  ASSERT_EQ(again.GetNumRecords(), 2);
+  EXPECT_EQ(again.GetRecord(0)->GetNumSubRecords(), 1);
+  EXPECT_STREQ(again.GetRecord(1)->GetID(), "blade");
+  EXPECT_STREQ(again.GetRecord(1)->GetFieldString(ESM_FIELD_NAME), "Sharp Blade");
+  EXPECT_EQ(again.GetRecord(1)->GetNumSubRecords(), pWeapon->GetNumSubRecords());
+  EXPECT_EQ(SaveFile(again), written);
+}
+
+TEST_F(EsmFileTest, WriteToAnUnwritablePathFails) {
+  CEsmFile file;
+  file.CreateNewRecord(TES3);
+  const std::string path = TempPath("missing-folder/out.esm");
+  EXPECT_FALSE(file.Write(path.c_str()));
+  EXPECT_EQ(LastErrorText(), "Failed to open the file '" + path + "' (mode was 'writing')!");
+}
+
+}  // namespace
