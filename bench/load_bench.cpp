@@ -14,10 +14,11 @@
 #include "esm/core/EsmFile.h"
 
 namespace {
+// The generated file: 50 000 records of 20 subrecords, about 75 MB.
 const std::string& BenchFile() {
   static const std::string s_Path = [] {
     if (const char* pPath = std::getenv("ESM_BENCH_FILE")) return std::string(pPath);
-    const std::string path = (std::filesystem::temp_directory_path() / "esm_bench_master.esm").string();
+    const std::string path = (std::filesystem::temp_directory_path() / "esm_bench_master_v2.esm").string();
     if (!std::filesystem::exists(path)) WriteLargeMaster(path.c_str(), 50000, 20);
     return path;
   }();
@@ -26,13 +27,13 @@ const std::string& BenchFile() {
 
 // Reads the file in large blocks and walks record and subrecord headers.
 void BM_PlainScan(benchmark::State& state) {
-  std::vector<uint8_t> buffer(1 << 20);
+  const size_t fileSize = std::filesystem::file_size(BenchFile());
+  std::vector<uint8_t> data(fileSize);
   for (auto _ : state) {
     FILE* pFile = std::fopen(BenchFile().c_str(), "rb");
-    std::vector<uint8_t> data;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pFile)) > 0) data.insert(data.end(), buffer.begin(), buffer.begin() + got);
+    const size_t got = std::fread(data.data(), 1, fileSize, pFile);
     std::fclose(pFile);
+    if (got != fileSize) state.SkipWithError("short read");
     size_t position = 0, subrecords = 0;
     while (position + 16 <= data.size()) {
       const size_t end = position + 16 + LoadU32(&data[position + 4]);

@@ -69,11 +69,12 @@ bool WriteLargeMaster(const char* pPath, int32_t records, int32_t subrecordsPerR
     CEsmRecord* pRecord = AddRecord(file, pType, id, "A generated object");
     pRecord->SetFieldValue(ESM_FIELD_MODEL, "m\\generated\\object.nif");
     pRecord->SetFieldValue(ESM_FIELD_SCRIPT, "GeneratedScript");
-    // Fill up with raw subrecords of a few bytes, as masters carry many small ones.
-    static const uint8_t s_Bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // Fill up with raw subrecords of 8 to 136 bytes (72 on average), as a master's
+    // size and subrecord count give.
+    static uint8_t s_Bytes[136] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (int32_t n = pRecord->GetNumSubRecords(); n < subrecordsPerRecord; ++n) {
       CEsmSubRecord* pSub = pRecord->AddNewSubRecord(MakeEsmType("XXDT"), 0);
-      pSub->SetData(s_Bytes, 4 + (n % 3) * 4);
+      pSub->SetData(s_Bytes, 8 + ((n * 7 + i) % 5) * 32);
     }
   }
   return file.Write(pPath);
