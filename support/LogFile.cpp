@@ -12,7 +12,7 @@ CLogFile::~CLogFile() { Close(); }
 bool CLogFile::Open(const char* pPath) {
   Close();
   if (pPath == nullptr || *pPath == '\0') return false;
-  m_pFile = std::fopen(pPath, "wt");
+  m_pFile = std::fopen(pPath, "w");
   return m_pFile != nullptr;
 }
 

@@ -1,6 +1,7 @@
 // TPrtArray: a growable array of pointers. It does not own what it points to.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/ErrorHandler.h"
@@ -12,7 +13,7 @@ class TPrtArray {
   TPrtArray() = default;
   TPrtArray(const TPrtArray&) = delete;
   TPrtArray& operator=(const TPrtArray&) = delete;
-  virtual ~TPrtArray() { delete[] m_ppElements; }
+  virtual ~TPrtArray() { std::free(m_ppElements); }
   virtual void Clear() { m_Count = 0; }
 
   // Appends and returns the new element's index. A full array that may not grow
@@ -75,14 +76,18 @@ class TPrtArray {
   T** end() const { return m_ppElements + m_Count; }
 
  private:
+  // realloc keeps the elements; for large blocks it remaps pages instead of copying,
+  // so growing by at most 1024 elements at a time stays linear in practice.
   void Resize(int32_t capacity) {
-    T** ppNew = nullptr;
-    if (capacity != 0) {
-      ppNew = NewArray<T*>(static_cast<size_t>(capacity));
-      if (m_Count > 0) std::memcpy(ppNew, m_ppElements, sizeof(T*) * m_Count);
+    if (capacity == 0) {
+      std::free(m_ppElements);
+      m_ppElements = nullptr;
+    } else {
+      const size_t bytes = sizeof(T*) * static_cast<size_t>(capacity);
+      T** ppNew = static_cast<T**>(std::realloc(m_ppElements, bytes));
+      if (ppNew == nullptr) OutOfMemory(bytes);
+      m_ppElements = ppNew;
     }
-    delete[] m_ppElements;
-    m_ppElements = ppNew;
     m_Capacity = capacity;
   }
 

@@ -41,8 +41,9 @@ void CEsmFile::Destroy() {
 }
 
 CEsmRecord* CEsmFile::CreateRecord(EsmType type) {
+  const EsmType folded = FoldEsmType(type);
   const CEsmRecordCreate* pRow = g_EsmRecordCreate;
-  while (pRow->pType != nullptr && !EsmTypeMatches(type, pRow->pType)) ++pRow;
+  while (!pRow->Type.IsEnd() && pRow->Type.Folded != folded) ++pRow;
   CEsmRecord* pRecord = pRow->Create();
   pRecord->SetFile(this);
   pRecord->SetType(type);

@@ -1,5 +1,6 @@
 #include "esm/core/EsmRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <strings.h>
 
@@ -19,8 +20,9 @@ namespace {
 CEsmTextBuffer s_RecordText;
 
 const CEsmSubCreate* FindSubCreate(const CEsmSubCreate* pTable, EsmType type) {
-  for (; pTable->pType != nullptr; ++pTable) {
-    if (EsmTypeMatches(type, pTable->pType)) return pTable;
+  const EsmType folded = FoldEsmType(type);
+  for (; !pTable->Type.IsEnd(); ++pTable) {
+    if (pTable->Type.Folded == folded) return pTable;
   }
   return pTable;  // the end row
 }
@@ -121,7 +123,7 @@ int32_t CEsmRecord::AddSubRecord(CEsmSubRecord* pSubRecord) {
 CEsmSubRecord* CEsmRecord::AllocNewSubRecord(EsmType type, int32_t size) {
   const CEsmSubCreate* pTable = GetSubRecordCreateTable();
   const CEsmSubCreate* pRow = FindSubCreate(pTable, type);
-  if (pRow->pType == nullptr && pTable != g_EsmBaseSubCreate) pRow = FindSubCreate(g_EsmBaseSubCreate, type);
+  if (pRow->Type.IsEnd() && pTable != g_EsmBaseSubCreate) pRow = FindSubCreate(g_EsmBaseSubCreate, type);
   CEsmSubRecord* pSubRecord = pRow->Create();
   pSubRecord->SetType(type);
   pSubRecord->SetSize(size);
@@ -386,7 +388,8 @@ void CEsmRecord::SetBlocked(bool blocked) {
 
 int32_t CEsmRecord::CalculateSize() const {
   int64_t size = 0;
-  for (const CEsmSubRecord* pSubRecord : m_SubRecords) size += 8 + pSubRecord->GetRecordSize();
+  // A negative subrecord size writes no data bytes.
+  for (const CEsmSubRecord* pSubRecord : m_SubRecords) size += 8 + std::max(pSubRecord->GetRecordSize(), 0);
   return static_cast<int32_t>(size);
 }
 

@@ -69,7 +69,8 @@ class CEsmRecord {
   void SetBlocked(bool blocked);
 
   // The record size that the current subrecords need: the sum of 8 + each one's
-  // GetRecordSize(). A writer of whole records stores it before WriteHeader.
+  // GetRecordSize() (0 for a negative one, which writes no data). A writer of whole
+  // records stores it before WriteHeader.
   int32_t CalculateSize() const;
   void SetSize(int32_t size) { m_RecordSize = size; }
 
@@ -123,7 +124,7 @@ using EsmRecordCreateFunc = CEsmRecord* (*)();
 // A row of the record factory table; the table ends with a row whose type is null
 // and whose create function makes a plain record.
 struct CEsmRecordCreate {
-  const char* pType;
+  CEsmTableType Type;
   EsmRecordCreateFunc Create;
 };
 

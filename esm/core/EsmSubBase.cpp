@@ -8,33 +8,6 @@
 #include "support/MemAlloc.h"
 #include "support/SString.h"
 
-namespace {
-// The type code with its ASCII letters in upper case.
-EsmType FoldEsmType(EsmType type) {
-  EsmType folded = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    EsmType c = (type >> shift) & 0xFF;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    folded |= c << shift;
-  }
-  return folded;
-}
-}  // namespace
-
-bool EsmTypeMatches(EsmType type, const char* pText) {
-  if (pText == nullptr) return false;
-  // Table texts are four characters; a shorter one ends at its terminator, as a
-  // comparison of at most four characters would.
-  char bytes[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4 && pText[i] != '\0'; ++i) bytes[i] = pText[i];
-  if (bytes[3] == '\0') {
-    char typeBytes[4];
-    EsmTypeToBytes(type, typeBytes);
-    return strncasecmp(typeBytes, pText, 4) == 0;
-  }
-  return FoldEsmType(type) == FoldEsmType(MakeEsmType(bytes));
-}
-
 bool WriteEsmLong(CGenFile& file, int32_t value) {
   uint8_t bytes[4];
   const uint32_t u = static_cast<uint32_t>(value);

@@ -55,7 +55,7 @@ using EsmSubCreateFunc = CEsmSubRecord* (*)();
 
 // A row of a subrecord factory table; tables end with a row whose type is null.
 struct CEsmSubCreate {
-  const char* pType;
+  CEsmTableType Type;
   EsmSubCreateFunc Create;
 };
 

@@ -43,7 +43,8 @@ void CEsmSubData::CreateNew() {
 }
 
 bool HasEsmField(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
-  return pData != nullptr && field.Offset + field.Width <= pData->GetDataSize();
+  // A row without width (an id outside the layout) lies in no block.
+  return pData != nullptr && field.Width > 0 && field.Offset + field.Width <= pData->GetDataSize();
 }
 
 namespace {

@@ -174,6 +174,11 @@ bool TEsmSubNumber<T, N>::ReadData(CGenFile& file) {
   uint8_t bytes[N] = {};
   const int32_t size = m_RecordSize > 0 ? m_RecordSize : 0;
   const int32_t wanted = size < N ? size : N;
+  // Extra declared bytes are skipped below; they must be in the file.
+  if (size > N && !file.CheckBytesLeft(size)) {
+    m_Value = T{};
+    return false;
+  }
   bool ok = true;
   // Read 4-byte units one after the other, as the pair reads its two values.
   for (int32_t offset = 0; offset < wanted; offset += 4) {
@@ -229,6 +234,10 @@ bool CEsmSubByte::ReadData(CGenFile& file) {
   if (m_RecordSize <= 0) {
     m_Value = 0;
     return true;
+  }
+  if (m_RecordSize > 1 && !file.CheckBytesLeft(m_RecordSize)) {
+    m_Value = 0;
+    return false;
   }
   const int c = file.ReadChar();
   if (c == EOF) {

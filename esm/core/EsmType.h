@@ -16,9 +16,32 @@ inline void EsmTypeToBytes(EsmType type, char out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((type >> (8 * i)) & 0xFF);
 }
 
-// True when the first four characters of `text` name `type`, ignoring letter case
-// (the rule of the record and subrecord factory tables).
-bool EsmTypeMatches(EsmType type, const char* pText);
+// The type code with its ASCII letters in upper case: two codes that differ only in
+// letter case fold to the same value.
+constexpr EsmType FoldEsmType(EsmType type) {
+  EsmType folded = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    EsmType c = (type >> shift) & 0xFF;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    folded |= c << shift;
+  }
+  return folded;
+}
+
+// True when the four characters of `text` name `type`, ignoring letter case (the
+// rule of the record and subrecord factory tables).
+constexpr bool EsmTypeMatches(EsmType type, const char* pText) {
+  return FoldEsmType(type) == FoldEsmType(MakeEsmType(pText));
+}
+
+// The type column of a factory table: the folded code of a four-character text, 0
+// for the end row.
+struct CEsmTableType {
+  EsmType Folded;
+  constexpr CEsmTableType(const char* pText) : Folded(pText != nullptr ? FoldEsmType(MakeEsmType(pText)) : 0) {}
+  constexpr bool IsEnd() const { return Folded == 0; }
+  constexpr bool Matches(EsmType type) const { return Folded == FoldEsmType(type); }
+};
 
 namespace EsmTypes {
 #define ESM_TYPE(name) constexpr EsmType name = MakeEsmType(#name)

@@ -38,7 +38,8 @@ bool CEsmSubIRDT::IsUsed(const char* pID) {
   for (int32_t slot = 0; slot < 4; ++slot) {
     if (!HasEsmField(this, EffectSlot(slot))) break;
     const int32_t effect = GetEsmFieldInt(this, EffectSlot(slot));
-    if (effect >= 0 && CompareText(GetEffectName(effect), pID) == 0) return true;
+    // An index outside the effect table names no effect, not even an empty one.
+    if (effect >= 0 && effect < ESM_EFFECT_COUNT && CompareText(GetEffectName(effect), pID) == 0) return true;
   }
   return false;
 }
