@@ -97,10 +97,18 @@ void CGenFile::Attach(FILE* pFile) {
   m_pFile = pFile;
   m_Borrowed = true;
   if (pFile == nullptr) return;
-  struct stat info;
-  m_Size = fstat(fileno(pFile), &info) == 0 ? info.st_size : 0;
   const long position = std::ftell(pFile);
   m_Position = position > 0 ? position : 0;
+  struct stat info;
+  const int descriptor = fileno(pFile);
+  if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    m_Size = info.st_size;
+  } else if (std::fseek(pFile, 0, SEEK_END) == 0) {
+    // A stream without a regular file behind it (memory, for one) measures itself.
+    const long end = std::ftell(pFile);
+    m_Size = end > 0 ? end : 0;
+    std::fseek(pFile, m_Position, SEEK_SET);
+  }
 }
 
 void CGenFile::DropReadBuffer() {

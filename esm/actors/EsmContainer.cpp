@@ -73,7 +73,7 @@ void CEsmContainer::CreateNew(CEsmFile* pFile) {
 
 void CEsmContainer::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(FLAG)) {
-    m_pFlags = EsmSubCast<CEsmSubLong>(pSubRecord);
+    RememberSubRecord(m_pFlags, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

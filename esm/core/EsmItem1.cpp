@@ -15,11 +15,11 @@ void CEsmItem1::CreateNew(CEsmFile* pFile) {
 
 void CEsmItem1::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(MODL)) {
-    m_pModel = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pModel, pSubRecord);
   } else if (pSubRecord->IsType(FNAM)) {
-    m_pItemName = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pItemName, pSubRecord);
   } else if (pSubRecord->IsType(SCRI)) {
-    m_pScript = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pScript, pSubRecord);
   } else {
     CEsmRecord::OnAddSubRecord(pSubRecord);
   }

@@ -18,7 +18,7 @@ void CEsmItem2::CreateNew(CEsmFile* pFile) {
 
 void CEsmItem2::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(ITEX)) {
-    m_pIcon = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pIcon, pSubRecord);
   } else {
     CEsmItem1::OnAddSubRecord(pSubRecord);
   }

@@ -13,7 +13,7 @@ void CEsmItem3::Destroy() {
 
 void CEsmItem3::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(ENAM)) {
-    m_pEnchant = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pEnchant, pSubRecord);
   } else {
     CEsmItem2::OnAddSubRecord(pSubRecord);
   }

@@ -336,9 +336,9 @@ bool CEsmRecord::IsUsed(const char* pID) {
 
 void CEsmRecord::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(DELE)) {
-    m_pDelete = EsmSubCast<CEsmSubLong>(pSubRecord);
+    RememberSubRecord(m_pDelete, pSubRecord);
   } else if (pSubRecord->IsType(NAME)) {
-    m_pName = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pName, pSubRecord);
   }
 }
 

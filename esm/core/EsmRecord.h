@@ -136,10 +136,11 @@ CEsmRecord* CreateEsmRecord() {
 // The base subrecord factory table: NAME and DELE, then raw subrecords.
 extern const CEsmSubCreate g_EsmBaseSubCreate[];
 
-// Finds the subrecord of a remembered-pointer slot when it is of the expected class.
+// Remembers a subrecord in a pointer slot when it is of the slot's class; one of
+// another class (a raw subrecord where a table gave no kind) leaves the slot alone.
 template <class T>
-T* EsmSubCast(CEsmSubRecord* pSubRecord) {
-  return dynamic_cast<T*>(pSubRecord);
+void RememberSubRecord(T*& pSlot, CEsmSubRecord* pSubRecord) {
+  if (T* pKnown = dynamic_cast<T*>(pSubRecord)) pSlot = pKnown;
 }
 
 // The text of a remembered name subrecord, "" when it is absent.

@@ -1,7 +1,10 @@
 #include "esm/core/EsmSubBase.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <strings.h>
 
 #include "support/ErrorHandler.h"
@@ -58,10 +61,39 @@ void CEsmSubRecord::Destroy() {
   m_pData = nullptr;
 }
 
+void CEsmSubRecord::CopyFromOtherKind(const CEsmSubRecord* pOther) {
+  Destroy();
+  m_Type = pOther->m_Type;
+  char* pBytes = nullptr;
+  size_t length = 0;
+  FILE* pOut = open_memstream(&pBytes, &length);
+  if (pOut == nullptr) OutOfMemory(static_cast<size_t>(pOther->GetRecordSize() > 0 ? pOther->GetRecordSize() : 0));
+  {
+    CGenFile out;
+    out.Attach(pOut);
+    const_cast<CEsmSubRecord*>(pOther)->WriteData(out);
+  }
+  std::fclose(pOut);
+  m_RecordSize = static_cast<int32_t>(length);
+  // With no bytes the read finds nothing to read and leaves the empty value.
+  FILE* pIn = length > 0 ? fmemopen(pBytes, length, "rb") : nullptr;
+  CGenFile in;
+  if (pIn != nullptr) in.Attach(pIn);
+  Read(in);
+  in.Close();
+  if (pIn != nullptr) std::fclose(pIn);
+  std::free(pBytes);
+}
+
 void CEsmSubRecord::Copy(const CEsmSubRecord* pOther) {
   Destroy();
   m_Type = pOther->m_Type;
   m_RecordSize = pOther->GetRecordSize();
+  // A kind that keeps its value in a field of its own has no block to duplicate.
+  if (pOther->m_pData == nullptr && m_RecordSize > 0 && typeid(*pOther) != typeid(*this)) {
+    CopyFromOtherKind(pOther);
+    return;
+  }
   if (pOther->m_pData != nullptr && m_RecordSize > 0) {
     m_pData = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
     std::memcpy(m_pData, pOther->m_pData, static_cast<size_t>(m_RecordSize));

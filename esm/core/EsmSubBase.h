@@ -46,6 +46,10 @@ class CEsmSubRecord {
   int32_t GetDataSize() const { return m_pData != nullptr && m_RecordSize > 0 ? m_RecordSize : 0; }
 
  protected:
+  // Takes type, size and value from a subrecord of another kind through the file
+  // form: the other writes its data, this subrecord reads them.
+  void CopyFromOtherKind(const CEsmSubRecord* pOther);
+
   EsmType m_Type = MakeEsmType("????");
   int32_t m_RecordSize = 0;
   uint8_t* m_pData = nullptr;

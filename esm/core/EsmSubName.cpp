@@ -7,6 +7,16 @@
 #include "esm/core/EsmBytes.h"
 #include "support/ErrorHandler.h"
 
+namespace {
+// The text of a subrecord of any name kind, null for other kinds.
+const char* NameKindText(const CEsmSubRecord* pSubRecord) {
+  if (const auto* p = dynamic_cast<const CEsmSubName*>(pSubRecord)) return p->GetName();
+  if (const auto* p = dynamic_cast<const CEsmSubName32*>(pSubRecord)) return p->GetName();
+  if (const auto* p = dynamic_cast<const CEsmSubName512*>(pSubRecord)) return p->GetName();
+  return nullptr;
+}
+}  // namespace
+
 // ---- CEsmSubName ----
 
 bool CEsmSubName::ReadData(CGenFile& file) {
@@ -41,16 +51,15 @@ bool CEsmSubName::WriteData(CGenFile& file) {
 }
 
 void CEsmSubName::Copy(const CEsmSubRecord* pOther) {
+  const char* pText = NameKindText(pOther);
+  if (pText == nullptr) return CopyFromOtherKind(pOther);
   Destroy();
   m_Type = pOther->GetType();
-  m_RecordSize = pOther->GetRecordSize();
-  if (const auto* pName = dynamic_cast<const CEsmSubName*>(pOther)) {
-    m_Name.Assign(pName->GetName());
+  if (dynamic_cast<const CEsmSubName*>(pOther) != nullptr) {
+    m_RecordSize = pOther->GetRecordSize();
+    m_Name.Assign(pText);
   } else {
-    // A subrecord of another kind: its bytes are the text.
-    const int32_t size = pOther->GetDataSize();
-    m_Name.AssignPart(reinterpret_cast<const char*>(pOther->GetData()), size);
-    m_Name.Assign(m_Name.c_str());
+    SetName(pText);
   }
 }
 
@@ -111,11 +120,17 @@ template class TEsmSubFixedName<512>;
 bool CEsmSubName32::WriteData(CGenFile& file) { return file.WriteBlock(m_Name, 32); }
 
 void CEsmSubName32::Copy(const CEsmSubRecord* pOther) {
+  const char* pText = NameKindText(pOther);
+  if (pText == nullptr) {
+    Clear();
+    CopyFromOtherKind(pOther);
+    m_RecordSize = 32;
+    return;
+  }
   Destroy();
   m_Type = pOther->GetType();
   m_RecordSize = 32;
-  const auto* pName = dynamic_cast<const CEsmSubName32*>(pOther);
-  StoreName(pName != nullptr ? pName->GetName() : "");
+  StoreName(pText);
 }
 
 void CEsmSubName32::CreateNew() {
@@ -129,10 +144,14 @@ bool CEsmSubName512::WriteData(CGenFile& file) {
 }
 
 void CEsmSubName512::Copy(const CEsmSubRecord* pOther) {
+  const char* pText = NameKindText(pOther);
+  if (pText == nullptr) {
+    Clear();
+    return CopyFromOtherKind(pOther);
+  }
   Destroy();
   m_Type = pOther->GetType();
-  const auto* pName = dynamic_cast<const CEsmSubName512*>(pOther);
-  SetName(pName != nullptr ? pName->GetName() : "");
+  SetName(pText);
 }
 
 void CEsmSubName512::CreateNew() {
@@ -203,18 +222,12 @@ bool TEsmSubNumber<T, N>::WriteData(CGenFile& file) {
 
 template <class T, int32_t N>
 void TEsmSubNumber<T, N>::Copy(const CEsmSubRecord* pOther) {
+  const auto* pNumber = dynamic_cast<const TEsmSubNumber<T, N>*>(pOther);
+  if (pNumber == nullptr) return CopyFromOtherKind(pOther);
   Destroy();
   m_Type = pOther->GetType();
   m_RecordSize = pOther->GetRecordSize();
-  if (const auto* pNumber = dynamic_cast<const TEsmSubNumber<T, N>*>(pOther)) {
-    m_Value = pNumber->m_Value;
-  } else {
-    // A subrecord of another kind: its first bytes are the value.
-    uint8_t bytes[N] = {};
-    const int32_t size = pOther->GetDataSize();
-    if (size > 0) std::memcpy(bytes, pOther->GetData(), static_cast<size_t>(size < N ? size : N));
-    LoadNumber(bytes, m_Value);
-  }
+  m_Value = pNumber->m_Value;
 }
 
 template <class T, int32_t N>

@@ -39,9 +39,10 @@ int32_t CEsmSubENAM::GetEffect() const {
   return HasEsmField(this, s_EffectFields[0]) ? GetEsmFieldInt(this, s_EffectFields[0]) : -1;
 }
 
+// An index outside the effect table names no effect, so it uses nothing.
 bool CEsmSubENAM::IsUsed(const char* pID) {
   const int32_t effect = GetEffect();
-  return effect >= 0 && CompareText(GetEffectName(effect), pID) == 0;
+  return effect >= 0 && effect < ESM_EFFECT_COUNT && CompareText(GetEffectName(effect), pID) == 0;
 }
 
 // A new potion has no inventory icon of its own kind: NAME, FNAM, MODL, then TEXT
@@ -54,7 +55,7 @@ void CEsmAlchemy::CreateNew(CEsmFile* pFile) {
 
 void CEsmAlchemy::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(TEXT)) {
-    m_pIcon = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pIcon, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

@@ -14,8 +14,8 @@ class CEsmApparatus : public TEsmItemRecord<CEsmItem2, g_EsmApparatusDef> {
  public:
   // "Unknown" without a data block or outside the table.
   const char* GetApparatusType() const;
-  int32_t GetType() const { return GetDataInt(ESM_FIELD_TYPE); }
-  void SetType(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
+  int32_t GetTypeIndex() const { return GetDataInt(ESM_FIELD_TYPE); }
+  void SetTypeIndex(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
   float GetQuality() const { return GetDataFloat(ESM_FIELD_QUALITY); }
   void SetQuality(float quality) { SetDataFloat(ESM_FIELD_QUALITY, quality); }
 };

@@ -19,8 +19,8 @@ class CEsmArmor : public TEsmEnchantRecord<CEsmItem3, g_EsmArmorDef> {
 
   // "Unknown" without a data block or outside the table.
   const char* GetArmorType() const;
-  int32_t GetType() const { return GetDataInt(ESM_FIELD_TYPE); }
-  void SetType(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
+  int32_t GetTypeIndex() const { return GetDataInt(ESM_FIELD_TYPE); }
+  void SetTypeIndex(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
   int32_t GetHealth() const { return GetDataInt(ESM_FIELD_HEALTH); }
   void SetHealth(int32_t health) { SetDataInt(ESM_FIELD_HEALTH, health); }
   int32_t GetRating() const { return GetDataInt(ESM_FIELD_RATING); }

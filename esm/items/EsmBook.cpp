@@ -40,7 +40,7 @@ void CEsmBook::CreateNew(CEsmFile* pFile) {
 
 void CEsmBook::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(EsmTypes::TEXT)) {
-    m_pText = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pText, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

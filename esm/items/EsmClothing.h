@@ -15,8 +15,8 @@ class CEsmClothing : public TEsmEnchantRecord<CEsmItem3, g_EsmClothingDef> {
  public:
   // "Unknown" without a data block or outside the table.
   const char* GetClothingType() const;
-  int32_t GetType() const { return GetDataInt(ESM_FIELD_TYPE); }
-  void SetType(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
+  int32_t GetTypeIndex() const { return GetDataInt(ESM_FIELD_TYPE); }
+  void SetTypeIndex(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }
 };
 
 // True and the index of a clothing type name (ignoring case).

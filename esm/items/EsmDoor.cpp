@@ -25,9 +25,9 @@ void CEsmDoor::CreateNew(CEsmFile* pFile) {
 
 void CEsmDoor::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(SNAM)) {
-    m_pOpenSound = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pOpenSound, pSubRecord);
   } else if (pSubRecord->IsType(ANAM)) {
-    m_pCloseSound = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pCloseSound, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

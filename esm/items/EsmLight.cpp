@@ -34,7 +34,7 @@ void CEsmLight::Destroy() {
 
 void CEsmLight::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(SNAM)) {
-    m_pSound = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pSound, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

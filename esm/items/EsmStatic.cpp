@@ -24,7 +24,7 @@ void CEsmStatic::CreateNew(CEsmFile* pFile) {
 
 void CEsmStatic::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(MODL)) {
-    m_pModel = EsmSubCast<CEsmSubName>(pSubRecord);
+    RememberSubRecord(m_pModel, pSubRecord);
   } else {
     Super::OnAddSubRecord(pSubRecord);
   }

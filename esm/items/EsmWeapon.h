@@ -14,9 +14,9 @@ class CEsmWeapon : public TEsmEnchantRecord<CEsmItem3, g_EsmWeaponDef> {
  public:
   // The type's name: "Short Blade" without a data block, "Unknown" outside the table.
   const char* GetWeaponType() const { return GetEsmFieldText(m_pData, *g_EsmWeaponData.Find(ESM_FIELD_TYPE), s_Text); }
-  int32_t GetType() const { return GetDataInt(ESM_FIELD_TYPE); }
+  int32_t GetTypeIndex() const { return GetDataInt(ESM_FIELD_TYPE); }
   // Accepts only the table's types.
-  void SetType(int32_t type) {
+  void SetTypeIndex(int32_t type) {
     if (type >= 0 && type < ESM_WEAPON_TYPE_COUNT) SetDataInt(ESM_FIELD_TYPE, type);
   }
   int32_t GetHealth() const { return GetDataInt(ESM_FIELD_HEALTH); }

@@ -35,7 +35,7 @@ Bytes SampleFile() {
   return Cat(Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(5))), Sub("MAST", Z("Morrowind.esm")),
                                 Sub("DATA", Cat(Le32(1234), Le32(0)))}),
              Record("WEAP", 0x400, {Sub("NAME", Z("dagger")), Sub("FNAM", Z("Iron Dagger")), Sub("WPDT", Zeros(32))}),
-             RecordSized("MISC", 12, 77, 0x2000 | 0x1, Sub("NAME", Z("gold"))),
+             RecordSized("MISC", 13, 77, 0x2000 | 0x1, Sub("NAME", Z("gold"))),
              Record("ZZZZ", 0, {Sub("NAME", Z("odd")), Sub("DELE", Le32(0)), Sub("FNAM", Str("raw"))}));
 }
 
@@ -59,7 +59,7 @@ TEST_F(EsmFileTest, ReadsRecordsInFileOrderWithTheirHeaders) {
   EXPECT_TRUE(file.GetRecord(1)->IsPersist());
 
   CEsmRecord* pMisc = file.GetRecord(2);
-  EXPECT_EQ(pMisc->GetSize(), 12);
+  EXPECT_EQ(pMisc->GetSize(), 13);
   EXPECT_EQ(pMisc->GetHeader(), 77);
   EXPECT_EQ(pMisc->GetFlags(), 0x2001);  // unknown flag bits are kept
   EXPECT_TRUE(pMisc->IsBlocked());
@@ -105,6 +105,8 @@ struct DamagedCase {
   int32_t Records;        // records in the list after the failed read
   const char* pMessage;   // the newest report
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* pOut) { *pOut << c.pName; }
 
 class EsmFileDamagedTest : public EsmFileTest, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -186,9 +188,9 @@ TEST_F(EsmFileTest, FactoryTableListsTheRecordTypesInOrder) {
                             "LEVC", "LEVI", "LIGH", "LOCK", "MGEF", "MISC", "NPC_", "PROB", "RACE", "REGN", "REPA",
                             "SCPT", "SKIL", "SNDG", "SOUN", "SPEL", "SSCR", "STAT", "WEAP"};
   int32_t rows = 0;
-  while (g_EsmRecordCreate[rows].pType != nullptr) ++rows;
+  while (!g_EsmRecordCreate[rows].Type.IsEnd()) ++rows;
   ASSERT_EQ(rows, 41);
-  for (int32_t i = 0; i < rows; ++i) EXPECT_STREQ(g_EsmRecordCreate[i].pType, expected[i]) << i;
+  for (int32_t i = 0; i < rows; ++i) EXPECT_EQ(g_EsmRecordCreate[i].Type.Folded, MakeEsmType(expected[i])) << i;
 
   CEsmRecord* pEnd = g_EsmRecordCreate[41].Create();
   EXPECT_EQ(typeid(*pEnd), typeid(CEsmRecord));
@@ -297,6 +299,9 @@ TEST_F(EsmFileTest, FindFirstAndFindNextWalkOneTypeAndLeaveThePosition) {
   EXPECT_EQ(position, 3);
   EXPECT_EQ(file.FindFirst(MakeEsmType("BOOK"), position), nullptr);
   EXPECT_EQ(position, 5);
+  position = 40;
+  EXPECT_EQ(file.FindNext(WEAP, position), nullptr);
+  EXPECT_EQ(position, 5);
 }
 
 // ---- the dialogue link ----
@@ -370,7 +375,7 @@ TEST_F(EsmFileTest, WriteGivesBackTheBytesItRead) {
   CEsmFile file;
   const Bytes bytes = SampleFile();
   ASSERT_TRUE(LoadFile(file, bytes));
-  EXPECT_EQ(SaveFile(file), bytes);
+  EXPECT_TRUE(SameBytes(SaveFile(file), bytes));
 }
 
 TEST_F(EsmFileTest, WriteBringsRecordSizesUpToDate) {
@@ -380,7 +385,7 @@ TEST_F(EsmFileTest, WriteBringsRecordSizesUpToDate) {
   pBook->AddNewSubRecord(NAME, 0);
   pBook->SetID("tome");
   const Bytes expected = Cat(Record("MISC", 0, {Sub("NAME", Z("coin"))}), Record("BOOK", 0, {Sub("NAME", Z("tome"))}));
-  EXPECT_EQ(SaveFile(file), expected);
+  EXPECT_TRUE(SameBytes(SaveFile(file), expected));
 }
 
 TEST_F(EsmFileTest, WrittenFileWithNegativeSubrecordSizesReadsBackTheSameRecords) {
@@ -416,7 +421,7 @@ TEST_F(EsmFileTest, NewRecordsWrittenOutReadBack) {
   EXPECT_STREQ(again.GetRecord(1)->GetID(), "blade");
   EXPECT_STREQ(again.GetRecord(1)->GetFieldString(ESM_FIELD_NAME), "Sharp Blade");
   EXPECT_EQ(again.GetRecord(1)->GetNumSubRecords(), pWeapon->GetNumSubRecords());
-  EXPECT_EQ(SaveFile(again), written);
+  EXPECT_TRUE(SameBytes(SaveFile(again), written));
 }
 
 TEST_F(EsmFileTest, WriteToAnUnwritablePathFails) {

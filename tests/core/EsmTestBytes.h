@@ -12,8 +12,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmRecord.h"
@@ -86,6 +89,19 @@ Bytes Cat(const Parts&... parts) {
 
 // The four bytes of a type code text (must have 4 characters).
 inline Bytes Type(const char* type) { return Bytes(type, type + 4); }
+
+// Compares two byte strings and names the first offset where they differ:
+//   EXPECT_TRUE(SameBytes(written, expected));
+inline ::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  std::ostringstream out;
+  out << "sizes " << actual.size() << " and " << expected.size() << ", first difference at offset " << at;
+  if (at < actual.size()) out << ": actual 0x" << std::hex << int(actual[at]);
+  if (at < expected.size()) out << ", expected 0x" << std::hex << int(expected[at]);
+  return ::testing::AssertionFailure() << out.str();
+}
 
 // ---- subrecords and records ----
 
@@ -178,6 +194,19 @@ inline LoadedRecord LoadRecord(const Bytes& bytes, const std::string& name = "re
   }
   RemoveFile(path);
   return result;
+}
+
+// Loads `bytes` (a whole record, type code first) into an existing record object,
+// whose class and type code stay as they are. The result of its Load.
+inline bool LoadInto(CEsmRecord& record, const Bytes& bytes, const std::string& name = "into.esm") {
+  const std::string path = WriteTemp(name, bytes);
+  bool ok = false;
+  {
+    CGenFile file;
+    if (file.Open(path.c_str(), "rb") && file.Seek(4)) ok = record.Load(file);
+  }
+  RemoveFile(path);
+  return ok;
 }
 
 // Reads one subrecord's data as its record would: the size is set to `size` and the

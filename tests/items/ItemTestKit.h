@@ -1,6 +1,7 @@
-// Helpers shared by the item and container record tests: building record bytes,
-// loading them through CEsmFile, writing a record back and splitting the written
-// bytes into subrecords, and reading numbers out of a data block.
+// Helpers shared by the item and container record tests, on top of the byte
+// fixtures of esmbytes: record bytes in the short form these tests use, loading
+// one record of an expected class, splitting a written record into its
+// subrecords, and reading a data block out of a record.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/EsmTestBytes.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmRecordClasses.h"
-#include "support/GenFile.h"
-#include "support/TestFiles.h"
 
 namespace itemkit {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = esmbytes::Bytes;
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -26,55 +26,29 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-inline Bytes U32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
-inline Bytes I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
-inline Bytes I16(int32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8)}; }
-inline Bytes F32(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return U32(bits);
-}
+inline Bytes U32(uint32_t v) { return esmbytes::Le32(static_cast<int32_t>(v)); }
+inline Bytes I32(int32_t v) { return esmbytes::Le32(v); }
+// The low 16 bits of the value.
+inline Bytes I16(int32_t v) { return esmbytes::Le16(static_cast<int16_t>(static_cast<uint16_t>(v))); }
+inline Bytes F32(float f) { return esmbytes::F32(f); }
 inline Bytes Fill(size_t n, uint8_t value = 0) { return Bytes(n, value); }
 // The characters of the text with its terminating zero.
-inline Bytes Text(const char* p) { return Bytes(p, p + std::strlen(p) + 1); }
+inline Bytes Text(const char* p) { return esmbytes::Z(p); }
 // The characters of the text, zero-padded to `size` bytes (cut at `size`).
-inline Bytes Padded(const char* p, size_t size) {
-  Bytes out(size, 0);
-  for (size_t i = 0; i < size && p[i] != '\0'; ++i) out[i] = static_cast<uint8_t>(p[i]);
-  return out;
-}
+inline Bytes Padded(const char* p, size_t size) { return esmbytes::Fixed(p, size); }
 
 // A subrecord: type, 32-bit size and the data.
-inline Bytes Sub(const char* type, const Bytes& data) {
-  Bytes out(type, type + 4);
-  const Bytes size = I32(static_cast<int32_t>(data.size()));
-  out.insert(out.end(), size.begin(), size.end());
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
+inline Bytes Sub(const char* type, const Bytes& data) { return esmbytes::Sub(type, data); }
 
 // A record: type, size of its subrecords, header word 0, flags, then the subrecords.
 inline Bytes Rec(const char* type, std::initializer_list<Bytes> subs, int32_t flags = 0) {
-  const Bytes body = Cat(subs);
-  return Cat({Bytes(type, type + 4), I32(static_cast<int32_t>(body.size())), I32(0), I32(flags), body});
-}
-
-inline std::string UniquePath(const char* stem) {
-  static int s_Counter = 0;
-  return TempPath((std::string(stem) + std::to_string(++s_Counter) + ".esp").c_str());
+  return esmbytes::Record(type, flags, subs);
 }
 
 // Loads the bytes as a record file; fails the test when reading fails.
 inline std::unique_ptr<CEsmFile> LoadFile(const Bytes& bytes) {
-  const std::string path = UniquePath("items_in");
-  WriteFileBytes(path, bytes);
   auto file = std::make_unique<CEsmFile>();
-  const bool ok = file->Read(path.c_str());
-  RemoveFile(path);
-  EXPECT_TRUE(ok) << "reading the test file failed";
+  EXPECT_TRUE(esmbytes::LoadFile(*file, bytes, "items_in.esp")) << "reading the test file failed";
   return file;
 }
 
@@ -102,17 +76,10 @@ struct WrittenSub {
 // Writes the record (size brought up to date) and splits what was written into its
 // subrecords; checks that the header and the sizes agree with the bytes.
 inline std::vector<WrittenSub> WriteRecord(CEsmRecord& record) {
-  const std::string path = UniquePath("items_out");
-  {
-    CGenFile file;
-    EXPECT_TRUE(file.Open(path.c_str(), "wb"));
-    record.SetSize(record.CalculateSize());
-    EXPECT_TRUE(record.WriteHeader(file));
-    EXPECT_TRUE(record.Write(file));
-  }
-  const std::string text = ReadFileText(path);
-  RemoveFile(path);
-  const Bytes bytes(text.begin(), text.end());
+  record.SetSize(record.CalculateSize());
+  bool ok = false;
+  const Bytes bytes = esmbytes::WriteRecord(record, &ok);
+  EXPECT_TRUE(ok) << "writing the record failed";
   std::vector<WrittenSub> subs;
   if (bytes.size() < 16) {
     ADD_FAILURE() << "record header missing";
@@ -133,9 +100,8 @@ inline std::vector<WrittenSub> WriteRecord(CEsmRecord& record) {
       ADD_FAILURE() << "subrecord runs past the record";
       break;
     }
-    subs.push_back({std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4)),
-                    Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size))});
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    subs.push_back({std::string(begin, begin + 4), Bytes(begin + 8, begin + 8 + static_cast<std::ptrdiff_t>(size))});
     at += 8 + size;
   }
   return subs;

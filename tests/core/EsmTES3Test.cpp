@@ -1,0 +1,162 @@
+// Tests of the file header record CEsmTES3 and its HEDR block.
+#include "esm/core/EsmTES3.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+
+#include "EsmTestBytes.h"
+#include "esm/core/EsmFile.h"
+#include "support/ErrorHandler.h"
+
+using namespace esmbytes;
+using namespace EsmTypes;
+
+namespace {
+
+class EsmTES3Test : public ::testing::Test {
+ protected:
+  void SetUp() override { SystemErrorHandler.ClearErrors(); }
+  void TearDown() override { SystemErrorHandler.ClearErrors(); }
+};
+
+// The 300-byte block of a new header.
+Bytes NewHeaderBlock() { return Cat(F32(1.0f), Zeros(292), Le32(1)); }
+
+Bytes HeaderBlock(float version, int32_t value, uint8_t filler) {
+  return Cat(F32(version), Bytes(292, filler), Le32(value));
+}
+
+CEsmTES3* AsHeader(const LoadedRecord& loaded) { return dynamic_cast<CEsmTES3*>(loaded.pRecord.get()); }
+
+TEST_F(EsmTES3Test, NewHeaderHoldsOneDefaultHedrBlock) {
+  CEsmFile file;
+  CEsmRecord* pRecord = file.CreateNewRecord(TES3);
+  auto* pHeader = dynamic_cast<CEsmTES3*>(pRecord);
+  ASSERT_NE(pHeader, nullptr);
+  ASSERT_EQ(pHeader->GetNumSubRecords(), 1);
+  EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(0));
+  EXPECT_EQ(typeid(*pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
+  EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.0f);
+  EXPECT_EQ(pHeader->GetHeaderValue(), 1);
+  EXPECT_STREQ(pHeader->GetID(), "");
+  EXPECT_STREQ(pHeader->GetItemType(), "?");
+  EXPECT_EQ(pHeader->GetClassType(), 1);
+
+  pHeader->SetSize(pHeader->CalculateSize());
+  EXPECT_TRUE(SameBytes(WriteRecord(*pHeader), Record("TES3", 0, {Sub("HEDR", NewHeaderBlock())})));
+}
+
+TEST_F(EsmTES3Test, MastersStayInFileOrderAndWriteBackUnchanged) {
+  const Bytes bytes = Record("TES3", 0, {Sub("HEDR", HeaderBlock(1.3f, 1234, 0xAB)), Sub("MAST", Z("Morrowind.esm")),
+                                         Sub("DATA", Cat(Le32(79837557), Le32(0))), Sub("MAST", Z("Tribunal.esm")),
+                                         Sub("DATA", Cat(Le32(4565686), Le32(-1)))});
+  LoadedRecord loaded = LoadRecord(bytes);
+  ASSERT_TRUE(loaded.Ok);
+  CEsmTES3* pHeader = AsHeader(loaded);
+  ASSERT_NE(pHeader, nullptr);
+  ASSERT_EQ(pHeader->GetNumSubRecords(), 5);
+  const std::type_info* kinds[] = {&typeid(CEsmSubHEDR), &typeid(CEsmSubName), &typeid(CEsmSubLongPair),
+                                   &typeid(CEsmSubName), &typeid(CEsmSubLongPair)};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(typeid(*pHeader->GetSubRecord(i)), *kinds[i]) << i;
+  EXPECT_STREQ(static_cast<CEsmSubName*>(pHeader->GetSubRecord(3))->GetName(), "Tribunal.esm");
+  EXPECT_EQ(static_cast<CEsmSubLongPair*>(pHeader->GetSubRecord(4))->GetSecond(), -1);
+  EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.3f);
+  EXPECT_EQ(pHeader->GetHeaderValue(), 1234);
+  EXPECT_TRUE(SameBytes(WriteRecord(*pHeader), bytes));
+}
+
+TEST_F(EsmTES3Test, HedrKeepsTheSizeTheFileGives) {
+  for (int32_t size : {0, 10, 299, 300, 301, 400}) {
+    Bytes block = HeaderBlock(2.0f, 7, 0x5C);
+    block.resize(static_cast<size_t>(size), 0x77);
+    LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("HEDR", block), Sub("MAST", Z("a.esm"))}));
+    ASSERT_TRUE(loaded.Ok) << size;
+    CEsmTES3* pHeader = AsHeader(loaded);
+    ASSERT_NE(pHeader->GetHeader(), nullptr);
+    EXPECT_EQ(pHeader->GetHeader()->GetSize(), size);
+    EXPECT_EQ(pHeader->GetHeader()->GetRecordSize(), size);
+    EXPECT_EQ(pHeader->GetNumSubRecords(), 2) << size;
+    EXPECT_TRUE(SameBytes(WriteRecordBody(*pHeader), Cat(Sub("HEDR", block), Sub("MAST", Z("a.esm"))))) << size;
+    // The numbers lie where the block reaches them, else read as 0.
+    EXPECT_FLOAT_EQ(pHeader->GetVersion(), size >= 4 ? 2.0f : 0.0f) << size;
+    EXPECT_EQ(pHeader->GetHeaderValue(), size >= 300 ? 7 : 0) << size;
+  }
+}
+
+TEST_F(EsmTES3Test, DamagedHedrFailsTheRead) {
+  struct Row {
+    Bytes Body;
+    const char* pMessage;
+  };
+  const Row rows[] = {
+      {Cat(SubSized("HEDR", 300), Zeros(120)), "Failed to read section from file, only 120 of 300 bytes received!"},
+      {Cat(SubSized("HEDR", 0x7FFFFFFF), Zeros(300)),
+       "Failed to read section from file, only 300 of 2147483647 bytes received!"},
+      {Cat(Sub("HEDR", NewHeaderBlock()), SubSized("DATA", 8), Le32(1)),
+       "Failed to read section from file, only 0 of 4 bytes received!"},
+  };
+  for (const Row& row : rows) {
+    SystemErrorHandler.ClearErrors();
+    CEsmFile file;
+    EXPECT_FALSE(LoadFile(file, RecordSized("TES3", static_cast<int32_t>(row.Body.size()) + 100, 0, 0, row.Body)));
+    EXPECT_EQ(LastErrorText(), row.pMessage);
+    ASSERT_EQ(file.GetNumRecords(), 1);
+    EXPECT_NE(dynamic_cast<CEsmTES3*>(file.GetRecord(0)), nullptr);
+  }
+}
+
+TEST_F(EsmTES3Test, RememberedHedrFollowsTheList) {
+  // Only the exact type code is remembered; the later block replaces the earlier.
+  LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("hedr", HeaderBlock(9.0f, 9, 0)),
+                                                      Sub("HEDR", HeaderBlock(1.5f, 2, 0)),
+                                                      Sub("HEDR", HeaderBlock(2.5f, 3, 0))}));
+  ASSERT_TRUE(loaded.Ok);
+  CEsmTES3* pHeader = AsHeader(loaded);
+  EXPECT_EQ(typeid(*pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
+  EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(2));
+  EXPECT_FLOAT_EQ(pHeader->GetVersion(), 2.5f);
+
+  ASSERT_TRUE(LoadInto(*pHeader, Record("TES3", 0, {Sub("MAST", Z("x.esm"))})));
+  EXPECT_EQ(pHeader->GetHeader(), nullptr);
+  EXPECT_FLOAT_EQ(pHeader->GetVersion(), 0.0f);
+  EXPECT_EQ(pHeader->GetHeaderValue(), 0);
+
+  pHeader->CreateNew(nullptr);
+  ASSERT_EQ(pHeader->GetNumSubRecords(), 1);
+  EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(0));
+  pHeader->Destroy();
+  EXPECT_EQ(pHeader->GetHeader(), nullptr);
+}
+
+TEST_F(EsmTES3Test, CopyDuplicatesTheBlock) {
+  const Bytes bytes = Record("TES3", 0x400, {Sub("HEDR", HeaderBlock(1.25f, 42, 0x3C)), Sub("MAST", Z("m.esm")),
+                                             Sub("DATA", Cat(Le32(1), Le32(2)))});
+  LoadedRecord loaded = LoadRecord(bytes);
+  ASSERT_TRUE(loaded.Ok);
+  CEsmTES3 copy;
+  copy.Copy(loaded.pRecord.get());
+  ASSERT_NE(copy.GetHeader(), nullptr);
+  EXPECT_NE(copy.GetHeader(), AsHeader(loaded)->GetHeader());
+  EXPECT_NE(copy.GetHeader()->GetData(), AsHeader(loaded)->GetHeader()->GetData());
+  loaded.pRecord.reset();
+  EXPECT_FLOAT_EQ(copy.GetVersion(), 1.25f);
+  EXPECT_EQ(copy.GetHeaderValue(), 42);
+  EXPECT_TRUE(SameBytes(WriteRecord(copy), bytes));
+}
+
+TEST_F(EsmTES3Test, HeaderAnswersOnlyTheBaseFields) {
+  CEsmTES3 header;
+  header.SetType(TES3);
+  header.CreateNew(nullptr);
+  EXPECT_STREQ(header.GetFieldString(ESM_FIELD_ID), "");
+  EXPECT_STREQ(header.GetFieldString(ESM_FIELD_ITEMTYPE), "?");
+  EXPECT_STREQ(header.GetFieldString(ESM_FIELD_WEIGHT), "");
+  EXPECT_FALSE(header.SetFieldValue(ESM_FIELD_NAME, "x"));
+  EXPECT_TRUE(header.SetFieldValue(ESM_FIELD_ID, "named"));  // no NAME: nothing changes, yet true
+  EXPECT_STREQ(header.GetID(), "");
+  EXPECT_EQ(header.GetNumSubRecords(), 1);
+}
+
+}  // namespace
