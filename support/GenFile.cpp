@@ -74,6 +74,7 @@ CGenFile::~CGenFile() {
 void CGenFile::Close() {
   if (m_pFile != nullptr && !m_Borrowed) std::fclose(m_pFile);
   m_pFile = nullptr;
+  m_pMemory = nullptr;
   m_Borrowed = false;
   m_BufferPos = m_BufferEnd = 0;
   m_Position = m_Size = 0;
@@ -111,6 +112,19 @@ void CGenFile::Attach(FILE* pFile) {
   }
 }
 
+void CGenFile::AttachMemory(const uint8_t* pData, size_t size) {
+  Close();
+  m_pMemory = const_cast<uint8_t*>(pData);
+  m_Size = pData != nullptr ? static_cast<int64_t>(size) : 0;
+}
+
+uint8_t* CGenFile::Borrow(size_t n) {
+  if (m_pMemory == nullptr || static_cast<int64_t>(n) > GetBytesLeft()) return nullptr;
+  uint8_t* pBytes = m_pMemory + m_Position;
+  m_Position += static_cast<int64_t>(n);
+  return pBytes;
+}
+
 void CGenFile::DropReadBuffer() {
   if (m_Writing) return;
   // The stream stands at the end of the buffered bytes; put it back at our position
@@ -128,6 +142,14 @@ bool CGenFile::FillBuffer() {
 }
 
 size_t CGenFile::Read(void* pBuffer, size_t n) {
+  if (m_pMemory != nullptr) {
+    const size_t left = static_cast<size_t>(GetBytesLeft());
+    const size_t done = n < left ? n : left;
+    if (done > 0) std::memcpy(pBuffer, m_pMemory + m_Position, done);
+    m_Position += static_cast<int64_t>(done);
+    if (done < n) m_EOF = true;
+    return done;
+  }
   if (m_pFile == nullptr) {
     m_EOF = true;
     return 0;
@@ -170,6 +192,11 @@ bool CGenFile::ReadBlock(void* pBuffer, size_t n) {
 }
 
 int CGenFile::ReadChar() {
+  if (m_pMemory != nullptr) {
+    if (m_Position < m_Size) return m_pMemory[m_Position++];
+    m_EOF = true;
+    return EOF;
+  }
   if (m_BufferPos < m_BufferEnd) {
     ++m_Position;
     return m_pBuffer[m_BufferPos++];
@@ -210,9 +237,14 @@ bool CGenFile::WriteChar(int c) {
 }
 
 bool CGenFile::Seek(int64_t offset, int origin) {
-  if (m_pFile == nullptr) return false;
+  if (!IsOpen()) return false;
   const int64_t target = origin == SEEK_CUR ? m_Position + offset : offset;
   if (target < 0) return false;
+  if (m_pMemory != nullptr) {
+    m_Position = target;
+    m_EOF = false;
+    return true;
+  }
   // Within the buffered bytes a move costs nothing.
   const int64_t bufferStart = m_Position - static_cast<int64_t>(m_BufferPos);
   if (m_BufferEnd > 0 && target >= bufferStart && target <= bufferStart + static_cast<int64_t>(m_BufferEnd)) {

@@ -27,8 +27,13 @@ class CGenFile {
 
   // Uses a stream opened elsewhere; a borrowed stream is not closed by Close().
   void Attach(FILE* pFile);
+  // Reads from bytes in memory (a whole file read at once, for one) instead of a
+  // stream; the handle does not own them. Writing is not possible then. Raw and
+  // data subrecords read this way keep their blocks in those bytes, which must
+  // outlive them (CEsmFile keeps a file's bytes as long as its records).
+  void AttachMemory(const uint8_t* pData, size_t size);
 
-  bool IsOpen() const { return m_pFile != nullptr; }
+  bool IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr; }
   FILE* GetStream() { return m_pFile; }
 
   // Reads up to n bytes and returns how many arrived; a short read sets the
@@ -45,7 +50,7 @@ class CGenFile {
   bool WriteChar(int c);
 
   // The current position, -1 without a stream.
-  int64_t Tell() const { return m_pFile != nullptr ? m_Position : -1; }
+  int64_t Tell() const { return IsOpen() ? m_Position : -1; }
   // Moves to an absolute position (SEEK_SET) or by an offset (SEEK_CUR); false on
   // failure.
   bool Seek(int64_t offset, int origin = SEEK_SET);
@@ -56,6 +61,10 @@ class CGenFile {
   // the short read is reported as ReadBlock reports it and the result is false, so
   // no caller sizes a block by a number the file cannot back.
   bool CheckBytesLeft(int64_t n);
+
+  // Reading from memory: the next n bytes in place, and the position moves past
+  // them. Null when reading a stream or when fewer bytes are left.
+  uint8_t* Borrow(size_t n);
 
   int32_t GetCounter() const { return m_Counter; }
 
@@ -73,5 +82,6 @@ class CGenFile {
   int64_t m_Position = 0;   // logical position of the handle
   int64_t m_Size = 0;       // file size measured at open
   bool m_EOF = false;
+  uint8_t* m_pMemory = nullptr;  // the bytes read instead of a stream
   bool m_Writing = false;   // the stream's last operation was a write
 };

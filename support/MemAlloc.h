@@ -23,3 +23,9 @@ T* NewArray(size_t count) {
   if (pArray == nullptr) OutOfMemory(count * sizeof(T));
   return pArray;
 }
+
+// A large block for bulk data (a whole file's bytes), backed by huge pages where the
+// system offers them. Null when it cannot be had: the caller has a slower way that
+// needs no such block. Freed with FreeLargeBlock and the same size.
+uint8_t* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(uint8_t* pBlock, size_t bytes);

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "support/MemAlloc.h"
+#include "support/Pool.h"
 
 namespace {
 // The shared empty text: length 0, capacity 0, terminator. Never freed.
@@ -33,8 +34,20 @@ SString::~SString() { Free(); }
 
 bool SString::IsShared() const { return m_pText == s_EmptyString.Text; }
 
+namespace {
+size_t BlockBytes(int32_t capacity) { return 2 * sizeof(int32_t) + static_cast<size_t>(capacity) + 1; }
+}  // namespace
+
+// Frees the storage of a text that this string no longer points to.
+void SString::FreeText(char* pText) {
+  if (pText == s_EmptyString.Text) return;
+  int32_t capacity;
+  std::memcpy(&capacity, pText - sizeof(int32_t), sizeof(capacity));
+  PoolFree(pText - 2 * sizeof(int32_t), BlockBytes(capacity));
+}
+
 void SString::Free() {
-  if (!IsShared()) delete[] (m_pText - 2 * sizeof(int32_t));
+  FreeText(m_pText);
   m_pText = EmptyText();
 }
 
@@ -42,7 +55,8 @@ void SString::Free() {
 // terminator.
 void SString::Allocate(int32_t length) {
   const size_t bytes = 2 * sizeof(int32_t) + static_cast<size_t>(length) + 33;
-  char* pBlock = NewArray<char>(bytes);
+  char* pBlock = static_cast<char*>(PoolAllocate(bytes));
+  if (pBlock == nullptr) OutOfMemory(bytes);
   int32_t counts[2] = {length, length + 32};
   std::memcpy(pBlock, counts, sizeof(counts));
   m_pText = pBlock + sizeof(counts);
@@ -58,11 +72,10 @@ void SString::Assign(const char* pText) {
   if (length == 0 && IsShared()) return;
   if (static_cast<size_t>(GetLength()) < length) {
     // The text may live inside our own block; copy before freeing it.
-    char* pOld = IsShared() ? nullptr : m_pText - 2 * sizeof(int32_t);
-    m_pText = EmptyText();
+    char* pOld = m_pText;
     Allocate(static_cast<int32_t>(length));
     std::memcpy(m_pText, pText, length + 1);
-    delete[] pOld;
+    FreeText(pOld);
   } else {
     std::memmove(m_pText, pText, length + 1);
   }
@@ -75,11 +88,10 @@ void SString::AssignPart(const char* pText, int32_t length) {
     return;
   }
   if (GetLength() < length) {
-    char* pOld = IsShared() ? nullptr : m_pText - 2 * sizeof(int32_t);
-    m_pText = EmptyText();
+    char* pOld = m_pText;
     Allocate(length);
     if (pText != nullptr) std::memcpy(m_pText, pText, static_cast<size_t>(length));
-    delete[] pOld;
+    FreeText(pOld);
   } else if (pText != nullptr) {
     std::memmove(m_pText, pText, static_cast<size_t>(length));
   }
@@ -91,11 +103,10 @@ void SString::SetLength(int32_t length) {
   if (length < 0) length = 0;
   if (GetCapacity() < length) {
     const int32_t oldLength = GetLength();
-    char* pOld = IsShared() ? nullptr : m_pText - 2 * sizeof(int32_t);
-    const char* pOldText = m_pText;
+    char* pOld = m_pText;
     Allocate(length);
-    std::memcpy(m_pText, pOldText, static_cast<size_t>(oldLength) + 1);
-    delete[] pOld;
+    std::memcpy(m_pText, pOld, static_cast<size_t>(oldLength) + 1);
+    FreeText(pOld);
   }
   if (IsShared()) return;  // length 0 on the shared empty text
   SetLengthField(length);

@@ -33,6 +33,7 @@ class SString {
   int32_t* Header() { return reinterpret_cast<int32_t*>(m_pText); }
   bool IsShared() const;
   void Free();
+  static void FreeText(char* pText);
   void Allocate(int32_t length);
   void SetLengthField(int32_t length) { Header()[-2] = length; }
 

@@ -1,6 +1,8 @@
 #include "esm/core/EsmFile.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "esm/core/EsmRecordClasses.h"
@@ -38,6 +40,10 @@ CEsmFile::~CEsmFile() { Destroy(); }
 void CEsmFile::Destroy() {
   for (CEsmRecord* pRecord : m_Records) delete pRecord;
   m_Records.Clear();
+  // No record is left to lend the file's bytes to.
+  FreeLargeBlock(m_pContent, m_ContentSize);
+  m_pContent = nullptr;
+  m_ContentSize = 0;
 }
 
 CEsmRecord* CEsmFile::CreateRecord(EsmType type) {
@@ -74,6 +80,7 @@ bool CEsmFile::Read(const char* pPath) {
   if (!file.Open(pPath, "rb")) return false;
   m_FileName.Assign(pPath);
   m_FileSize = ::GetFileSize(file.GetStream());
+  ReadContent(file);
 
   CEsmRecord* pTopic = nullptr;
   for (;;) {
@@ -111,6 +118,27 @@ bool CEsmFile::Read(const char* pPath) {
     if (!pRecord->Load(file)) return false;
   }
   return true;
+}
+
+// A regular file is read into memory at once and parsed from there; when that is
+// not possible the stream is read as it is.
+void CEsmFile::ReadContent(CGenFile& file) {
+  struct stat info;
+  if (fstat(fileno(file.GetStream()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      info.st_size != m_FileSize) {
+    return;
+  }
+  const size_t size = static_cast<size_t>(info.st_size);
+  uint8_t* pContent = AllocateLargeBlock(size);
+  if (pContent == nullptr) return;
+  if (std::fread(pContent, 1, size, file.GetStream()) != size || std::fseek(file.GetStream(), 0, SEEK_SET) != 0) {
+    FreeLargeBlock(pContent, size);
+    std::fseek(file.GetStream(), 0, SEEK_SET);
+    return;
+  }
+  m_pContent = pContent;
+  m_ContentSize = size;
+  file.AttachMemory(pContent, size);
 }
 
 bool CEsmFile::Write(const char* pPath) {

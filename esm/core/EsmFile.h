@@ -48,12 +48,18 @@ class CEsmFile {
   }
 
  private:
+  void ReadContent(CGenFile& file);
+
   SString m_FileName;
   int32_t m_FileSize = 0;
   bool m_IsActive = false;
   CEsmRecArray m_Records;
   CEsmFileProgress m_Callback = nullptr;
   void* m_pUserData = nullptr;
+  // The bytes of the file last read, kept while its records are held: raw and data
+  // subrecords read from them keep their blocks there instead of copies.
+  uint8_t* m_pContent = nullptr;
+  size_t m_ContentSize = 0;
 };
 
 // The record factory table: 41 record types and the plain-record end row.

@@ -26,6 +26,7 @@ enum : int32_t {
 
 class CEsmRecord {
  public:
+  ESM_POOLED_CLASS
   CEsmRecord() = default;
   CEsmRecord(const CEsmRecord&) = delete;
   CEsmRecord& operator=(const CEsmRecord&) = delete;

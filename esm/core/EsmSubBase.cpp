@@ -26,12 +26,20 @@ bool ReadEsmLong(CGenFile& file, int32_t& value) {
   return true;
 }
 
-CEsmSubRecord::~CEsmSubRecord() { delete[] m_pData; }
+CEsmSubRecord::~CEsmSubRecord() {
+  if (m_OwnsData) delete[] m_pData;
+}
 
 bool CEsmSubRecord::ReadData(CGenFile& file) {
   if (m_RecordSize <= 0) return true;
   // The declared size must be backed by the file before a block of that size exists.
   if (!file.CheckBytesLeft(m_RecordSize)) return false;
+  // A file read into memory lends its bytes; a stream's are copied.
+  if (uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
+    m_pData = pBytes;
+    m_OwnsData = false;
+    return true;
+  }
   m_pData = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
   return file.ReadBlock(m_pData, static_cast<size_t>(m_RecordSize));
 }
@@ -57,8 +65,9 @@ bool CEsmSubRecord::WriteHeader(CGenFile& file) {
 }
 
 void CEsmSubRecord::Destroy() {
-  delete[] m_pData;
+  if (m_OwnsData) delete[] m_pData;
   m_pData = nullptr;
+  m_OwnsData = true;
 }
 
 void CEsmSubRecord::CopyFromOtherKind(const CEsmSubRecord* pOther) {

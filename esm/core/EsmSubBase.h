@@ -6,6 +6,7 @@
 #include "esm/core/EsmType.h"
 #include "support/GenFile.h"
 #include "support/MemAlloc.h"
+#include "support/Pool.h"
 
 // The argument of every Find: the bytes searched for. Text-holding subrecords use
 // them as a zero-terminated text.
@@ -16,6 +17,7 @@ struct CEsmFindData {
 
 class CEsmSubRecord {
  public:
+  ESM_POOLED_CLASS
   CEsmSubRecord() = default;
   CEsmSubRecord(const CEsmSubRecord&) = delete;
   CEsmSubRecord& operator=(const CEsmSubRecord&) = delete;
@@ -53,6 +55,9 @@ class CEsmSubRecord {
   EsmType m_Type = MakeEsmType("????");
   int32_t m_RecordSize = 0;
   uint8_t* m_pData = nullptr;
+  // False while the block lies in the bytes of the file it was read from, which
+  // the file keeps for as long as it holds the record.
+  bool m_OwnsData = true;
 };
 
 using EsmSubCreateFunc = CEsmSubRecord* (*)();
