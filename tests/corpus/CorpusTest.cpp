@@ -104,14 +104,23 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-class CorpusTest : public testing::TestWithParam<std::string> {};
+// Each test has the file's bytes, its records by a plain walk of the headers, and
+// the file read whole into a CEsmFile with as many records.
+class CorpusTest : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    data = ReadAll(GetParam());
+    plain = WalkRecords(data);
+    ASSERT_TRUE(file.Read(GetParam().c_str()));
+    ASSERT_EQ(file.GetNumRecords(), static_cast<int32_t>(plain.size()));
+  }
+
+  Bytes data;
+  std::vector<PlainRecord> plain;
+  CEsmFile file;
+};
 
 TEST_P(CorpusTest, ReadsEveryRecordOfTheFile) {
-  const Bytes data = ReadAll(GetParam());
-  const std::vector<PlainRecord> plain = WalkRecords(data);
-  CEsmFile file;
-  ASSERT_TRUE(file.Read(GetParam().c_str()));
-  ASSERT_EQ(file.GetNumRecords(), static_cast<int32_t>(plain.size()));
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     EXPECT_EQ(file.GetRecord(i)->GetSize() + 16, static_cast<int32_t>(plain[i].Size));
   }
@@ -121,12 +130,6 @@ TEST_P(CorpusTest, ReadsEveryRecordOfTheFile) {
 // its bytes up to the last non-zero one and writes them with one terminator (none
 // for exactly 32 characters), so it differs from the file at most in trailing zeros.
 TEST_P(CorpusTest, WritesEveryRecordBackAsRead) {
-  const Bytes data = ReadAll(GetParam());
-  const std::vector<PlainRecord> plain = WalkRecords(data);
-  CEsmFile file;
-  ASSERT_TRUE(file.Read(GetParam().c_str()));
-  ASSERT_EQ(file.GetNumRecords(), static_cast<int32_t>(plain.size()));
-
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     CEsmRecord& record = *file.GetRecord(i);
     const Bytes written = WriteRecord(record);
@@ -157,8 +160,6 @@ TEST_P(CorpusTest, WritesEveryRecordBackAsRead) {
 
 // A copy of a record writes the same bytes as the record.
 TEST_P(CorpusTest, CopiesEveryRecordUnchanged) {
-  CEsmFile file;
-  ASSERT_TRUE(file.Read(GetParam().c_str()));
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     CEsmRecord& record = *file.GetRecord(i);
     CEsmRecord* pCopy = file.CreateRecord(record.GetType());
@@ -172,8 +173,6 @@ TEST_P(CorpusTest, CopiesEveryRecordUnchanged) {
 
 // The object list carries exactly the IDs and names that a plain reading predicts.
 TEST_P(CorpusTest, ListsObjectsAsThePlainReadingPredicts) {
-  const Bytes data = ReadAll(GetParam());
-  const std::vector<PlainRecord> plain = WalkRecords(data);
   std::string expected = "<?xml version=\"1.0\" ?>\r\n<ObjectData>\r\n";
   for (const char* pType : {"WEAP", "CONT", "MISC", "ARMO", "CLOT", "INGR", "BOOK"}) {
     for (const PlainRecord& record : plain) {
@@ -185,8 +184,6 @@ TEST_P(CorpusTest, ListsObjectsAsThePlainReadingPredicts) {
   }
   expected += "</ObjectData>";
 
-  CEsmFile file;
-  ASSERT_TRUE(file.Read(GetParam().c_str()));
   FILE* pStream = std::tmpfile();
   ASSERT_TRUE(WriteObjectList(pStream, file));
   std::rewind(pStream);
