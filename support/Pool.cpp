@@ -5,6 +5,20 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ESM_POOL_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ESM_POOL_CHECKED 1
+#endif
+
+#if defined(ESM_POOL_CHECKED)
+// Under AddressSanitizer every block is its own heap block, so that it is checked.
+void* PoolAllocate(size_t bytes) { return std::malloc(bytes != 0 ? bytes : 1); }
+void PoolFree(void* pBlock, size_t) { std::free(pBlock); }
+#else
 namespace {
 constexpr size_t GRAIN = 16;
 constexpr size_t MAX_POOLED = 256;
@@ -39,20 +53,6 @@ bool NewChunk() {
 }
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ESM_POOL_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ESM_POOL_CHECKED 1
-#endif
-
-#if defined(ESM_POOL_CHECKED)
-// Under AddressSanitizer every block is its own heap block, so that it is checked.
-void* PoolAllocate(size_t bytes) { return std::malloc(bytes != 0 ? bytes : 1); }
-void PoolFree(void* pBlock, size_t) { std::free(pBlock); }
-#else
 void* PoolAllocate(size_t bytes) {
   if (bytes > MAX_POOLED) return std::malloc(bytes);
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;

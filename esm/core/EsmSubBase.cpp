@@ -33,7 +33,11 @@ CEsmSubRecord::~CEsmSubRecord() {
 bool CEsmSubRecord::ReadData(CGenFile& file) {
   if (m_RecordSize <= 0) return true;
   // The declared size must be backed by the file before a block of that size exists.
-  if (!file.CheckBytesLeft(m_RecordSize)) return false;
+  // A size the file cannot back is not kept: nothing later writes by it.
+  if (!file.CheckBytesLeft(m_RecordSize)) {
+    m_RecordSize = 0;
+    return false;
+  }
   // A file read into memory lends its bytes; a stream's are copied.
   if (uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
     m_pData = pBytes;

@@ -89,6 +89,7 @@ bool TEsmSubFixedName<N>::ReadData(CGenFile& file) {
     SystemErrorHandler.AddError(ERR_BADINPUT, 0, N == 32 ? "Invalid CEsmSubName32 record size of '%d'!"
                                                          : "Invalid CEsmSubName512 record size of '%d'!",
                                 m_RecordSize);
+    m_RecordSize = 0;  // a refused size is not kept: nothing later writes by it
     return false;
   }
   Clear();
@@ -140,7 +141,8 @@ void CEsmSubName32::CreateNew() {
 
 bool CEsmSubName512::WriteData(CGenFile& file) {
   if (m_RecordSize <= 0) return true;
-  return file.WriteBlock(m_Name, static_cast<size_t>(m_RecordSize));
+  // A size above the buffer (a read that refused it) writes no more than the buffer.
+  return file.WriteBlock(m_Name, static_cast<size_t>(m_RecordSize < 512 ? m_RecordSize : 512));
 }
 
 void CEsmSubName512::Copy(const CEsmSubRecord* pOther) {
@@ -196,6 +198,7 @@ bool TEsmSubNumber<T, N>::ReadData(CGenFile& file) {
   // Extra declared bytes are skipped below; they must be in the file.
   if (size > N && !file.CheckBytesLeft(size)) {
     m_Value = T{};
+    m_RecordSize = 0;  // a size the file cannot back is not kept
     return false;
   }
   bool ok = true;
@@ -250,6 +253,7 @@ bool CEsmSubByte::ReadData(CGenFile& file) {
   }
   if (m_RecordSize > 1 && !file.CheckBytesLeft(m_RecordSize)) {
     m_Value = 0;
+    m_RecordSize = 0;  // a size the file cannot back is not kept
     return false;
   }
   const int c = file.ReadChar();

@@ -117,6 +117,10 @@ TEST_P(EsmFileDamagedTest, ReadFailsWithTheShortReadReport) {
   EXPECT_EQ(file.GetNumRecords(), c.Records);
   EXPECT_EQ(LastErrorText(), c.pMessage);
   EXPECT_EQ(LastErrorCode(), ERR_SYSTEM);
+  // What was read stays, but no size the file could not back survives it: the
+  // records write back within the size of the damaged file.
+  for (int32_t i = 0; i < file.GetNumRecords(); ++i) file.GetRecord(i)->SetSize(file.GetRecord(i)->CalculateSize());
+  EXPECT_LE(SaveFile(file).size(), c.FileBytes.size() + 16);
 }
 
 const Bytes kGood = Record("MISC", 0, {Sub("NAME", Z("coin"))});
