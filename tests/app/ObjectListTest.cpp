@@ -12,6 +12,7 @@
 #include "SampleWriter.h"
 #include "app/ObjectList.h"
 #include "esm/core/EsmRecordClasses.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -85,11 +86,10 @@ TEST(ObjectList, ListsDeletedRecordsAndRecordsWithoutNameOrFnam) {
   EXPECT_EQ(ListOf(file), expected);
 
   // The same records read back from a file list the same.
-  const fs::path path = fs::temp_directory_path() / "esm_objectlist_cases.esp";
-  ASSERT_TRUE(file.Write(path.string().c_str()));
+  const std::string path = TempPath("objectlist_cases.esp");
+  ASSERT_TRUE(file.Write(path.c_str()));
   CEsmFile read;
-  ASSERT_TRUE(read.Read(path.string().c_str()));
-  fs::remove(path);
+  ASSERT_TRUE(read.Read(path.c_str()));
   EXPECT_EQ(ListOf(read), expected);
 }
 
