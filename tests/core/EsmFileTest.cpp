@@ -253,11 +253,11 @@ TEST_F(EsmFileTest, UnknownTypeIsAPlainRecordWithBaseSubrecordKinds) {
   CEsmRecord* pRecord = file.GetRecord(0);
   EXPECT_EQ(typeid(*pRecord), typeid(CEsmRecord));
   ASSERT_EQ(pRecord->GetNumSubRecords(), 4);
-  EXPECT_EQ(typeid(*pRecord->GetSubRecord(0)), typeid(CEsmSubName));
-  EXPECT_EQ(typeid(*pRecord->GetSubRecord(1)), typeid(CEsmSubLong));
-  EXPECT_EQ(typeid(*pRecord->GetSubRecord(2)), typeid(CEsmSubRecord));
+  EXPECT_EQ(KindOf(pRecord->GetSubRecord(0)), typeid(CEsmSubName));
+  EXPECT_EQ(KindOf(pRecord->GetSubRecord(1)), typeid(CEsmSubLong));
+  EXPECT_EQ(KindOf(pRecord->GetSubRecord(2)), typeid(CEsmSubRecord));
   // The subrecord factory ignores case, the remembering does not.
-  EXPECT_EQ(typeid(*pRecord->GetSubRecord(3)), typeid(CEsmSubLong));
+  EXPECT_EQ(KindOf(pRecord->GetSubRecord(3)), typeid(CEsmSubLong));
   EXPECT_EQ(static_cast<CEsmSubLong*>(pRecord->GetSubRecord(1))->GetValue(), 3);
   EXPECT_STREQ(pRecord->GetID(), "z");
   EXPECT_TRUE(pRecord->IsDeleted());

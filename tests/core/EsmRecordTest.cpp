@@ -210,7 +210,7 @@ TEST_F(EsmRecordTest, LaterNameReplacesTheRememberedOne) {
 TEST_F(EsmRecordTest, LowerCaseNameIsATextButNotTheID) {
   auto pRecord = Loaded(Record("ZZZZ", 0, {Sub("name", Z("hidden")), Sub("dele", Le32(0))}));
   ASSERT_EQ(pRecord->GetNumSubRecords(), 2);
-  EXPECT_EQ(typeid(*pRecord->GetSubRecord(0)), typeid(CEsmSubName));
+  EXPECT_EQ(KindOf(pRecord->GetSubRecord(0)), typeid(CEsmSubName));
   EXPECT_EQ(SubText(pRecord->GetSubRecord(0)), "hidden");
   EXPECT_STREQ(pRecord->GetID(), "");
   EXPECT_FALSE(pRecord->IsDeleted());
@@ -263,7 +263,7 @@ TEST_F(EsmRecordTest, CopyIsADeepCopyWithItsOwnRememberedSubrecords) {
   ASSERT_EQ(copy.GetNumSubRecords(), 4);
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_NE(copy.GetSubRecord(i), pSource->GetSubRecord(i));
-    EXPECT_EQ(typeid(*copy.GetSubRecord(i)), typeid(*pSource->GetSubRecord(i)));
+    EXPECT_EQ(KindOf(copy.GetSubRecord(i)), KindOf(pSource->GetSubRecord(i)));
   }
   EXPECT_TRUE(SameBytes(WriteRecordBody(copy), WriteRecordBody(*pSource)));
 
@@ -284,7 +284,7 @@ TEST_F(EsmRecordTest, CopyIntoAnotherClassTakesValuesFromRawBytes) {
   const Bytes bytes = Record("ARMO", 0, {Sub("NAME", Z("cuirass")), Sub("FNAM", Z("Iron Cuirass")), Sub("INDX", Bytes{5})});
   auto pPlain = PlainRecord(MakeEsmType("ARMO"));
   ASSERT_TRUE(LoadInto(*pPlain, bytes));
-  ASSERT_EQ(typeid(*pPlain->GetSubRecord(1)), typeid(CEsmSubRecord));
+  ASSERT_EQ(KindOf(pPlain->GetSubRecord(1)), typeid(CEsmSubRecord));
   CEsmArmor armor;
   armor.Copy(pPlain.get());
   ASSERT_EQ(armor.GetNumSubRecords(), 3);

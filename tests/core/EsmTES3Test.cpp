@@ -37,7 +37,7 @@ TEST_F(EsmTES3Test, NewHeaderHoldsOneDefaultHedrBlock) {
   ASSERT_NE(pHeader, nullptr);
   ASSERT_EQ(pHeader->GetNumSubRecords(), 1);
   EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(0));
-  EXPECT_EQ(typeid(*pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
+  EXPECT_EQ(KindOf(pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.0f);
   EXPECT_EQ(pHeader->GetHeaderValue(), 1);
   EXPECT_STREQ(pHeader->GetID(), "");
@@ -59,7 +59,7 @@ TEST_F(EsmTES3Test, MastersStayInFileOrderAndWriteBackUnchanged) {
   ASSERT_EQ(pHeader->GetNumSubRecords(), 5);
   const std::type_info* kinds[] = {&typeid(CEsmSubHEDR), &typeid(CEsmSubName), &typeid(CEsmSubLongPair),
                                    &typeid(CEsmSubName), &typeid(CEsmSubLongPair)};
-  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(typeid(*pHeader->GetSubRecord(i)), *kinds[i]) << i;
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(KindOf(pHeader->GetSubRecord(i)), *kinds[i]) << i;
   EXPECT_STREQ(static_cast<CEsmSubName*>(pHeader->GetSubRecord(3))->GetName(), "Tribunal.esm");
   EXPECT_EQ(static_cast<CEsmSubLongPair*>(pHeader->GetSubRecord(4))->GetSecond(), -1);
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.3f);
@@ -114,7 +114,7 @@ TEST_F(EsmTES3Test, RememberedHedrFollowsTheList) {
                                                       Sub("HEDR", HeaderBlock(2.5f, 3, 0))}));
   ASSERT_TRUE(loaded.Ok);
   CEsmTES3* pHeader = AsHeader(loaded);
-  EXPECT_EQ(typeid(*pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
+  EXPECT_EQ(KindOf(pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
   EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(2));
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 2.5f);
 

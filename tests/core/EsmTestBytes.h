@@ -8,6 +8,7 @@
 //   CEsmFile esm;
 //   bool ok = LoadFile(esm, file);
 #pragma once
+#include <typeinfo>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -31,6 +32,10 @@ using Bytes = std::vector<uint8_t>;
 // ---- the error registry ----
 
 // The message of the newest reported incident, "" when there is none.
+// The dynamic class of a subrecord (a helper, so that the subrecord can come from a
+// call without typeid evaluating a call).
+inline const std::type_info& KindOf(const CEsmSubRecord* pSubRecord) { return typeid(*pSubRecord); }
+
 inline std::string LastErrorText() {
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
   return pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";

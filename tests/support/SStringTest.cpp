@@ -79,7 +79,8 @@ TEST(SStringTest, CopiesAreIndependent) {
   a.Assign("Ebony");
   EXPECT_STREQ(b.c_str(), "Glass");
   EXPECT_STREQ(c.c_str(), "Glass");
-  c = c;
+  SString& same = c;
+  c = same;
   EXPECT_STREQ(c.c_str(), "Glass");
 }
 
