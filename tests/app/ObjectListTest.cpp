@@ -11,6 +11,7 @@
 
 #include "SampleWriter.h"
 #include "app/ObjectList.h"
+#include "app/ObjectListText.h"
 #include "esm/core/EsmRecordClasses.h"
 #include "support/TestFiles.h"
 
@@ -20,16 +21,7 @@ namespace {
 const char HEAD[] = "<?xml version=\"1.0\" ?>\r\n<ObjectData>\r\n";
 const char TAIL[] = "</ObjectData>";
 
-std::string ListOf(const CEsmFile& file) {
-  FILE* pStream = std::tmpfile();
-  EXPECT_TRUE(WriteObjectList(pStream, file));
-  std::rewind(pStream);
-  std::string text;
-  int c;
-  while ((c = std::fgetc(pStream)) != EOF) text.push_back(static_cast<char>(c));
-  std::fclose(pStream);
-  return text;
-}
+std::string ListOf(const CEsmFile& file) { return ObjectListText(file); }
 
 CEsmRecord* AddItem(CEsmFile& file, const char* pType, const char* pID, const char* pName) {
   CEsmRecord* pRecord = file.CreateNewRecord(MakeEsmType(pType));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ObjectList.h"
+#include "app/ObjectListText.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmSubData.h"
@@ -184,14 +185,7 @@ TEST_P(CorpusTest, ListsObjectsAsThePlainReadingPredicts) {
   }
   expected += "</ObjectData>";
 
-  FILE* pStream = std::tmpfile();
-  ASSERT_TRUE(WriteObjectList(pStream, file));
-  std::rewind(pStream);
-  std::string actual;
-  int c;
-  while ((c = std::fgetc(pStream)) != EOF) actual.push_back(static_cast<char>(c));
-  std::fclose(pStream);
-  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(ObjectListText(file), expected);
 }
 
 std::string FileLabel(const testing::TestParamInfo<std::string>& info) {
