@@ -4,7 +4,7 @@
 #include <string>
 
 #include "esm/core/EsmFile.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 
 namespace {
 struct CSampleItem {

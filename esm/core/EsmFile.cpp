@@ -5,35 +5,8 @@
 
 #include <cstdio>
 
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
-
-using namespace EsmTypes;
-
-// Types whose class has not been written yet are plain records until it lands.
-const CEsmRecordCreate g_EsmRecordCreate[] = {
-    {"TES3", CreateEsmRecord<CEsmTES3>},        {"ACTI", CreateEsmRecord<CEsmActivator>},
-    {"ALCH", CreateEsmRecord<CEsmAlchemy>},     {"APPA", CreateEsmRecord<CEsmApparatus>},
-    {"ARMO", CreateEsmRecord<CEsmArmor>},       {"BODY", CreateEsmRecord<CEsmRecord>},
-    {"BOOK", CreateEsmRecord<CEsmBook>},        {"BSGN", CreateEsmRecord<CEsmRecord>},
-    {"CELL", CreateEsmRecord<CEsmRecord>},      {"CLAS", CreateEsmRecord<CEsmRecord>},
-    {"CLOT", CreateEsmRecord<CEsmClothing>},    {"CONT", CreateEsmRecord<CEsmContainer>},
-    {"CREA", CreateEsmRecord<CEsmRecord>},      {"DIAL", CreateEsmRecord<CEsmRecord>},
-    {"DOOR", CreateEsmRecord<CEsmDoor>},        {"ENCH", CreateEsmRecord<CEsmRecord>},
-    {"FACT", CreateEsmRecord<CEsmRecord>},      {"GLOB", CreateEsmRecord<CEsmRecord>},
-    {"GMST", CreateEsmRecord<CEsmRecord>},      {"INFO", CreateEsmRecord<CEsmInfo>},
-    {"INGR", CreateEsmRecord<CEsmIngrediant>},  {"LAND", CreateEsmRecord<CEsmRecord>},
-    {"LEVC", CreateEsmRecord<CEsmRecord>},      {"LEVI", CreateEsmRecord<CEsmRecord>},
-    {"LIGH", CreateEsmRecord<CEsmLight>},       {"LOCK", CreateEsmRecord<CEsmLockPick>},
-    {"MGEF", CreateEsmRecord<CEsmRecord>},      {"MISC", CreateEsmRecord<CEsmMisc>},
-    {"NPC_", CreateEsmRecord<CEsmRecord>},      {"PROB", CreateEsmRecord<CEsmProbe>},
-    {"RACE", CreateEsmRecord<CEsmRecord>},      {"REGN", CreateEsmRecord<CEsmRecord>},
-    {"REPA", CreateEsmRecord<CEsmRepair>},      {"SCPT", CreateEsmRecord<CEsmRecord>},
-    {"SKIL", CreateEsmRecord<CEsmRecord>},      {"SNDG", CreateEsmRecord<CEsmRecord>},
-    {"SOUN", CreateEsmRecord<CEsmRecord>},      {"SPEL", CreateEsmRecord<CEsmRecord>},
-    {"SSCR", CreateEsmRecord<CEsmRecord>},      {"STAT", CreateEsmRecord<CEsmStatic>},
-    {"WEAP", CreateEsmRecord<CEsmWeapon>},      {nullptr, CreateEsmRecord<CEsmRecord>},
-};
 
 CEsmFile::~CEsmFile() { Destroy(); }
 
@@ -103,7 +76,7 @@ bool CEsmFile::Read(const char* pPath) {
     if (EsmTypeMatches(type, "DIAL")) {
       pTopic = pRecord;
     } else if (EsmTypeMatches(type, "INFO")) {
-      if (auto* pInfo = dynamic_cast<CEsmInfo*>(pRecord)) pInfo->SetTopic(pTopic);
+      if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord)) pInfo->SetTopic(pTopic);
     }
 
     if (m_Callback != nullptr && m_Records.GetSize() % PROGRESS_STEP == 0) {

@@ -62,5 +62,6 @@ class CEsmFile {
   size_t m_ContentSize = 0;
 };
 
-// The record factory table: 41 record types and the plain-record end row.
+// The record factory table: 41 record types and the plain-record end row. It is
+// defined above the class folders (esm/EsmRecordTable.cpp).
 extern const CEsmRecordCreate g_EsmRecordCreate[];

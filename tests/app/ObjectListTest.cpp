@@ -12,7 +12,7 @@
 #include "SampleWriter.h"
 #include "app/ObjectList.h"
 #include "app/ObjectListText.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;

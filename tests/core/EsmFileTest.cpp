@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EsmTestBytes.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -213,6 +213,14 @@ TEST_F(EsmFileTest, CreateRecordPicksTheClassIgnoringCaseAndKeepsTheGivenType) {
       {"INFO", typeid(CEsmInfo)},      {"INGR", typeid(CEsmIngrediant)}, {"LIGH", typeid(CEsmLight)},
       {"LOCK", typeid(CEsmLockPick)},  {"MISC", typeid(CEsmMisc)},      {"PROB", typeid(CEsmProbe)},
       {"REPA", typeid(CEsmRepair)},    {"STAT", typeid(CEsmStatic)},    {"WEAP", typeid(CEsmWeapon)},
+      {"BODY", typeid(CEsmBodyPart)},  {"BSGN", typeid(CEsmBirthSign)}, {"CELL", typeid(CEsmCell)},
+      {"CLAS", typeid(CEsmClass)},     {"CREA", typeid(CEsmCreature)},  {"DIAL", typeid(CEsmDialogue)},
+      {"ENCH", typeid(CEsmEnchant)},   {"FACT", typeid(CEsmFaction)},   {"GLOB", typeid(CEsmGlobal)},
+      {"GMST", typeid(CEsmGameSetting)}, {"LAND", typeid(CEsmLand)},    {"LEVC", typeid(CEsmLevelCrea)},
+      {"LEVI", typeid(CEsmLevelItem)}, {"MGEF", typeid(CEsmMagicEffect)}, {"NPC_", typeid(CEsmNpc)},
+      {"RACE", typeid(CEsmRace)},      {"REGN", typeid(CEsmRegion)},    {"SCPT", typeid(CEsmScript)},
+      {"SKIL", typeid(CEsmSkill)},     {"SNDG", typeid(CEsmSoundGen)},  {"SOUN", typeid(CEsmSound)},
+      {"SPEL", typeid(CEsmSpell)},     {"SSCR", typeid(CEsmStartScript)},
       {"weap", typeid(CEsmWeapon)},    {"Misc", typeid(CEsmMisc)},      {"tes3", typeid(CEsmTES3)},
       {"ZZZZ", typeid(CEsmRecord)},    {"WEA_", typeid(CEsmRecord)},    {"\0\0\0\0", typeid(CEsmRecord)},
   };

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "EsmTestBytes.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;

@@ -15,7 +15,7 @@
 
 #include "EsmTestBytes.h"
 #include "esm/core/EsmFile.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;

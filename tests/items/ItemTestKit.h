@@ -14,7 +14,7 @@
 
 #include "core/EsmTestBytes.h"
 #include "esm/core/EsmFile.h"
-#include "esm/core/EsmRecordClasses.h"
+#include "esm/EsmRecordClasses.h"
 
 namespace itemkit {
 

@@ -1,0 +1,5 @@
+// CEsmBirthSign: its class is being written; until then it holds its subrecords as a plain record.
+#pragma once
+#include "esm/core/EsmRecord.h"
+
+class CEsmBirthSign : public CEsmRecord {};

@@ -1,0 +1,5 @@
+// CEsmClass: its class is being written; until then it holds its subrecords as a plain record.
+#pragma once
+#include "esm/core/EsmRecord.h"
+
+class CEsmClass : public CEsmRecord {};

@@ -1,0 +1,5 @@
+// CEsmSound: its class is being written; until then it holds its subrecords as a plain record.
+#pragma once
+#include "esm/core/EsmRecord.h"
+
+class CEsmSound : public CEsmRecord {};
