@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as a record file. Reads them, asks every record for every
-// field, compares, copies, searches and writes it back. Nothing may crash, hang or
+// field, compares, copies, sets every field from hostile texts, moves and deletes
+// subrecords, searches and writes it back. Nothing may crash, hang or
 // touch memory it does not own.
 #include <unistd.h>
 
@@ -15,6 +16,14 @@ namespace {
 const std::string& ScratchPath() {
   static const std::string s_Path = "/tmp/esm_fuzz_" + std::to_string(getpid()) + ".esp";
   return s_Path;
+}
+// Texts a user or a script may hand to SetFieldValue.
+const char* HostileText(int32_t n) {
+  static const std::string s_Long(600, 'x');
+  static const char* const s_Texts[] = {"7", "", "-1", "2147483648", "-99999999999", "abc", "1e40", "nan",
+                                        "Yes", "Long Blade = 300", "Agi=-5", "id = 0", "\xff\xe9\x80",
+                                        s_Long.c_str(), "Skeleton", "Fortify Attribute", " = ", "="};
+  return s_Texts[static_cast<uint32_t>(n) % (sizeof(s_Texts) / sizeof(s_Texts[0]))];
 }
 }  // namespace
 
@@ -40,7 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
 
     CEsmRecord* pCopy = file.CreateRecord(pRecord->GetType());
     pCopy->Copy(pRecord);
-    for (int32_t id : {2, 3, 5, 8, 10, 12, 15, 16, 17, 24, 25, 29, 36, 51, 57, 59, 62}) pCopy->SetFieldValue(id, "7");
+    // Every field set from a text of every shape, read back and compared.
+    for (int32_t id = 1; id <= 112; ++id) {
+      pCopy->SetFieldValue(id, HostileText(id + static_cast<int32_t>(size)));
+      pCopy->GetFieldString(id);
+      pCopy->CompareFields(id, pRecord);
+    }
+    // A subrecord taken out and put back at the end, and one deleted.
+    if (pCopy->GetNumSubRecords() > 1) {
+      CEsmSubRecord* pMoved = pCopy->GetSubRecord(0);
+      pCopy->RemoveSubRecord(pMoved);
+      if (pCopy->AddSubRecord(pMoved) < 0) delete pMoved;
+      pCopy->DeleteSubRecord(pCopy->GetSubRecord(pCopy->GetNumSubRecords() / 2));
+    }
+    pCopy->IsUsed("7");
     FILE* pSink = std::tmpfile();
     if (pSink != nullptr) {
       CGenFile sink;

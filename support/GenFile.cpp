@@ -80,6 +80,7 @@ void CGenFile::Close() {
   m_Position = m_Size = 0;
   m_EOF = false;
   m_Writing = false;
+  m_StreamLent = false;
 }
 
 bool CGenFile::Open(const char* pPath, const char* pMode) {
@@ -118,6 +119,37 @@ void CGenFile::AttachMemory(const uint8_t* pData, size_t size) {
   m_Size = pData != nullptr ? static_cast<int64_t>(size) : 0;
 }
 
+FILE* CGenFile::GetStream() {
+  if (m_pFile == nullptr) return nullptr;
+  SyncFromStream();
+  if (!m_Writing && m_BufferEnd > 0) {
+    // The stream stands at the end of the bytes read ahead.
+    std::fseek(m_pFile, static_cast<long>(m_Position), SEEK_SET);
+    m_BufferPos = m_BufferEnd = 0;
+  }
+  if (m_EOF && !m_Writing) {
+    // A read at the end sets the stream's own indicator; a byte that is there after
+    // all (the file grew) goes back.
+    const int c = std::fgetc(m_pFile);
+    if (c != EOF) std::ungetc(c, m_pFile);
+  }
+  m_StreamLent = true;
+  return m_pFile;
+}
+
+void CGenFile::TakeStreamState() {
+  m_StreamLent = false;
+  m_BufferPos = m_BufferEnd = 0;
+  const long position = std::ftell(m_pFile);
+  if (position >= 0) m_Position = position;
+  if (m_Position > m_Size) m_Size = m_Position;
+  m_EOF = std::feof(m_pFile) != 0;
+  // Whatever the caller did last, a positioning call lets the next read or write
+  // follow it.
+  std::fseek(m_pFile, static_cast<long>(m_Position), SEEK_SET);
+  m_Writing = false;
+}
+
 uint8_t* CGenFile::Borrow(size_t n) {
   if (m_pMemory == nullptr || static_cast<int64_t>(n) > GetBytesLeft()) return nullptr;
   uint8_t* pBytes = m_pMemory + m_Position;
@@ -154,6 +186,7 @@ size_t CGenFile::Read(void* pBuffer, size_t n) {
     m_EOF = true;
     return 0;
   }
+  SyncFromStream();
   if (m_Writing) {
     // A stream needs a positioning call between writing and reading.
     std::fseek(m_pFile, static_cast<long>(m_Position), SEEK_SET);
@@ -197,7 +230,7 @@ int CGenFile::ReadChar() {
     m_EOF = true;
     return EOF;
   }
-  if (m_BufferPos < m_BufferEnd) {
+  if (m_BufferPos < m_BufferEnd && !m_StreamLent) {
     ++m_Position;
     return m_pBuffer[m_BufferPos++];
   }
@@ -216,6 +249,7 @@ bool CGenFile::CheckBytesLeft(int64_t n) {
 
 size_t CGenFile::Write(const void* pBuffer, size_t n) {
   if (m_pFile == nullptr) return 0;
+  SyncFromStream();
   DropReadBuffer();
   const size_t written = std::fwrite(pBuffer, 1, n, m_pFile);
   m_Position += static_cast<int64_t>(written);
@@ -238,6 +272,7 @@ bool CGenFile::WriteChar(int c) {
 
 bool CGenFile::Seek(int64_t offset, int origin) {
   if (!IsOpen()) return false;
+  SyncFromStream();
   const int64_t target = origin == SEEK_CUR ? m_Position + offset : offset;
   if (target < 0) return false;
   if (m_pMemory != nullptr) {

@@ -29,12 +29,17 @@ class CGenFile {
   void Attach(FILE* pFile);
   // Reads from bytes in memory (a whole file read at once, for one) instead of a
   // stream; the handle does not own them. Writing is not possible then. Raw and
-  // data subrecords read this way keep their blocks in those bytes, which must
-  // outlive them (CEsmFile keeps a file's bytes as long as its records).
+  // data subrecords read this way keep their blocks in those bytes (CEsmFile reads
+  // into a shared block that stays while any subrecord holds it).
   void AttachMemory(const uint8_t* pData, size_t size);
 
   bool IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr; }
-  FILE* GetStream() { return m_pFile; }
+  // The stream itself, for position queries, single-character reads and writes and
+  // the end-of-file indicator. It is first put where the handle stands (bytes read
+  // ahead into the buffer are dropped, the end-of-file indicator set when the handle
+  // has met the end), and the handle takes its position and indicator back from the
+  // stream at its next operation, so the two never disagree. Null without a stream.
+  FILE* GetStream();
 
   // Reads up to n bytes and returns how many arrived; a short read sets the
   // end-of-file indicator.
@@ -50,13 +55,22 @@ class CGenFile {
   bool WriteChar(int c);
 
   // The current position, -1 without a stream.
-  int64_t Tell() const { return IsOpen() ? m_Position : -1; }
+  int64_t Tell() {
+    SyncFromStream();
+    return IsOpen() ? m_Position : -1;
+  }
   // Moves to an absolute position (SEEK_SET) or by an offset (SEEK_CUR); false on
   // failure.
   bool Seek(int64_t offset, int origin = SEEK_SET);
-  bool IsEOF() const { return m_EOF; }
+  bool IsEOF() {
+    SyncFromStream();
+    return m_EOF;
+  }
   // Bytes between the position and the end of the file as measured at open.
-  int64_t GetBytesLeft() const { return m_Size > m_Position ? m_Size - m_Position : 0; }
+  int64_t GetBytesLeft() {
+    SyncFromStream();
+    return m_Size > m_Position ? m_Size - m_Position : 0;
+  }
   // True when n more bytes can be read. Otherwise the remaining bytes are consumed,
   // the short read is reported as ReadBlock reports it and the result is false, so
   // no caller sizes a block by a number the file cannot back.
@@ -69,6 +83,12 @@ class CGenFile {
   int32_t GetCounter() const { return m_Counter; }
 
  private:
+  // After the stream was handed out: position, size and end-of-file indicator come
+  // back from the stream, which the caller may have moved, read or written.
+  void SyncFromStream() {
+    if (m_StreamLent) TakeStreamState();
+  }
+  void TakeStreamState();
   void DropReadBuffer();
   bool FillBuffer();
 
@@ -84,4 +104,5 @@ class CGenFile {
   bool m_EOF = false;
   uint8_t* m_pMemory = nullptr;  // the bytes read instead of a stream
   bool m_Writing = false;   // the stream's last operation was a write
+  bool m_StreamLent = false;  // the stream was handed out since the last sync
 };

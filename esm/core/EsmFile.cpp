@@ -7,16 +7,17 @@
 
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
+#include "support/SharedBlock.h"
 
 CEsmFile::~CEsmFile() { Destroy(); }
 
 void CEsmFile::Destroy() {
   for (CEsmRecord* pRecord : m_Records) delete pRecord;
   m_Records.Clear();
-  // No record is left to lend the file's bytes to.
-  FreeLargeBlock(m_pContent, m_ContentSize);
+  // The records have gone; subrecords that left them keep their own hold on the
+  // bytes, which go with the last hold.
+  ReleaseSharedBlock(m_pContent);
   m_pContent = nullptr;
-  m_ContentSize = 0;
 }
 
 CEsmRecord* CEsmFile::CreateRecord(EsmType type) {
@@ -102,15 +103,14 @@ void CEsmFile::ReadContent(CGenFile& file) {
     return;
   }
   const size_t size = static_cast<size_t>(info.st_size);
-  uint8_t* pContent = AllocateLargeBlock(size);
+  uint8_t* pContent = AllocateSharedBlock(size);
   if (pContent == nullptr) return;
   if (std::fread(pContent, 1, size, file.GetStream()) != size || std::fseek(file.GetStream(), 0, SEEK_SET) != 0) {
-    FreeLargeBlock(pContent, size);
+    ReleaseSharedBlock(pContent);
     std::fseek(file.GetStream(), 0, SEEK_SET);
     return;
   }
   m_pContent = pContent;
-  m_ContentSize = size;
   file.AttachMemory(pContent, size);
 }
 

@@ -56,10 +56,10 @@ class CEsmFile {
   CEsmRecArray m_Records;
   CEsmFileProgress m_Callback = nullptr;
   void* m_pUserData = nullptr;
-  // The bytes of the file last read, kept while its records are held: raw and data
-  // subrecords read from them keep their blocks there instead of copies.
+  // The bytes of the file last read (a shared block): raw and data subrecords read
+  // from them keep their blocks there instead of copies. The file holds them while
+  // it holds its records; a subrecord that leaves its record takes its own hold.
   uint8_t* m_pContent = nullptr;
-  size_t m_ContentSize = 0;
 };
 
 // The record factory table: 41 record types and the plain-record end row. It is

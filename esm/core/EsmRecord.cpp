@@ -117,7 +117,11 @@ int32_t CEsmRecord::AddSubRecord(CEsmSubRecord* pSubRecord) {
   // caller still owns the subrecord.
   const int32_t before = m_SubRecords.GetSize();
   const int32_t index = m_SubRecords.Add(pSubRecord);
-  return m_SubRecords.GetSize() == before ? -1 : index;
+  if (m_SubRecords.GetSize() == before) return -1;
+  // A subrecord moved here from a record of another file must not depend on that
+  // file's bytes (one read into this record has no block yet: nothing to do).
+  pSubRecord->HoldBlock();
+  return index;
 }
 
 CEsmSubRecord* CEsmRecord::AllocNewSubRecord(EsmType type, int32_t size) {
@@ -228,7 +232,10 @@ int32_t CEsmRecord::DeleteSubRecords(EsmType type) {
 void CEsmRecord::RemoveSubRecord(CEsmSubRecord* pSubRecord) {
   const int32_t before = m_SubRecords.GetSize();
   m_SubRecords.Remove(pSubRecord);
-  if (m_SubRecords.GetSize() != before) RebindSubRecords();
+  if (m_SubRecords.GetSize() == before) return;
+  // The caller owns it now and may keep it after this record's file is gone.
+  pSubRecord->HoldBlock();
+  RebindSubRecords();
 }
 
 bool CEsmRecord::DeleteSubRecord(CEsmSubRecord* pSubRecord) {

@@ -10,6 +10,7 @@
 #include "support/ErrorHandler.h"
 #include "support/MemAlloc.h"
 #include "support/SString.h"
+#include "support/SharedBlock.h"
 
 bool WriteEsmLong(CGenFile& file, int32_t value) {
   uint8_t bytes[4];
@@ -26,8 +27,32 @@ bool ReadEsmLong(CGenFile& file, int32_t& value) {
   return true;
 }
 
-CEsmSubRecord::~CEsmSubRecord() {
-  if (m_OwnsData) delete[] m_pData;
+CEsmSubRecord::~CEsmSubRecord() { FreeBlock(); }
+
+void CEsmSubRecord::FreeBlock() {
+  switch (m_Hold) {
+    case EBlockHold::Owned: delete[] m_pData; break;
+    case EBlockHold::Pinned: ReleaseSharedBlock(m_pData); break;
+    case EBlockHold::Lent: break;
+  }
+  m_pData = nullptr;
+  m_Hold = EBlockHold::Owned;
+}
+
+void CEsmSubRecord::HoldBlock() {
+  if (m_Hold != EBlockHold::Lent) return;
+  if (RetainSharedBlock(m_pData)) {
+    m_Hold = EBlockHold::Pinned;
+    return;
+  }
+  // Bytes lent by someone other than a shared block: keep a copy of our own.
+  uint8_t* pCopy = nullptr;
+  if (m_pData != nullptr && m_RecordSize > 0) {
+    pCopy = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
+    std::memcpy(pCopy, m_pData, static_cast<size_t>(m_RecordSize));
+  }
+  m_pData = pCopy;
+  m_Hold = EBlockHold::Owned;
 }
 
 bool CEsmSubRecord::ReadData(CGenFile& file) {
@@ -41,7 +66,7 @@ bool CEsmSubRecord::ReadData(CGenFile& file) {
   // A file read into memory lends its bytes; a stream's are copied.
   if (uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
     m_pData = pBytes;
-    m_OwnsData = false;
+    m_Hold = EBlockHold::Lent;
     return true;
   }
   m_pData = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize));
@@ -68,11 +93,7 @@ bool CEsmSubRecord::WriteHeader(CGenFile& file) {
   return typeOk && sizeOk;
 }
 
-void CEsmSubRecord::Destroy() {
-  if (m_OwnsData) delete[] m_pData;
-  m_pData = nullptr;
-  m_OwnsData = true;
-}
+void CEsmSubRecord::Destroy() { FreeBlock(); }
 
 void CEsmSubRecord::CopyFromOtherKind(const CEsmSubRecord* pOther) {
   Destroy();
@@ -114,12 +135,15 @@ void CEsmSubRecord::Copy(const CEsmSubRecord* pOther) {
 }
 
 void CEsmSubRecord::SetData(const uint8_t* pData, int32_t size) {
+  // The new bytes may be this subrecord's own: copy them before the block goes.
+  uint8_t* pCopy = nullptr;
+  if (pData != nullptr && size > 0) {
+    pCopy = NewArray<uint8_t>(static_cast<size_t>(size));
+    std::memcpy(pCopy, pData, static_cast<size_t>(size));
+  }
   Destroy();
-  m_RecordSize = 0;
-  if (pData == nullptr || size <= 0) return;
-  m_pData = NewArray<uint8_t>(static_cast<size_t>(size));
-  std::memcpy(m_pData, pData, static_cast<size_t>(size));
-  m_RecordSize = size;
+  m_pData = pCopy;
+  m_RecordSize = pCopy != nullptr ? size : 0;
 }
 
 void CEsmSubRecord::AllocateData(int32_t size) {

@@ -47,6 +47,12 @@ class CEsmSubRecord {
   // Bytes of the data block that can be read and written: 0 without a block.
   int32_t GetDataSize() const { return m_pData != nullptr && m_RecordSize > 0 ? m_RecordSize : 0; }
 
+  // Makes the block independent of the file it was read from: a block lent by a
+  // file's bytes takes a hold on those bytes (the data pointer stays the same). A
+  // record calls it when the subrecord leaves its list or joins one, the moments at
+  // which it may come to outlive its file.
+  void HoldBlock();
+
  protected:
   // Takes type, size and value from a subrecord of another kind through the file
   // form: the other writes its data, this subrecord reads them.
@@ -55,9 +61,15 @@ class CEsmSubRecord {
   EsmType m_Type = MakeEsmType("????");
   int32_t m_RecordSize = 0;
   uint8_t* m_pData = nullptr;
-  // False while the block lies in the bytes of the file it was read from, which
-  // the file keeps for as long as it holds the record.
-  bool m_OwnsData = true;
+  // Who keeps the block alive. A block read from a file in memory lies in the file's
+  // bytes: lent while the subrecord is in a record of that file (the file frees its
+  // bytes only after its records), pinned once it has left (it holds those bytes
+  // itself then, so neither it nor a pointer to its data outlives them).
+  enum class EBlockHold : uint8_t { Owned, Lent, Pinned };
+  EBlockHold m_Hold = EBlockHold::Owned;
+
+ private:
+  void FreeBlock();
 };
 
 using EsmSubCreateFunc = CEsmSubRecord* (*)();

@@ -411,3 +411,77 @@ TEST_F(FileTest, AttachedStreamIsReadFromItsPositionAndNotClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller that follows the interface uses the stream for single characters and
+// position queries between the handle's own reads and writes.
+TEST_F(FileTest, StreamHandedOutStandsWhereTheHandleStands) {
+  const std::vector<uint8_t> bytes = PatternBytes(1000);
+  const std::string path = MakeFile("stream.bin", bytes);
+  CGenFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "rb"));
+  uint8_t block[8];
+  ASSERT_TRUE(file.ReadBlock(block, 8));
+  FILE* pStream = file.GetStream();
+  EXPECT_EQ(std::ftell(pStream), 8);
+  EXPECT_EQ(std::fgetc(pStream), bytes[8]);
+  EXPECT_EQ(std::fgetc(pStream), bytes[9]);
+  // The handle goes on where the stream left off.
+  EXPECT_EQ(file.Tell(), 10);
+  EXPECT_EQ(file.ReadChar(), bytes[10]);
+  ASSERT_TRUE(file.ReadBlock(block, 4));
+  EXPECT_EQ(std::memcmp(block, bytes.data() + 11, 4), 0);
+  // A move of the stream is a move of the handle.
+  ASSERT_EQ(std::fseek(file.GetStream(), 500, SEEK_SET), 0);
+  EXPECT_EQ(file.GetBytesLeft(), 500);
+  ASSERT_TRUE(file.ReadBlock(block, 8));
+  EXPECT_EQ(std::memcmp(block, bytes.data() + 500, 8), 0);
+  EXPECT_EQ(std::ftell(file.GetStream()), 508);
+}
+
+TEST_F(FileTest, EndOfFileIndicatorsAgree) {
+  const std::string path = MakeFile("stream_end.bin", PatternBytes(10));
+  CGenFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "rb"));
+  uint8_t block[16];
+  EXPECT_EQ(file.Read(block, 16), 10u);
+  EXPECT_TRUE(file.IsEOF());
+  EXPECT_NE(std::feof(file.GetStream()), 0);
+  EXPECT_EQ(std::fgetc(file.GetStream()), EOF);
+  // Moving the stream back clears both.
+  ASSERT_EQ(std::fseek(file.GetStream(), 2, SEEK_SET), 0);
+  EXPECT_FALSE(file.IsEOF());
+  EXPECT_EQ(file.Tell(), 2);
+  // Reading the last byte through the stream leaves both before the end.
+  ASSERT_TRUE(file.Seek(9));
+  EXPECT_NE(std::fgetc(file.GetStream()), EOF);
+  EXPECT_FALSE(file.IsEOF());
+  EXPECT_EQ(file.ReadChar(), EOF);
+  EXPECT_TRUE(file.IsEOF());
+}
+
+TEST_F(FileTest, WritesThroughTheStreamAndTheHandleKeepTheirOrder) {
+  const std::string path = NewPath("stream_write.bin");
+  CGenFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
+  ASSERT_TRUE(file.WriteBlock("abc", 3));
+  EXPECT_EQ(std::ftell(file.GetStream()), 3);
+  EXPECT_NE(std::fputc('d', file.GetStream()), EOF);
+  EXPECT_EQ(file.Tell(), 4);
+  ASSERT_TRUE(file.WriteBlock("ef", 2));
+  // Back over the written bytes: the stream reads what the handle wrote, the handle
+  // what the stream wrote.
+  ASSERT_TRUE(file.Seek(1));
+  EXPECT_EQ(std::fgetc(file.GetStream()), 'b');
+  EXPECT_EQ(file.ReadChar(), 'c');
+  EXPECT_EQ(file.ReadChar(), 'd');
+  ASSERT_EQ(std::fseek(file.GetStream(), 0, SEEK_END), 0);
+  EXPECT_EQ(file.Tell(), 6);
+  EXPECT_NE(std::fputc('g', file.GetStream()), EOF);
+  ASSERT_TRUE(file.WriteBlock("h", 1));
+  file.Close();
+  EXPECT_EQ(ReadFileText(path), "abcdefgh");
+}
+
+}  // namespace
