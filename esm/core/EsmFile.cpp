@@ -7,6 +7,7 @@
 
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
+#include "support/SafeFile.h"
 #include "support/SharedBlock.h"
 
 CEsmFile::~CEsmFile() { Destroy(); }
@@ -115,17 +116,17 @@ void CEsmFile::ReadContent(CGenFile& file) {
 }
 
 bool CEsmFile::Write(const char* pPath) {
+  // The target is replaced only once every byte is on disk.
+  CSafeFile target;
+  if (!target.Open(pPath)) return false;
   CGenFile file;
-  if (!file.Open(pPath, "wb")) return false;
+  file.Attach(target.GetStream());
   for (CEsmRecord* pRecord : m_Records) {
     pRecord->SetSize(pRecord->CalculateSize());
     if (!pRecord->WriteHeader(file) || !pRecord->Write(file)) return false;
   }
-  if (std::fflush(file.GetStream()) != 0) {
-    SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write the file '%s'!", pPath);
-    return false;
-  }
-  return true;
+  file.Close();
+  return target.Commit();
 }
 
 CEsmRecord* CEsmFile::FindFirst(EsmType type, int32_t& position) const {

@@ -29,7 +29,9 @@ class CEsmFile {
   // Loads the file at the path, replacing the current records. True when the whole
   // file was read.
   bool Read(const char* pPath);
-  // Writes every record, with its size brought up to date, to the path.
+  // Writes every record, with its size brought up to date, to the path. The bytes go
+  // to a new file beside it that replaces the target only when all are written; on
+  // failure the target is untouched.
   bool Write(const char* pPath);
 
   CEsmRecord* FindFirst(EsmType type, int32_t& position) const;

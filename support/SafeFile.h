@@ -1,0 +1,33 @@
+// Writing a whole file so that the target is never left half written: the bytes go
+// to a new file beside the target, which is flushed to disk and then renamed over
+// the target only when every byte is there. On any failure the target is untouched
+// and the new file is removed.
+#pragma once
+#include <cstdio>
+#include <string>
+
+class CSafeFile {
+ public:
+  CSafeFile() = default;
+  CSafeFile(const CSafeFile&) = delete;
+  CSafeFile& operator=(const CSafeFile&) = delete;
+  // Abandons a file that was not committed.
+  ~CSafeFile() { Abandon(); }
+
+  // Creates the new file beside `pPath` (same folder, so the rename stays on one
+  // file system); reports and returns false when it cannot.
+  bool Open(const char* pPath);
+  // The stream to write to; null when not open.
+  FILE* GetStream() const { return m_pStream; }
+  // Flushes the bytes to disk and renames the new file over the target; reports and
+  // abandons on any failure. The new file takes the target's permissions when the
+  // target exists.
+  bool Commit();
+  // Closes and removes the new file; the target stays as it was.
+  void Abandon();
+
+ private:
+  FILE* m_pStream = nullptr;
+  std::string m_Target;
+  std::string m_Temporary;
+};

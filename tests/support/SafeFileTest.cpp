@@ -1,0 +1,111 @@
+// Whole-file writes never leave a half-written target: a failure at any point keeps
+// the target as it was and leaves no temporary file behind.
+#include "support/SafeFile.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestFiles.h"
+#include "esm/core/EsmFile.h"
+#include "esm/core/EsmSubBase.h"
+#include "support/ErrorHandler.h"
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SystemErrorHandler.ClearErrors();
+    m_Folder = TempPath("safe_write");
+    std::filesystem::create_directories(m_Folder);
+    m_Target = m_Folder + "/target.esp";
+    WriteFileBytes(m_Target, "the old file");
+  }
+  void TearDown() override {
+    chmod(m_Folder.c_str(), 0755);
+    std::filesystem::remove_all(m_Folder);
+    SystemErrorHandler.ClearErrors();
+  }
+  // The folder holds the target and nothing else.
+  void ExpectOnlyTheTarget() const {
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder)) {
+      ++entries;
+      EXPECT_EQ(entry.path().string(), m_Target);
+    }
+    EXPECT_EQ(entries, 1);
+  }
+  // A file of `records` records of 1 KiB each.
+  static void FillFile(CEsmFile& file, int32_t records) {
+    static const uint8_t s_Block[1024] = {1};
+    for (int32_t i = 0; i < records; ++i) {
+      CEsmRecord* pRecord = file.CreateNewRecord(MakeEsmType("ZZZZ"));
+      pRecord->AddNewSubRecord(MakeEsmType("DATA"))->SetData(s_Block, sizeof(s_Block));
+    }
+  }
+  std::string m_Folder;
+  std::string m_Target;
+};
+
+TEST_F(SafeFileTest, CommitReplacesTheTargetKeepingItsPermissions) {
+  chmod(m_Target.c_str(), 0640);
+  CEsmFile file;
+  FillFile(file, 3);
+  ASSERT_TRUE(file.Write(m_Target.c_str()));
+  size_t expected = 0;
+  for (CEsmRecord* pRecord : file.GetRecords()) expected += 16 + static_cast<size_t>(pRecord->CalculateSize());
+  EXPECT_EQ(std::filesystem::file_size(m_Target), expected);
+  struct stat info;
+  ASSERT_EQ(stat(m_Target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  ExpectOnlyTheTarget();
+}
+
+TEST_F(SafeFileTest, AbandonedOrUncommittedWritesLeaveTheTarget) {
+  {
+    CSafeFile out;
+    ASSERT_TRUE(out.Open(m_Target.c_str()));
+    std::fputs("half of a new file", out.GetStream());
+  }  // never committed
+  EXPECT_EQ(ReadFileText(m_Target), "the old file");
+  ExpectOnlyTheTarget();
+}
+
+TEST_F(SafeFileTest, AFullDiskKeepsTheTargetAndRemovesTheNewFile) {
+  CEsmFile file;
+  FillFile(file, 64);  // 66 KiB against a limit of 16 KiB
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 16 * 1024;
+  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);  // a short write instead of the signal
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = file.Write(m_Target.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_GT(SystemErrorHandler.GetNumErrors(), 0);
+  EXPECT_EQ(ReadFileText(m_Target), "the old file");
+  ExpectOnlyTheTarget();
+}
+
+TEST_F(SafeFileTest, AFolderThatCannotBeWrittenKeepsTheTarget) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
+  ASSERT_EQ(chmod(m_Folder.c_str(), 0555), 0);
+  CEsmFile file;
+  FillFile(file, 1);
+  EXPECT_FALSE(file.Write(m_Target.c_str()));
+  chmod(m_Folder.c_str(), 0755);
+  EXPECT_EQ(ReadFileText(m_Target), "the old file");
+  ExpectOnlyTheTarget();
+}
+
+}  // namespace
