@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the fuzz target with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) and runs it for the given number of seconds on as many jobs as asked,
+# seeded from ../shared/corpus (when present) and the sample master.
+#   fuzz/run-fuzz.sh [seconds=600] [jobs=1]
+# Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings; the grown
+# corpus in build-fuzz/corpus.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+jobs=${2:-1}
+dir="$ROOT/build-fuzz"
+cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
+  -DESM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --target esm_fuzz make_sample
+mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings"
+"$dir/make_sample" "$dir/seeds/sample.esm"
+if [ -d "$ROOT/../shared/corpus" ]; then
+  find "$ROOT/../shared/corpus" -maxdepth 1 -type f \( -name '*.esp' -o -name '*.esm' \) -exec cp -f {} "$dir/seeds/" \;
+fi
+cd "$dir/findings"
+"$dir/esm_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=262144 -timeout=60 \
+  -rss_limit_mb=4096 -print_final_stats=1 "$dir/corpus" "$dir/seeds"
