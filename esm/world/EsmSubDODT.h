@@ -1,0 +1,12 @@
+// CEsmSubDODT: a travel destination (position and rotation, six floats in 24
+// bytes), held by NPCs (DODT) and by cell references (DODT, and a reference's
+// 24-byte DATA). Its bytes are kept unchanged; a search never matches inside them.
+#pragma once
+#include "esm/core/EsmSubData.h"
+
+extern const CEsmDataLayout g_EsmDODTData;
+
+class CEsmSubDODT : public TEsmSubData<g_EsmDODTData> {
+ public:
+  bool Find(const CEsmFindData& data) override;
+};
