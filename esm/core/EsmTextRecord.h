@@ -67,10 +67,10 @@ class TEsmTextRecord : public Base {
   }
 
   // The text of the subrecord of a listed type, "" without it.
-  const char* GetSubText(EsmType type) const { return EsmSubText(Find(type)); }
+  const char* GetSubText(EsmType type) const { return EsmSubText(TextSubRecord(type)); }
   // Replaces the text when the subrecord exists.
   void SetSubText(EsmType type, const char* pText) {
-    if (CEsmSubName* pName = Find(type)) pName->SetName(pText);
+    if (CEsmSubName* pName = TextSubRecord(type)) pName->SetName(pText);
   }
 
  private:
@@ -81,7 +81,7 @@ class TEsmTextRecord : public Base {
     }
     return -1;
   }
-  CEsmSubName* Find(EsmType type) const {
+  CEsmSubName* TextSubRecord(EsmType type) const {
     for (size_t i = 0; i < NumRows; ++i) {
       if (Rows[i].Type == type) return m_pTexts[i];
     }

@@ -265,7 +265,9 @@ TEST(CharacterRecordUse, EachRecordUsesTheIdsItsTextsName) {
   CEsmFindData find;
   find.pData = reinterpret_cast<const uint8_t*>(text.c_str());
   find.Length = static_cast<int32_t>(text.size());
-  EXPECT_TRUE(pSign->Find(find));
+  auto* pBirthSign = dynamic_cast<CEsmBirthSign*>(pSign);
+  ASSERT_NE(pBirthSign, nullptr);
+  EXPECT_TRUE(pBirthSign->Find(find));
   EXPECT_FALSE(pSkill->Find(find));
 }
 
