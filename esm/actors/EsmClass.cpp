@@ -6,7 +6,8 @@ namespace {
 constexpr EsmType CLDT = MakeEsmType("CLDT");
 
 // A new class favours Strength and Intelligence, specializes in Combat and has
-// skills 0 to 4 as major and 5 to 9 as minor skills, laid out alternately.
+// skills 0 to 9, stored in the order 0, 5, 1, 6 ... as the game lays them out in
+// pairs.
 constexpr auto s_ClassFields = EsmJoinRows(
     EsmArrayRows<ESM_CLASS_ATTRIBUTES>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
     EsmRow({0, 8, 4, EsmFieldKind::Int}),  // specialization

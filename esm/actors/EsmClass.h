@@ -11,7 +11,7 @@ class CEsmSubCLDT : public TEsmSubData<g_EsmClassData> {};
 
 enum : int32_t {
   ESM_CLASS_ATTRIBUTES = 2,
-  ESM_CLASS_SKILLS = 10,  // five major skills, then five minor ones
+  ESM_CLASS_SKILLS = 10,
 };
 
 class CEsmClass : public TEsmDataRecord<TEsmDescRecord<TEsmNamedRecord<CEsmRecord, g_EsmClassDef>>, g_EsmClassDef> {

@@ -256,8 +256,8 @@ TEST(FactionRanks, OnlyTheFirstTenAreRememberedButAllAreKept) {
 
 TEST(CharacterRecordsCopy, ACopyWritesTheSameBytesAndOwnsItsSubrecords) {
   const Bytes records[] = {
-      Rec("CLAS", {Sub("NAME", Text("c")), Sub("FNAM", Text("Crusader")), Sub("CLDT", WithAt(kNewClassData, 52, I32(3))),
-                   Sub("DESC", Text("holy"))}),
+      Rec("CLAS", {Sub("NAME", Text("c")), Sub("FNAM", Text("Crusader")),
+                   Sub("CLDT", WithAt(kNewClassData, 52, I32(3))), Sub("DESC", Text("holy"))}),
       Rec("RACE", {Sub("NAME", Text("r")), Sub("FNAM", Text("Nord")), Sub("RADT", WithAt(kNewRaceData, 136, I32(1))),
                    Sub("NPCS", Padded("frost_resist", 32)), Sub("NPCS", Padded("shield", 32)), Sub("DESC", Text("d"))}),
       Rec("FACT", {Sub("NAME", Text("f")), Sub("FNAM", Text("Legion")), Sub("RNAM", Padded("Recruit", 32)),
