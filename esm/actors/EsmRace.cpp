@@ -1,0 +1,34 @@
+#include "esm/actors/EsmRace.h"
+
+#include "esm/core/EsmFieldRows.h"
+
+namespace {
+constexpr EsmType RADT = MakeEsmType("RADT");
+constexpr int32_t ONE = 0x3F800000;  // the bits of 1.0f
+
+// Seven skill bonuses (skill number, value), sixteen values and four factors; a new
+// race raises skills 0 to 6 by nothing, has values of 30 and factors of 1.0.
+constexpr auto s_RaceFields = EsmJoinRows(
+    EsmArrayRows<7>({0, 0, 4, EsmFieldKind::Int}, 8, {0, 1, 2, 3, 4, 5, 6}),  // skill numbers
+    EsmArrayRows<7>({0, 4, 4, EsmFieldKind::Int}, 8),                         // their bonuses
+    EsmArrayRows<16>({0, 56, 4, EsmFieldKind::Int, 30}, 4),
+    EsmArrayRows<4>({0, 120, 4, EsmFieldKind::Float, ONE}, 4),
+    EsmRow({ESM_FIELD_PLAYABLE, 136, 4, EsmFieldKind::Bit, 0, 0x1}));  // other bits are kept
+
+const CEsmSubCreate s_RaceSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    ESM_NAME_ROW("FNAM"),
+    ESM_NAME_ROW("DESC"),
+    {"NPCS", CreateEsmSub<CEsmSubName32>},
+    {"RADT", CreateEsmSub<CEsmSubRADT>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmRaceData(140, s_RaceFields.Rows);
+const CEsmRecordDef g_EsmRaceDef = {MakeEsmType("RACE"), RADT, "Race", s_RaceSubCreate, &g_EsmRaceData};
+
+void CEsmRace::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  AddNewSubRecords(*this, {EsmTypes::FNAM, RADT, MakeEsmType("DESC")});
+}
