@@ -2,10 +2,16 @@
 // may choose the class, and the CLDT block of its attributes, specialization and
 // skills.
 #pragma once
-#include "esm/core/EsmNamedRecord.h"
+#include "esm/core/EsmDataRecord.h"
+#include "esm/core/EsmTextRecord.h"
 
 extern const CEsmDataLayout g_EsmClassData;
 extern const CEsmRecordDef g_EsmClassDef;
+
+inline constexpr CEsmTextFieldDef g_EsmClassTexts[] = {
+    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
+    {ESM_FIELD_DESC, MakeEsmType("DESC"), ESM_TEXT_SET},
+};
 
 class CEsmSubCLDT : public TEsmSubData<g_EsmClassData> {};
 
@@ -14,9 +20,15 @@ enum : int32_t {
   ESM_CLASS_SKILLS = 10,
 };
 
-class CEsmClass : public TEsmDataRecord<TEsmDescRecord<TEsmNamedRecord<CEsmRecord, g_EsmClassDef>>, g_EsmClassDef> {
+class CEsmClass : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmClassTexts>, g_EsmClassDef> {
  public:
   void CreateNew(CEsmFile* pFile) override;
+
+  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
+  void SetName(const char* pName) { SetSubText(EsmTypes::FNAM, pName); }
+  const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
+  void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
+
 
   bool IsPlayable() const { return GetDataInt(ESM_FIELD_PLAYABLE) != 0; }
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }

@@ -2,21 +2,31 @@
 // of attributes, rank requirements and skills, and ANAM/INTV pairs kept in file
 // order without interpretation.
 #pragma once
-#include "esm/core/EsmNamedRecord.h"
+#include "esm/core/EsmDataRecord.h"
+#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubSlots.h"
 
 extern const CEsmDataLayout g_EsmFactionData;
 extern const CEsmRecordDef g_EsmFactionDef;
+
+inline constexpr CEsmTextFieldDef g_EsmFactionTexts[] = {
+    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
+};
 
 class CEsmSubFADT : public TEsmSubData<g_EsmFactionData> {};
 
 enum : int32_t { ESM_FACTION_RANKS = 10 };
 
-class CEsmFaction : public TEsmDataRecord<TEsmNamedRecord<CEsmRecord, g_EsmFactionDef>, g_EsmFactionDef> {
-  using Super = TEsmDataRecord<TEsmNamedRecord<CEsmRecord, g_EsmFactionDef>, g_EsmFactionDef>;
+class CEsmFaction : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmFactionTexts>, g_EsmFactionDef> {
+  using Super = TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmFactionTexts>, g_EsmFactionDef>;
 
  public:
   void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
+
+  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
+  void SetName(const char* pName) { SetSubText(EsmTypes::FNAM, pName); }
+
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
   // The rank names remembered: the first ten RNAM subrecords in file order.
