@@ -1,5 +1,7 @@
 #include "esm/world/EsmCell.h"
 
+#include <algorithm>
+
 #include "esm/core/EsmFile.h"
 
 using namespace EsmTypes;
@@ -97,7 +99,8 @@ bool CEsmCell::Read(CGenFile& file) {
 }
 
 int32_t CEsmCell::AddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (!m_Reading || dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
+  if (dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
+  if (!m_Reading) return AddOwnSubRecord(pSubRecord);
   if (EsmTypeMatches(pSubRecord->GetType(), "FRMR")) {
     m_Reading = false;  // the reference itself joins the cell
     auto* pRef = dynamic_cast<CEsmSubCellRef*>(AddNewSubRecord(CREF, pSubRecord->GetSize()));
@@ -108,6 +111,20 @@ int32_t CEsmCell::AddSubRecord(CEsmSubRecord* pSubRecord) {
   }
   if (m_pCurrentRef == nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
   return m_pCurrentRef->AddSubRecord(pSubRecord);
+}
+
+// In a file everything after the first FRMR belongs to a reference, so a subrecord
+// of the cell itself (a deletion mark, a region added later) goes before the first
+// reference: appended after one, it would become that reference's on the next read.
+int32_t CEsmCell::AddOwnSubRecord(CEsmSubRecord* pSubRecord) {
+  const int32_t index = CEsmRecord::AddSubRecord(pSubRecord);
+  if (index < 0) return index;
+  CEsmSubRecord** ppFirst = m_SubRecords.begin();
+  CEsmSubRecord** ppAdded = ppFirst + index;
+  CEsmSubRecord** ppRef =
+      std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return dynamic_cast<CEsmSubCellRef*>(p) != nullptr; });
+  std::rotate(ppRef, ppAdded, ppAdded + 1);
+  return static_cast<int32_t>(ppRef - ppFirst);
 }
 
 void CEsmCell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {

@@ -61,6 +61,8 @@ class CEsmCell : public CEsmRecord {
   CEsmSubLong* GetNAM0() const { return m_pNAM0; }
 
  private:
+  int32_t AddOwnSubRecord(CEsmSubRecord* pSubRecord);
+
   CEsmSubRecord* m_pData = nullptr;
   CEsmSubName* m_pRegion = nullptr;
   CEsmSubLong* m_pNAM0 = nullptr;

@@ -14,7 +14,9 @@ class CEsmSubFRMR : public TEsmSubNumber<int32_t> {
 
   uint32_t GetIndex() const { return static_cast<uint32_t>(m_Value) & 0xFFFFFF; }
   uint8_t GetExtra() const { return static_cast<uint8_t>(static_cast<uint32_t>(m_Value) >> 24); }
-  void SetIndex(uint32_t index) { m_Value = static_cast<int32_t>((index & 0xFFFFFF) | (static_cast<uint32_t>(GetExtra()) << 24)); }
+  void SetIndex(uint32_t index) {
+    m_Value = static_cast<int32_t>((index & 0xFFFFFF) | (static_cast<uint32_t>(GetExtra()) << 24));
+  }
   void SetExtra(uint8_t extra) { m_Value = static_cast<int32_t>(GetIndex() | (static_cast<uint32_t>(extra) << 24)); }
 };
 

@@ -22,6 +22,7 @@ Bytes Place(float x) { return Cat({F32(x), Fill(20, 0x11)}); }
 
 // An exterior cell with region, water and two references: the second carries a
 // NAME, DATA and DELE of its own, which must stay with it.
+// clang-format off
 Bytes TwoRefCell() {
   return Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(2, -3, 7)), Sub("RGNN", Text("Bitter Coast")),
                       Sub("WHGT", F32(-12.5f)), Sub("NAM0", I32(2)),
@@ -31,6 +32,7 @@ Bytes TwoRefCell() {
                       Sub("DNAM", Text("Vivec")), Sub("DODT", Place(2.0f)), Sub("DELE", I32(0)),
                       Sub("NAME", Text("renamed")), Sub("ZZZZ", Fill(3, 0x7F))});
 }
+// clang-format on
 
 CEsmSubCellRef* RefAt(const CEsmRecord& record, int32_t index) {
   return dynamic_cast<CEsmSubCellRef*>(record.GetSubRecord(index));
@@ -97,6 +99,26 @@ TEST(CellRead, ReferencesKeepTheirSubrecordsInOrderAndWriteBackExactly) {
   EXPECT_TRUE(esmbytes::SameBytes(Written(copy), file));
 }
 
+// A subrecord added to a cell that has references goes before them: written after
+// the last reference, it would belong to that reference when read again.
+TEST(CellEdit, SubrecordsAddedLaterStayTheCells) {
+  Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(TwoRefCell());
+  ASSERT_NE(loaded.Record, nullptr);
+  CEsmCell& cell = *loaded.Record;
+  cell.SetDelete(true);
+  cell.SetRegion(nullptr);
+  cell.SetRegion("Molag Amur");
+  EXPECT_EQ(SubTypes(cell), (std::vector<std::string>{"NAME", "DATA", "WHGT", "NAM0", "DELE", "RGNN", "CREF", "CREF"}));
+
+  Loaded<CEsmCell> again = LoadOne<CEsmCell>(Written(cell));
+  ASSERT_NE(again.Record, nullptr);
+  EXPECT_TRUE(again.Record->IsDeleted());
+  EXPECT_STREQ(again.Record->GetRegion(), "Molag Amur");
+  EXPECT_EQ(again.Record->GetRefCount(), 2);
+  EXPECT_EQ(RefTypes(*RefAt(*again.Record, 6)), RefTypes(*RefAt(cell, 6)));
+  EXPECT_TRUE(esmbytes::SameBytes(Written(*again.Record), Written(cell)));
+}
+
 TEST(CellRead, ACellWithoutFrmrHasNoReferences) {
   Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(
       Rec("CELL", {Sub("NAME", Text("Balmora")), Sub("DATA", CellData(1, 0, 0)), Sub("DELE", I32(0))}));
@@ -117,8 +139,8 @@ TEST(CellRead, ReferencesTakeTheFilesActiveFlag) {
 
 // A subrecord the file itself calls CREF is not a reference.
 TEST(CellRead, AStoredCrefIsKeptRaw) {
-  const Bytes file = Rec("CELL", {Sub("NAME", Text("x")), Sub("CREF", Fill(5, 3)), Sub("FRMR", U32(1)),
-                                  Sub("CREF", Fill(2, 4))});
+  const Bytes file =
+      Rec("CELL", {Sub("NAME", Text("x")), Sub("CREF", Fill(5, 3)), Sub("FRMR", U32(1)), Sub("CREF", Fill(2, 4))});
   Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(file);
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_EQ(loaded.Record->GetRefCount(), 1);
@@ -129,10 +151,10 @@ TEST(CellRead, AStoredCrefIsKeptRaw) {
 
 TEST(CellRead, TheFirstNameAndDataCountLaterRegionAndLightReplace) {
   Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(Rec(
-      "CELL", {Sub("NAME", Text("First")), Sub("DATA", CellData(0, 1, 2)), Sub("RGNN", Text("r1")),
-               Sub("AMBI", Fill(16, 1)), Sub("WHGT", F32(1)), Sub("NAM0", I32(1)), Sub("NAME", Text("Second")),
-               Sub("DATA", CellData(1, 5, 5)), Sub("RGNN", Text("r2")), Sub("AMBI", Fill(16, 2)), Sub("WHGT", F32(2)),
-               Sub("NAM0", I32(2))}));
+      "CELL",
+      {Sub("NAME", Text("First")), Sub("DATA", CellData(0, 1, 2)), Sub("RGNN", Text("r1")), Sub("AMBI", Fill(16, 1)),
+       Sub("WHGT", F32(1)), Sub("NAM0", I32(1)), Sub("NAME", Text("Second")), Sub("DATA", CellData(1, 5, 5)),
+       Sub("RGNN", Text("r2")), Sub("AMBI", Fill(16, 2)), Sub("WHGT", F32(2)), Sub("NAM0", I32(2))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmCell& cell = *loaded.Record;
   EXPECT_EQ(cell.GetNumSubRecords(), 12);
@@ -153,13 +175,17 @@ TEST(CellFields, NameAndGridFollowTheInteriorBitTheIdAndTheRegion) {
     const char* Grid;
     const char* Region;
   } cases[] = {
-      {"interior", Rec("CELL", {Sub("NAME", Text("Vault")), Sub("DATA", CellData(0x81, 4, 5))}), "Vault", "Interior", ""},
-      {"interior without ID", Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(1, 4, 5)), Sub("RGNN", Text("R"))}),
-       "", "Interior", "R"},
-      {"named exterior", Rec("CELL", {Sub("NAME", Text("Seyda Neen")), Sub("DATA", CellData(2, -2, -9)),
-                                      Sub("RGNN", Text("Bitter Coast"))}),
+      {"interior", Rec("CELL", {Sub("NAME", Text("Vault")), Sub("DATA", CellData(0x81, 4, 5))}), "Vault", "Interior",
+       ""},
+      {"interior without ID",
+       Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(1, 4, 5)), Sub("RGNN", Text("R"))}), "", "Interior",
+       "R"},
+      {"named exterior",
+       Rec("CELL",
+           {Sub("NAME", Text("Seyda Neen")), Sub("DATA", CellData(2, -2, -9)), Sub("RGNN", Text("Bitter Coast"))}),
        "Seyda Neen", "-2, -9", "Bitter Coast"},
-      {"exterior by region", Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 3, 0)), Sub("RGNN", Text("Ascadian Isles"))}),
+      {"exterior by region",
+       Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 3, 0)), Sub("RGNN", Text("Ascadian Isles"))}),
        "Ascadian Isles", "3, 0", "Ascadian Isles"},
       {"exterior without name", Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 3, 0))}), "", "3, 0", ""},
       {"no DATA, ID", Rec("CELL", {Sub("NAME", Text("Nowhere"))}), "Nowhere", "0, 0", ""},
@@ -183,8 +209,8 @@ TEST(CellFields, NameAndGridFollowTheInteriorBitTheIdAndTheRegion) {
 TEST(CellFields, CompareAndSameness) {
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({
       Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 1, 0)), Sub("RGNN", Text("b"))}),
-      Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 0, 150)), Sub("RGNN", Text("A")),
-                   Sub("FRMR", U32(1)), Sub("NAME", Text("x"))}),
+      Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", CellData(0, 0, 150)), Sub("RGNN", Text("A")), Sub("FRMR", U32(1)),
+                   Sub("NAME", Text("x"))}),
       Rec("CELL", {Sub("NAME", Text("Vault")), Sub("DATA", CellData(1, 1, 0))}),
       Rec("CELL", {Sub("NAME", Text("VAULT")), Sub("DATA", CellData(0, 9, 9))}),
       Rec("CELL", {Sub("NAME", Text(""))}),
@@ -204,12 +230,11 @@ TEST(CellFields, CompareAndSameness) {
     CEsmRecord* pOther;
     bool Same;
   } pairs[] = {
-      {pVault, pUpper, true},    // interior: by ID, ignoring case
-      {pUpper, pVault, false},   // exterior: by grid (9, 9) against (1, 0)
-      {pA, pVault, true},        // exterior (1, 0) against the interior's stored grid
-      {pNoData, pNoData, true},  // no DATA counts as 0, 0
-      {pB, pNoData, false},
-      {pA, pLand, false},        // another record type
+      {pVault, pUpper, true},                        // interior: by ID, ignoring case
+      {pUpper, pVault, false},                       // exterior: by grid (9, 9) against (1, 0)
+      {pA, pVault, true},                            // exterior (1, 0) against the interior's stored grid
+      {pNoData, pNoData, true},                      // no DATA counts as 0, 0
+      {pB, pNoData, false},     {pA, pLand, false},  // another record type
   };
   for (const auto& pair : pairs) {
     SCOPED_TRACE(std::string(pair.pThis->GetID()) + " / " + pair.pOther->GetID());
@@ -221,7 +246,9 @@ TEST(CellFind, ReferencesAreSearchedButNotTheirPlacement) {
   Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(TwoRefCell());
   ASSERT_NE(loaded.Record, nullptr);
   CEsmCell& cell = *loaded.Record;
-  auto find = [&](const Bytes& bytes) { return cell.Find(CEsmFindData{bytes.data(), static_cast<int32_t>(bytes.size())}); };
+  auto find = [&](const Bytes& bytes) {
+    return cell.Find(CEsmFindData{bytes.data(), static_cast<int32_t>(bytes.size())});
+  };
   EXPECT_TRUE(find(Text("small")));
   EXPECT_TRUE(find(Text("vivec")));
   EXPECT_FALSE(find(Fill(4, 0x11)));  // only inside the DODT placements
@@ -256,8 +283,7 @@ TEST(CellCreate, NewCellAndNewReference) {
   ASSERT_NE(pRef, nullptr);
   pRef->CreateNew();
   EXPECT_EQ(pCell->GetRefCount(), 1);
-  EXPECT_EQ(esmbytes::WriteSub(*pRef),
-            Cat({Sub("FRMR", I32(0)), Sub("NAME", Fill(1)), Sub("DATA", Fill(24))}));
+  EXPECT_EQ(esmbytes::WriteSub(*pRef), Cat({Sub("FRMR", I32(0)), Sub("NAME", Fill(1)), Sub("DATA", Fill(24))}));
   const std::vector<WrittenSub> withRef = WriteRecord(*pCell);
   EXPECT_EQ(Types(withRef), (std::vector<std::string>{"NAME", "DATA", "AMBI", "NAM0", "RGNN", "FRMR", "NAME", "DATA"}));
 }
@@ -278,10 +304,10 @@ TEST(CellLifetime, ReferencesOutliveTheirFile) {
     pCell->RemoveSubRecord(pRef);
     EXPECT_STREQ(pCell->GetFieldString(ESM_FIELD_REFCOUNT), "1");
   }
-  EXPECT_EQ(esmbytes::WriteSub(*pRef),
-            Cat({Sub("FRMR", U32(2)), Sub("NAME", Text("door_a")), Sub("DATA", CellData(1, 9, 9)),
-                 Sub("DNAM", Text("Vivec")), Sub("DODT", Place(2.0f)), Sub("DELE", I32(0)),
-                 Sub("NAME", Text("renamed")), Sub("ZZZZ", Fill(3, 0x7F))}));
+  EXPECT_EQ(
+      esmbytes::WriteSub(*pRef),
+      Cat({Sub("FRMR", U32(2)), Sub("NAME", Text("door_a")), Sub("DATA", CellData(1, 9, 9)), Sub("DNAM", Text("Vivec")),
+           Sub("DODT", Place(2.0f)), Sub("DELE", I32(0)), Sub("NAME", Text("renamed")), Sub("ZZZZ", Fill(3, 0x7F))}));
   EXPECT_TRUE(esmbytes::SameBytes(Written(copy), file));
   delete pRef;
   EXPECT_EQ(CountSharedBlocks(), blocksBefore);

@@ -28,7 +28,7 @@ TEST(LandFields, CellXIsTheSecondValueOfIntv) {
     int32_t Field;
     const char* Text;
   } fields[] = {
-      {ESM_FIELD_CELLX, "-2"}, {ESM_FIELD_CELLY, "3"}, {ESM_FIELD_GRID, "-2, 3"},
+      {ESM_FIELD_CELLX, "-2"},   {ESM_FIELD_CELLY, "3"}, {ESM_FIELD_GRID, "-2, 3"},
       {ESM_FIELD_CELL, "-2, 3"}, {ESM_FIELD_DATA, "-7"}, {ESM_FIELD_NAME, ""},
   };
   for (const auto& field : fields) {
