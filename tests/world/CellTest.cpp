@@ -288,6 +288,40 @@ TEST(CellCreate, NewCellAndNewReference) {
   EXPECT_EQ(Types(withRef), (std::vector<std::string>{"NAME", "DATA", "AMBI", "NAM0", "RGNN", "FRMR", "NAME", "DATA"}));
 }
 
+TEST(CellRefParts, FrmrHoldsANumberAndAByteAndIsNeverSearched) {
+  CEsmSubFRMR frmr;
+  frmr.SetType(MakeEsmType("FRMR"));
+  ASSERT_TRUE(esmbytes::ReadSub(frmr, 4, U32(0xAB123456)));
+  EXPECT_EQ(frmr.GetIndex(), 0x123456u);
+  EXPECT_EQ(frmr.GetExtra(), 0xAB);
+  frmr.SetIndex(0x1FFFFFF);  // the number keeps 24 bits and leaves the byte alone
+  EXPECT_EQ(frmr.GetValue(), static_cast<int32_t>(0xABFFFFFF));
+  frmr.SetExtra(1);
+  EXPECT_EQ(frmr.GetValue(), 0x01FFFFFF);
+  const Bytes search = U32(0x01FFFFFF);
+  EXPECT_FALSE(frmr.Find(CEsmFindData{search.data(), 4}));
+
+  // A copy takes the value only from an FRMR; it keeps the other's type and size.
+  CEsmSubFRMR copy;
+  copy.Copy(&frmr);
+  EXPECT_EQ(copy.GetValue(), 0x01FFFFFF);
+  CEsmSubLong other;
+  other.SetType(MakeEsmType("NAM9"));
+  other.SetValue(5);
+  copy.Copy(&other);
+  EXPECT_EQ(copy.GetValue(), 0);
+  EXPECT_TRUE(copy.IsType(MakeEsmType("NAM9")));
+  EXPECT_EQ(copy.GetRecordSize(), 4);
+
+  // A reference copied from something that is not one is empty and writes nothing.
+  CEsmSubCellRef ref;
+  ref.CreateNew();
+  ref.Copy(&other);
+  EXPECT_EQ(ref.GetNumSubRecords(), 0);
+  EXPECT_TRUE(esmbytes::WriteSub(ref).empty());
+  EXPECT_EQ(ref.GetWriteSize(), 0);
+}
+
 // A reference taken out of its cell, or its cell's copy, outlives the file it came from.
 TEST(CellLifetime, ReferencesOutliveTheirFile) {
   const size_t blocksBefore = CountSharedBlocks();
