@@ -395,8 +395,7 @@ void CEsmRecord::SetBlocked(bool blocked) {
 
 int32_t CEsmRecord::CalculateSize() const {
   int64_t size = 0;
-  // A negative subrecord size writes no data bytes.
-  for (const CEsmSubRecord* pSubRecord : m_SubRecords) size += 8 + std::max(pSubRecord->GetRecordSize(), 0);
+  for (const CEsmSubRecord* pSubRecord : m_SubRecords) size += pSubRecord->GetWriteSize();
   return static_cast<int32_t>(size);
 }
 

@@ -69,9 +69,8 @@ class CEsmRecord {
   void SetPersist(bool persist);
   void SetBlocked(bool blocked);
 
-  // The record size that the current subrecords need: the sum of 8 + each one's
-  // GetRecordSize() (0 for a negative one, which writes no data). A writer of whole
-  // records stores it before WriteHeader.
+  // The record size that the current subrecords need: the sum of each one's
+  // GetWriteSize(). A writer of whole records stores it before WriteHeader.
   int32_t CalculateSize() const;
   void SetSize(int32_t size) { m_RecordSize = size; }
 

@@ -175,3 +175,8 @@ bool CEsmSubRecord::Write(CGenFile& file) {
   const bool dataOk = WriteData(file);
   return headerOk && dataOk;
 }
+
+int32_t CEsmSubRecord::GetWriteSize() const {
+  const int32_t size = GetRecordSize();
+  return 8 + (size > 0 ? size : 0);
+}

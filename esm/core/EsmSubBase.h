@@ -36,6 +36,9 @@ class CEsmSubRecord {
   virtual bool IsUsed(const char* pID);
   virtual bool Read(CGenFile& file);
   virtual bool Write(CGenFile& file);
+  // The bytes Write puts in a file: the 8 of the header and the data (none for a
+  // negative size). A subrecord that writes a group of others instead counts theirs.
+  virtual int32_t GetWriteSize() const;
 
   EsmType GetType() const { return m_Type; }
   bool IsType(EsmType type) const { return m_Type == type; }

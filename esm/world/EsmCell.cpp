@@ -1,0 +1,238 @@
+#include "esm/world/EsmCell.h"
+
+#include <algorithm>
+
+#include "esm/core/EsmFile.h"
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType CREF = MakeEsmType("CREF");
+constexpr EsmType RGNN = MakeEsmType("RGNN");
+constexpr EsmType NAM0 = MakeEsmType("NAM0");
+constexpr EsmType AMBI = MakeEsmType("AMBI");
+constexpr EsmType WHGT = MakeEsmType("WHGT");
+
+// Interior cells ignore their grid; the flag word keeps any other bits it holds.
+const CEsmFieldDef s_CellFields[] = {
+    {0, 0, 4, EsmFieldKind::Bit, 0, ESM_CELL_FLAG_INTERIOR},
+    {0, 4, 4, EsmFieldKind::Int},  // grid X
+    {0, 8, 4, EsmFieldKind::Int},  // grid Y
+};
+const CEsmFieldDef& s_Interior = s_CellFields[0];
+const CEsmFieldDef& s_GridX = s_CellFields[1];
+const CEsmFieldDef& s_GridY = s_CellFields[2];
+
+// One table for the cell's own subrecords and those of its references.
+const CEsmSubCreate s_CellSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    {"DATA", CreateEsmSub<CEsmSubCellDATA>},
+    ESM_NAME_ROW("RGNN"),
+    {"NAM0", CreateEsmSub<CEsmSubLong>},
+    {"NAM5", CreateEsmSub<CEsmSubLong>},
+    {"AMBI", CreateEsmSub<CEsmSubAMBI>},
+    {"WHGT", CreateEsmSub<CEsmSubFloat>},
+    {"FRMR", CreateEsmSub<CEsmSubFRMR>},
+    {"DELE", CreateEsmSub<CEsmSubLong>},
+    {"XSCL", CreateEsmSub<CEsmSubFloat>},
+    {"DODT", CreateEsmSub<CEsmSubDODT>},
+    ESM_NAME_ROW("DNAM"),
+    {"FLTV", CreateEsmSub<CEsmSubFloat>},
+    ESM_NAME_ROW("KNAM"),
+    ESM_NAME_ROW("TNAM"),
+    {"UNAM", CreateEsmSub<CEsmSubByte>},
+    ESM_NAME_ROW("ANAM"),
+    ESM_NAME_ROW("BNAM"),
+    {"INTV", CreateEsmSub<CEsmSubLong>},
+    {"NAM9", CreateEsmSub<CEsmSubLong>},
+    ESM_NAME_ROW("XSOL"),
+    {"CREF", CreateEsmSub<CEsmSubCellRef>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+CEsmTextBuffer s_GridText;
+CEsmTextBuffer s_RefCountText;
+}  // namespace
+
+const CEsmDataLayout g_EsmCellData(12, s_CellFields);
+const CEsmDataLayout g_EsmAmbientData(16);
+
+const CEsmSubCreate* CEsmCell::GetSubRecordCreateTable() const { return s_CellSubCreate; }
+
+CEsmSubRecord* CEsmCell::NewSubRecord(EsmType type, int32_t size) {
+  CEsmCell factory;  // an empty cell lends its rules; it holds nothing
+  factory.m_Reading = true;
+  return factory.AllocNewSubRecord(type, size);
+}
+
+CEsmSubRecord* CEsmCell::AllocNewSubRecord(EsmType type, int32_t size) {
+  if (EsmTypeMatches(type, "DATA") && (size == 12 || size == 24)) {
+    CEsmSubRecord* pSubRecord = size == 12 ? CreateEsmSub<CEsmSubCellDATA>() : CreateEsmSub<CEsmSubDODT>();
+    pSubRecord->SetType(type);
+    pSubRecord->SetSize(size);
+    return pSubRecord;
+  }
+  // References exist only in memory: a subrecord a file calls CREF is kept raw.
+  if (m_Reading && EsmTypeMatches(type, "CREF")) {
+    CEsmSubRecord* pSubRecord = CreateEsmSub<CEsmSubRecord>();
+    pSubRecord->SetType(type);
+    pSubRecord->SetSize(size);
+    return pSubRecord;
+  }
+  return CEsmRecord::AllocNewSubRecord(type, size);
+}
+
+// The base reading loop hands every subrecord to AddSubRecord before it reads its
+// data; while reading, the cell passes those from an FRMR on to the reference the
+// FRMR starts.
+bool CEsmCell::Read(CGenFile& file) {
+  m_Reading = true;
+  const bool ok = CEsmRecord::Read(file);
+  m_Reading = false;
+  m_pCurrentRef = nullptr;
+  // A reference is a list of its own: its subrecords must not depend on the
+  // file's bytes once it leaves the cell.
+  for (CEsmSubRecord* pSubRecord : m_SubRecords) {
+    if (auto* pRef = dynamic_cast<CEsmSubCellRef*>(pSubRecord)) pRef->HoldBlocks();
+  }
+  return ok;
+}
+
+int32_t CEsmCell::AddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
+  if (!m_Reading) return AddOwnSubRecord(pSubRecord);
+  if (EsmTypeMatches(pSubRecord->GetType(), "FRMR")) {
+    m_Reading = false;  // the reference itself joins the cell
+    auto* pRef = dynamic_cast<CEsmSubCellRef*>(AddNewSubRecord(CREF, pSubRecord->GetSize()));
+    m_Reading = true;
+    if (pRef == nullptr) return -1;
+    pRef->SetActive(IsActiveFile());
+    m_pCurrentRef = pRef;
+  }
+  if (m_pCurrentRef == nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
+  return m_pCurrentRef->AddSubRecord(pSubRecord);
+}
+
+// In a file everything after the first FRMR belongs to a reference, so a subrecord
+// of the cell itself (a deletion mark, a region added later) goes before the first
+// reference: appended after one, it would become that reference's on the next read.
+int32_t CEsmCell::AddOwnSubRecord(CEsmSubRecord* pSubRecord) {
+  const int32_t index = CEsmRecord::AddSubRecord(pSubRecord);
+  if (index < 0) return index;
+  CEsmSubRecord** ppFirst = m_SubRecords.begin();
+  CEsmSubRecord** ppAdded = ppFirst + index;
+  CEsmSubRecord** ppRef =
+      std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return dynamic_cast<CEsmSubCellRef*>(p) != nullptr; });
+  std::rotate(ppRef, ppAdded, ppAdded + 1);
+  return static_cast<int32_t>(ppRef - ppFirst);
+}
+
+void CEsmCell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) {
+    ++m_RefCount;
+  } else if (m_pCurrentRef != nullptr) {
+    return;  // a subrecord of the reference being read: none of the cell's own
+  } else if (pSubRecord->IsType(NAME)) {
+    // A cell goes by its first NAME and DATA, unlike other records.
+    if (m_pName == nullptr) CEsmRecord::OnAddSubRecord(pSubRecord);
+  } else if (pSubRecord->IsType(DATA)) {
+    if (m_pData == nullptr) m_pData = pSubRecord;
+  } else if (pSubRecord->IsType(RGNN)) {
+    RememberSubRecord(m_pRegion, pSubRecord);
+  } else if (pSubRecord->IsType(NAM0)) {
+    RememberSubRecord(m_pNAM0, pSubRecord);
+  } else if (pSubRecord->IsType(AMBI)) {
+    RememberSubRecord(m_pAmbient, pSubRecord);
+  } else if (pSubRecord->IsType(WHGT)) {
+    RememberSubRecord(m_pWaterHeight, pSubRecord);
+  } else {
+    CEsmRecord::OnAddSubRecord(pSubRecord);
+  }
+}
+
+void CEsmCell::Destroy() {
+  m_pData = nullptr;
+  m_pRegion = nullptr;
+  m_pNAM0 = nullptr;
+  m_pAmbient = nullptr;
+  m_pWaterHeight = nullptr;
+  m_pCurrentRef = nullptr;
+  m_RefCount = 0;
+  CEsmRecord::Destroy();
+}
+
+void CEsmCell::Copy(const CEsmRecord* pOther) {
+  if (pOther == this) return;
+  CEsmRecord::Copy(pOther);
+  if (const auto* pCell = dynamic_cast<const CEsmCell*>(pOther); pCell != nullptr && pOther->IsType(GetType())) {
+    m_RefCount = pCell->m_RefCount;
+  }
+}
+
+void CEsmCell::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  for (EsmType type : {DATA, AMBI, NAM0}) {
+    if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
+  }
+  SetInterior(true);
+}
+
+const char* CEsmCell::GetName() const {
+  if (IsInterior() || *GetID() != '\0') return GetID();
+  return GetRegion();
+}
+
+bool CEsmCell::IsInterior() const { return GetEsmFieldInt(m_pData, s_Interior) != 0; }
+void CEsmCell::SetInterior(bool interior) { SetEsmFieldInt(m_pData, s_Interior, interior ? 1 : 0); }
+int32_t CEsmCell::GetGridX() const { return GetEsmFieldInt(m_pData, s_GridX); }
+int32_t CEsmCell::GetGridY() const { return GetEsmFieldInt(m_pData, s_GridY); }
+
+void CEsmCell::SetGrid(int32_t x, int32_t y) {
+  SetEsmFieldInt(m_pData, s_GridX, x);
+  SetEsmFieldInt(m_pData, s_GridY, y);
+}
+
+const char* CEsmCell::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_NAME:
+      return GetName();
+    case ESM_FIELD_REGION:
+      return GetRegion();
+    case ESM_FIELD_GRID:
+      if (IsInterior()) return "Interior";
+      return s_GridText.Format("%d, %d", GetGridX(), GetGridY());
+    case ESM_FIELD_REFCOUNT:
+      return s_RefCountText.FormatLong(m_RefCount);
+    default:
+      return CEsmRecord::GetFieldString(fieldID);
+  }
+}
+
+int32_t CEsmCell::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pCell = dynamic_cast<CEsmCell*>(pOther);
+  if (pCell == nullptr || !pOther->IsType(GetType())) return CEsmRecord::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_NAME:
+      return CompareText(GetName(), pCell->GetName());
+    case ESM_FIELD_REGION:
+      return CompareText(GetRegion(), pCell->GetRegion());
+    case ESM_FIELD_GRID:
+      // X weighs 100, so a grid far enough away in Y can outweigh it.
+      return CompareEsmLongs((static_cast<int64_t>(GetGridX()) - pCell->GetGridX()) * 100 +
+                                 (static_cast<int64_t>(GetGridY()) - pCell->GetGridY()),
+                             0);
+    case ESM_FIELD_REFCOUNT:
+      return CompareEsmLongs(m_RefCount, pCell->m_RefCount);
+    default:
+      return CEsmRecord::CompareFields(fieldID, pOther);
+  }
+}
+
+// Interior cells are found by name, exterior ones by their place on the grid; this
+// cell's interior bit alone decides which.
+bool CEsmCell::IsSame(CEsmRecord* pOther) {
+  auto* pCell = dynamic_cast<CEsmCell*>(pOther);
+  if (pCell == nullptr || !pOther->IsType(GetType())) return false;
+  if (IsInterior()) return CompareText(GetID(), pCell->GetID()) == 0;
+  return GetGridX() == pCell->GetGridX() && GetGridY() == pCell->GetGridY();
+}

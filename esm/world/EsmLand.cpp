@@ -1,0 +1,129 @@
+#include "esm/world/EsmLand.h"
+
+#include "esm/core/EsmBytes.h"
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType INTV = MakeEsmType("INTV");
+constexpr EsmType VNML = MakeEsmType("VNML");
+constexpr EsmType VHGT = MakeEsmType("VHGT");
+constexpr EsmType WNAM = MakeEsmType("WNAM");
+constexpr EsmType VCLR = MakeEsmType("VCLR");
+constexpr EsmType VTEX = MakeEsmType("VTEX");
+
+const CEsmSubCreate s_LandSubCreate[] = {
+    {"INTV", CreateEsmSub<CEsmSubLongPair>},
+    {"DATA", CreateEsmSub<CEsmSubLong>},
+    {"VNML", CreateEsmSub<CEsmSubRecord>},
+    {"VHGT", CreateEsmSub<CEsmSubRecord>},
+    {"WNAM", CreateEsmSub<CEsmSubRecord>},
+    {"VCLR", CreateEsmSub<CEsmSubRecord>},
+    {"VTEX", CreateEsmSub<CEsmSubRecord>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+// The blocks a new record gets: 65 x 65 normals, the height offset and 65 x 65
+// height steps, and a 9 x 9 map image.
+constexpr int32_t NEW_NORMALS_SIZE = 12675;
+constexpr int32_t NEW_HEIGHTS_SIZE = 4232;
+constexpr int32_t NEW_MAP_SIZE = 81;
+constexpr float NEW_HEIGHT_OFFSET = -256.0f;
+constexpr int32_t NEW_DATA_VALUE = 9;
+
+CEsmTextBuffer s_LandText;
+}  // namespace
+
+const CEsmSubCreate* CEsmLand::GetSubRecordCreateTable() const { return s_LandSubCreate; }
+
+void CEsmLand::Destroy() {
+  m_pCell = nullptr;
+  m_pDataValue = nullptr;
+  m_pNormals = m_pHeights = m_pMapImage = m_pColors = m_pTextures = nullptr;
+  CEsmRecord::Destroy();
+}
+
+void CEsmLand::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(INTV)) {
+    RememberSubRecord(m_pCell, pSubRecord);
+  } else if (pSubRecord->IsType(DATA)) {
+    RememberSubRecord(m_pDataValue, pSubRecord);
+  } else if (pSubRecord->IsType(VNML)) {
+    m_pNormals = pSubRecord;
+  } else if (pSubRecord->IsType(VHGT)) {
+    m_pHeights = pSubRecord;
+  } else if (pSubRecord->IsType(WNAM)) {
+    m_pMapImage = pSubRecord;
+  } else if (pSubRecord->IsType(VCLR)) {
+    m_pColors = pSubRecord;
+  } else if (pSubRecord->IsType(VTEX)) {
+    m_pTextures = pSubRecord;
+  } else {
+    CEsmRecord::OnAddSubRecord(pSubRecord);
+  }
+}
+
+void CEsmLand::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  for (EsmType type : {INTV, DATA}) {
+    if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
+  }
+  const struct {
+    EsmType Type;
+    int32_t Size;
+  } blocks[] = {{VNML, NEW_NORMALS_SIZE}, {VHGT, NEW_HEIGHTS_SIZE}, {WNAM, NEW_MAP_SIZE}};
+  for (const auto& block : blocks) {
+    if (CEsmSubRecord* pSubRecord = AddNewSubRecord(block.Type, 0)) pSubRecord->AllocateData(block.Size);
+  }
+  SetCell(0, 0);
+  SetDataValue(NEW_DATA_VALUE);
+  if (m_pHeights != nullptr && m_pHeights->GetDataSize() >= 4) StoreF32(m_pHeights->GetData(), NEW_HEIGHT_OFFSET);
+}
+
+void CEsmLand::SetCell(int32_t x, int32_t y) {
+  if (m_pCell == nullptr) return;
+  m_pCell->SetSecond(x);
+  m_pCell->SetFirst(y);
+}
+
+const char* CEsmLand::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_GRID:
+    case ESM_FIELD_CELL:
+      return s_LandText.Format("%d, %d", GetCellX(), GetCellY());
+    case ESM_FIELD_CELLX:
+      return s_LandText.FormatLong(GetCellX());
+    case ESM_FIELD_CELLY:
+      return s_LandText.FormatLong(GetCellY());
+    case ESM_FIELD_DATA:
+      return s_LandText.FormatLong(GetDataValue());
+    default:
+      return CEsmRecord::GetFieldString(fieldID);
+  }
+}
+
+int32_t CEsmLand::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pLand = dynamic_cast<CEsmLand*>(pOther);
+  if (pLand == nullptr || !pOther->IsType(GetType())) return CEsmRecord::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_GRID:
+    case ESM_FIELD_CELL:
+      return CompareEsmLongs((static_cast<int64_t>(GetCellX()) - pLand->GetCellX()) * 100 +
+                                 (static_cast<int64_t>(GetCellY()) - pLand->GetCellY()),
+                             0);
+    case ESM_FIELD_CELLX:
+      return CompareEsmLongs(GetCellX(), pLand->GetCellX());
+    case ESM_FIELD_CELLY:
+      return CompareEsmLongs(GetCellY(), pLand->GetCellY());
+    case ESM_FIELD_DATA:
+      return CompareEsmLongs(GetDataValue(), pLand->GetDataValue());
+    default:
+      return CEsmRecord::CompareFields(fieldID, pOther);
+  }
+}
+
+bool CEsmLand::IsSame(CEsmRecord* pOther) {
+  auto* pLand = dynamic_cast<CEsmLand*>(pOther);
+  if (pLand == nullptr || !pOther->IsType(GetType())) return false;
+  return GetCellX() == pLand->GetCellX() && GetCellY() == pLand->GetCellY();
+}
