@@ -153,6 +153,13 @@ void CEsmSubName512::Copy(const CEsmSubRecord* pOther) {
   }
   Destroy();
   m_Type = pOther->GetType();
+  // Another long text keeps its exact bytes and size: a text stored without a
+  // terminator (or with padding after it) is copied as the file held it.
+  if (const auto* pSame = dynamic_cast<const CEsmSubName512*>(pOther)) {
+    std::memcpy(m_Name, pSame->m_Name, sizeof(m_Name));
+    m_RecordSize = pSame->m_RecordSize;
+    return;
+  }
   SetName(pText);
 }
 

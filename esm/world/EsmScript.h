@@ -1,5 +1,45 @@
-// CEsmScript: its class is being written; until then it holds its subrecords as a plain record.
+// CEsmScript: a script (SCPT): a header (SCHD) whose first 32 bytes are the script's
+// name and ID, the variable list (SCVR), the compiled code (SCDT) and the source
+// text (SCTX). The variable list and the code are kept as read.
 #pragma once
-#include "esm/core/EsmRecord.h"
+#include "esm/core/EsmDataRecord.h"
 
-class CEsmScript : public CEsmRecord {};
+extern const CEsmDataLayout g_EsmScriptHeader;
+extern const CEsmRecordDef g_EsmScriptDef;
+
+class CEsmSubSCHD : public TEsmSubData<g_EsmScriptHeader> {};
+
+class CEsmScript : public TEsmDataRecord<CEsmRecord, g_EsmScriptDef> {
+  using Super = TEsmDataRecord<CEsmRecord, g_EsmScriptDef>;
+
+ public:
+  static constexpr int32_t NAME_SIZE = 32;
+
+  void Destroy() override;
+  void CreateNew(CEsmFile* pFile) override;
+  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
+  const char* GetFieldString(int32_t fieldID) override;
+  // The name in the header: up to its first zero byte, at most 32 characters.
+  const char* GetID() const override;
+  // Stores at most 31 characters, terminated, when the header holds its bytes; the
+  // header's numbers after the name stay as they are.
+  void SetID(const char* pID) override;
+  bool IsUsed(const char* pID) override;
+  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
+  // The script's fields are read-only apart from its ID.
+  bool SetFieldValue(int32_t fieldID, const char* pText) override { return CEsmRecord::SetFieldValue(fieldID, pText); }
+
+  const char* GetScriptText() const { return EsmSubText(m_pText); }
+  // Adds the source text subrecord when there is none.
+  void SetScriptText(const char* pText) { SetOptionalName(m_pText, MakeEsmType("SCTX"), pText, true); }
+  // The size the source text takes in the file, 0 without one.
+  int32_t GetScriptTextSize() const { return m_pText != nullptr ? m_pText->GetRecordSize() : 0; }
+  CEsmSubRecord* GetVariables() const { return m_pVariables; }
+  CEsmSubRecord* GetCompiled() const { return m_pCompiled; }
+
+ private:
+  CEsmSubRecord* m_pVariables = nullptr;  // SCVR
+  CEsmSubRecord* m_pCompiled = nullptr;   // SCDT
+  CEsmSubName* m_pText = nullptr;         // SCTX
+  mutable char m_ID[NAME_SIZE + 1] = {};
+};

@@ -1,0 +1,27 @@
+#include "esm/world/EsmDialogue.h"
+
+const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion",
+                                                                 "Journal"};
+
+namespace {
+const CEsmEnumDef s_DialogueTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
+
+const CEsmFieldDef s_DialogueFields[] = {
+    {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &s_DialogueTypes},
+};
+
+const CEsmSubCreate s_DialogueSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    {"DATA", CreateEsmSub<CEsmSubDialogueDATA>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmDialogueData(1, s_DialogueFields);
+const CEsmRecordDef g_EsmDialogueDef = {EsmTypes::DIAL, EsmTypes::DATA, "Dialogue", s_DialogueSubCreate,
+                                        &g_EsmDialogueData};
+
+const char* CEsmDialogue::GetItemType() const {
+  const int32_t type = GetDialogueType();
+  return (type > ESM_DIALOGUE_TOPIC && type < ESM_DIALOGUE_TYPE_COUNT) ? g_EsmDialogueTypes[type] : "Dialogue";
+}

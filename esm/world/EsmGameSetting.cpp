@@ -1,0 +1,104 @@
+#include "esm/world/EsmGameSetting.h"
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType GMST = MakeEsmType("GMST"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV"), STRV = MakeEsmType("STRV");
+
+const CEsmSubCreate s_GameSettingSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    {"FLTV", CreateEsmSub<CEsmSubFloat>},
+    {"INTV", CreateEsmSub<CEsmSubLong>},
+    ESM_NAME_ROW("STRV"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+CEsmTextBuffer s_SettingText;
+}  // namespace
+
+const CEsmRecordDef g_EsmGameSettingDef = {GMST, STRV, "Game Setting", s_GameSettingSubCreate, nullptr};
+
+void CEsmGameSetting::Destroy() {
+  m_pInteger = nullptr;
+  m_pFloat = nullptr;
+  m_pString = nullptr;
+  Super::Destroy();
+}
+
+void CEsmGameSetting::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  // FNAM is no kind of a setting: it stays a raw subrecord without data.
+  AddNewSubRecord(FNAM, 0);
+  AddNewSubRecord(STRV, 0);
+}
+
+void CEsmGameSetting::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(INTV)) {
+    RememberSubRecord(m_pInteger, pSubRecord);
+  } else if (pSubRecord->IsType(FLTV)) {
+    RememberSubRecord(m_pFloat, pSubRecord);
+  } else if (pSubRecord->IsType(STRV)) {
+    RememberSubRecord(m_pString, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmGameSetting::GetSettingType() const {
+  if (m_pInteger != nullptr) return "Integer";
+  if (m_pFloat != nullptr) return "Float";
+  return "String";
+}
+
+const char* CEsmGameSetting::GetValueText() const {
+  if (m_pString != nullptr) return m_pString->GetName();
+  if (m_pInteger != nullptr) return s_SettingText.FormatLong(m_pInteger->GetValue());
+  if (m_pFloat != nullptr) return s_SettingText.Format("%g", static_cast<double>(m_pFloat->GetValue()));
+  return "";
+}
+
+void CEsmGameSetting::SetValueText(const char* pText) {
+  if (m_pInteger != nullptr) {
+    m_pInteger->SetValue(ParseLong(pText));
+  } else if (m_pFloat != nullptr) {
+    m_pFloat->SetValue(ParseFloat(pText));
+  } else {
+    if (m_pString == nullptr) AddNewSubRecord(STRV, 0);
+    if (m_pString != nullptr) m_pString->SetName(pText);
+  }
+}
+
+const char* CEsmGameSetting::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_VALUE: return GetValueText();
+    case ESM_FIELD_TYPE: return GetSettingType();
+    default: return Super::GetFieldString(fieldID);
+  }
+}
+
+bool CEsmGameSetting::SetFieldValue(int32_t fieldID, const char* pText) {
+  switch (fieldID) {
+    case ESM_FIELD_VALUE:
+      SetValueText(pText);
+      return true;
+    case ESM_FIELD_TYPE:
+      // The kind follows from the value subrecords; a text does not change it.
+      return true;
+    default:
+      return Super::SetFieldValue(fieldID, pText);
+  }
+}
+
+int32_t CEsmGameSetting::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pSetting = dynamic_cast<CEsmGameSetting*>(pOther);
+  if (pSetting == nullptr || !pOther->IsType(GMST)) return Super::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_VALUE: {
+      // Both number texts share one buffer: keep the other's first.
+      const SString otherText(pSetting->GetValueText());
+      return CompareText(GetValueText(), otherText.c_str());
+    }
+    case ESM_FIELD_TYPE: return CompareText(GetSettingType(), pSetting->GetSettingType());
+    default: return Super::CompareFields(fieldID, pOther);
+  }
+}

@@ -1,0 +1,199 @@
+#include "esm/world/EsmInfo.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM = MakeEsmType("NNAM"),
+                  ONAM = MakeEsmType("ONAM"), RNAM = MakeEsmType("RNAM"), DNAM = MakeEsmType("DNAM"),
+                  SCVR = MakeEsmType("SCVR"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
+
+// Bytes 8 to 10 are 255 in a new response.
+const CEsmFieldDef s_InfoFields[] = {
+    {0, 0, 4, EsmFieldKind::Int},
+    {ESM_FIELD_DISPOSITION, 4, 4, EsmFieldKind::Int},
+    {0, 8, 1, EsmFieldKind::UInt, 255},
+    {0, 9, 1, EsmFieldKind::UInt, 255},
+    {0, 10, 1, EsmFieldKind::UInt, 255},
+    {0, 11, 1, EsmFieldKind::UInt},
+};
+
+const CEsmSubCreate s_InfoSubCreate[] = {
+    ESM_NAME_ROW("INAM"), ESM_NAME_ROW("PNAM"), ESM_NAME_ROW("NNAM"),
+    {"DATA", CreateEsmSub<CEsmSubInfoDATA>},
+    ESM_NAME_ROW("ONAM"), ESM_NAME_ROW("RNAM"), ESM_NAME_ROW("CNAM"),
+    ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("ANAM"), ESM_NAME_ROW("DNAM"),
+    {"NAME", CreateEsmSub<CEsmSubName512>},
+    ESM_NAME_ROW("SNAM"),
+    {"SCVR", CreateEsmSub<CEsmSubSCVR>},
+    {"INTV", CreateEsmSub<CEsmSubLong>},
+    {"FLTV", CreateEsmSub<CEsmSubFloat>},
+    ESM_NAME_ROW("BNAM"),
+    {"QSTN", CreateEsmSub<CEsmSubByte>},
+    {"QSTR", CreateEsmSub<CEsmSubByte>},
+    {"QSTF", CreateEsmSub<CEsmSubByte>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+// Condition texts live in one buffer that the next one overwrites.
+char s_ConditionText[128];
+
+// A character that may stand next to an ID in a script text.
+bool IsWordEdge(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return std::isspace(u) || std::ispunct(u);
+}
+}  // namespace
+
+const CEsmDataLayout g_EsmInfoData(12, s_InfoFields);
+const CEsmRecordDef g_EsmInfoDef = {INFO, DATA, "Info", s_InfoSubCreate, &g_EsmInfoData};
+
+// The name subrecords an INFO remembers besides its ID and response, by type.
+CEsmInfo::NameSlot CEsmInfo::FindNameSlot(EsmType type) {
+  static const struct {
+    EsmType Type;
+    NameSlot Slot;
+  } s_Slots[] = {
+      {PNAM, &CEsmInfo::m_pPrev}, {NNAM, &CEsmInfo::m_pNext},  {ONAM, &CEsmInfo::m_pNpc},
+      {RNAM, &CEsmInfo::m_pRace}, {CNAM, &CEsmInfo::m_pClass}, {FNAM, &CEsmInfo::m_pFaction},
+      {ANAM, &CEsmInfo::m_pCell}, {DNAM, &CEsmInfo::m_pPcFaction}, {SNAM, &CEsmInfo::m_pSound},
+      {BNAM, &CEsmInfo::m_pScript},
+  };
+  for (const auto& slot : s_Slots) {
+    if (slot.Type == type) return slot.Slot;
+  }
+  return nullptr;
+}
+
+void CEsmInfo::Destroy() {
+  // The topic link is the file's, not the record's content: it stays.
+  m_pPrev = m_pNext = m_pNpc = m_pRace = m_pClass = m_pFaction = m_pCell = m_pPcFaction = m_pSound = m_pScript =
+      nullptr;
+  m_pResponse = nullptr;
+  Super::Destroy();
+}
+
+void CEsmInfo::CreateNew(CEsmFile* pFile) {
+  CEsmTopicRecord::CreateNew(pFile);
+  AddNewSubRecord(INAM, 0);
+  AddNewSubRecord(PNAM, 0);
+  AddNewSubRecord(NNAM, 0);
+  if (CEsmSubRecord* pData = AddNewSubRecord(DATA, 0)) pData->CreateNew();
+  AddNewSubRecord(NAME, 0);
+}
+
+void CEsmInfo::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  // INAM is the ID; NAME is the response text, not the ID.
+  if (pSubRecord->IsType(INAM)) return RememberSubRecord(m_pName, pSubRecord);
+  if (pSubRecord->IsType(NAME)) return RememberSubRecord(m_pResponse, pSubRecord);
+  if (const NameSlot slot = FindNameSlot(pSubRecord->GetType())) return RememberSubRecord(this->*slot, pSubRecord);
+  Super::OnAddSubRecord(pSubRecord);
+}
+
+void CEsmInfo::SetResponse(const char* pText) {
+  if (m_pResponse == nullptr) AddNewSubRecord(NAME, 0);
+  if (m_pResponse != nullptr) m_pResponse->SetName(pText);
+}
+
+CEsmSubSCVR* CEsmInfo::FindCondition(int32_t index, int32_t& position) const {
+  position = -1;
+  if (index < 0) return nullptr;
+  CEsmSubRecord* pCondition = nullptr;
+  for (int32_t i = 0; i <= index; ++i) {
+    pCondition = FindNextSubRecord(SCVR, position);
+    if (pCondition == nullptr) return nullptr;
+  }
+  return dynamic_cast<CEsmSubSCVR*>(pCondition);
+}
+
+CEsmSubSCVR* CEsmInfo::GetCondition(int32_t index) const {
+  int32_t position;
+  return FindCondition(index, position);
+}
+
+float CEsmInfo::GetConditionValue(int32_t index) const {
+  int32_t position;
+  if (FindCondition(index, position) == nullptr) return 0.0f;
+  const CEsmSubRecord* pValue = GetSubRecord(position + 1);
+  if (pValue == nullptr) return 0.0f;
+  if (const auto* pFloat = dynamic_cast<const CEsmSubFloat*>(pValue); pFloat != nullptr && pValue->IsType(FLTV)) {
+    return pFloat->GetValue();
+  }
+  if (const auto* pLong = dynamic_cast<const CEsmSubLong*>(pValue); pLong != nullptr && pValue->IsType(INTV)) {
+    return static_cast<float>(pLong->GetValue());
+  }
+  return 0.0f;
+}
+
+const char* CEsmInfo::GetConditionText(int32_t index) const {
+  s_ConditionText[0] = '\0';
+  if (index >= MAX_CONDITIONS) return s_ConditionText;
+  const CEsmSubSCVR* pCondition = GetCondition(index);
+  // A block too short for its fixed bytes is no condition either.
+  if (pCondition == nullptr || pCondition->GetDataSize() < CEsmSubSCVR::NAME_OFFSET) return s_ConditionText;
+  const char kind = pCondition->GetKind();
+  if (kind == ESM_CONDITION_NONE) return s_ConditionText;
+  char code[3];
+  char name[CEsmSubSCVR::NAME_SIZE + 1];
+  const char* pName = kind == ESM_CONDITION_FUNCTION ? GetInfoFunctionName(pCondition->GetCode(code))
+                                                     : pCondition->GetName(name);
+  std::snprintf(s_ConditionText, sizeof(s_ConditionText), "%s %s %g", pName, pCondition->GetOperatorText(),
+                static_cast<double>(GetConditionValue(index)));
+  return s_ConditionText;
+}
+
+const char* CEsmInfo::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_NAME: return GetResponse();
+    case ESM_FIELD_NPCID: return GetNpcID();
+    case ESM_FIELD_NPCFACTION: return GetNpcFaction();
+    case ESM_FIELD_NPCCELL: return GetNpcCell();
+    case ESM_FIELD_TOPIC: return s_Text.Format("%.31s", GetTopicID());
+    case ESM_FIELD_PREV: return s_Text.Format("%.31s", GetPrev());
+    case ESM_FIELD_NEXT: return s_Text.Format("%.31s", GetNext());
+    default:
+      if (fieldID >= ESM_FIELD_INFOFUNC1 && fieldID <= ESM_FIELD_INFOFUNC6) {
+        return GetConditionText(fieldID - ESM_FIELD_INFOFUNC1);
+      }
+      return Super::GetFieldString(fieldID);
+  }
+}
+
+int32_t CEsmInfo::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pInfo = dynamic_cast<CEsmInfo*>(pOther);
+  if (pInfo == nullptr || !pOther->IsType(INFO)) return Super::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_NAME: return CompareText(GetResponse(), pInfo->GetResponse());
+    case ESM_FIELD_NPCID: return CompareText(GetNpcID(), pInfo->GetNpcID());
+    case ESM_FIELD_NPCFACTION: return CompareText(GetNpcFaction(), pInfo->GetNpcFaction());
+    case ESM_FIELD_NPCCELL: return CompareText(GetNpcCell(), pInfo->GetNpcCell());
+    case ESM_FIELD_TOPIC:
+      if (GetTopic() == nullptr || pInfo->GetTopic() == nullptr) return 0;
+      return CompareText(GetTopicID(), pInfo->GetTopicID());
+    case ESM_FIELD_PREV: return CompareText(GetPrev(), pInfo->GetPrev());
+    case ESM_FIELD_NEXT: return CompareText(GetNext(), pInfo->GetNext());
+    default:
+      if (fieldID >= ESM_FIELD_INFOFUNC1 && fieldID <= ESM_FIELD_INFOFUNC6) {
+        // Both texts come from one buffer: keep this one first.
+        char text[sizeof(s_ConditionText)];
+        CopyText(text, GetConditionText(fieldID - ESM_FIELD_INFOFUNC1), sizeof(text) - 1);
+        return CompareText(text, pInfo->GetConditionText(fieldID - ESM_FIELD_INFOFUNC1));
+      }
+      return Super::CompareFields(fieldID, pOther);
+  }
+}
+
+bool CEsmInfo::IsUsed(const char* pID) {
+  // The script text uses an ID that stands as a word of its own.
+  if (m_pScript != nullptr && pID != nullptr && *pID != '\0') {
+    const char* pText = m_pScript->GetName();
+    const size_t length = std::strlen(pID);
+    for (const char* pAt = FindText(pText, pID); pAt != nullptr; pAt = FindText(pAt + length, pID)) {
+      if ((pAt == pText || IsWordEdge(pAt[-1])) && (pAt[length] == '\0' || IsWordEdge(pAt[length]))) return true;
+    }
+  }
+  return Super::IsUsed(pID);
+}

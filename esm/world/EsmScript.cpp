@@ -1,0 +1,104 @@
+#include "esm/world/EsmScript.h"
+
+#include <cstring>
+
+namespace {
+constexpr EsmType SCHD = MakeEsmType("SCHD"), SCVR = MakeEsmType("SCVR"), SCDT = MakeEsmType("SCDT"),
+                  SCTX = MakeEsmType("SCTX");
+
+const CEsmSubCreate s_ScriptSubCreate[] = {
+    {"SCHD", CreateEsmSub<CEsmSubSCHD>},
+    {"SCVR", CreateEsmSub<CEsmSubRecord>},
+    {"SCDT", CreateEsmSub<CEsmSubRecord>},
+    ESM_NAME_ROW("SCTX"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+CEsmTextBuffer s_ScriptText;
+}  // namespace
+
+// The 32-byte name, then 20 bytes of variable counts and sizes kept as read.
+const CEsmDataLayout g_EsmScriptHeader(52);
+const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
+
+void CEsmScript::Destroy() {
+  m_pVariables = m_pCompiled = nullptr;
+  m_pText = nullptr;
+  Super::Destroy();
+}
+
+void CEsmScript::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);  // the header
+  if (CEsmSubRecord* pVariables = AddNewSubRecord(SCVR, 0)) pVariables->CreateNew();
+  if (CEsmSubRecord* pCompiled = AddNewSubRecord(SCDT, 0)) pCompiled->CreateNew();
+  AddNewSubRecord(SCTX, 0);
+}
+
+void CEsmScript::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(SCVR)) {
+    m_pVariables = pSubRecord;
+  } else if (pSubRecord->IsType(SCDT)) {
+    m_pCompiled = pSubRecord;
+  } else if (pSubRecord->IsType(SCTX)) {
+    RememberSubRecord(m_pText, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmScript::GetID() const {
+  // A name of 32 characters fills its field without a terminator.
+  const int32_t available = m_pData != nullptr ? m_pData->GetDataSize() : 0;
+  const int32_t room = available < NAME_SIZE ? available : NAME_SIZE;
+  int32_t length = 0;
+  while (length < room && m_pData->GetData()[length] != 0) ++length;
+  if (length > 0) std::memcpy(m_ID, m_pData->GetData(), static_cast<size_t>(length));
+  m_ID[length] = '\0';
+  return m_ID;
+}
+
+void CEsmScript::SetID(const char* pID) {
+  const int32_t available = m_pData != nullptr ? m_pData->GetDataSize() : 0;
+  if (available <= 0) return;
+  const int32_t room = available < NAME_SIZE ? available : NAME_SIZE;
+  uint8_t* pName = m_pData->GetData();
+  std::memset(pName, 0, static_cast<size_t>(room));
+  for (int32_t i = 0; pID != nullptr && i < room - 1 && pID[i] != '\0'; ++i) pName[i] = static_cast<uint8_t>(pID[i]);
+}
+
+const char* CEsmScript::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_VALUE) return s_ScriptText.FormatLong(GetScriptTextSize());
+  return Super::GetFieldString(fieldID);
+}
+
+int32_t CEsmScript::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pScript = dynamic_cast<CEsmScript*>(pOther);
+  if (pScript == nullptr || !pOther->IsType(EsmTypes::SCPT)) return Super::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_VALUE: return CompareEsmLongs(GetScriptTextSize(), pScript->GetScriptTextSize());
+    case ESM_FIELD_ID: return CompareText(GetID(), pScript->GetID());
+    default: return Super::CompareFields(fieldID, pOther);
+  }
+}
+
+// The compiled code names an ID as a counted text: the count byte, then the
+// characters. An ID shorter than four characters is stored with the count 4 and
+// zero-padded to four bytes.
+bool CEsmScript::IsUsed(const char* pID) {
+  if (m_pCompiled == nullptr || pID == nullptr || *pID == '\0') return false;
+  const uint8_t* pCode = m_pCompiled->GetData();
+  const int32_t size = m_pCompiled->GetDataSize();
+  const int32_t length = static_cast<int32_t>(strnlen(pID, static_cast<size_t>(size) + 1));
+  const auto* pPattern = reinterpret_cast<const uint8_t*>(pID);
+  for (int32_t at = FindBytes(pCode, pPattern, size, length, 0); at >= 0; at = FindBytes(pCode, pPattern, size, length, at + 1)) {
+    if (at == 0) continue;
+    const int32_t count = static_cast<int8_t>(pCode[at - 1]);
+    if (count == length) return true;
+    if (count == 4 && length < 4 && at + 4 <= size) {
+      bool padded = true;
+      for (int32_t i = at + length; i < at + 4; ++i) padded = padded && pCode[i] == 0;
+      if (padded) return true;
+    }
+  }
+  return false;
+}

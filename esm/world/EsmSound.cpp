@@ -1,0 +1,81 @@
+#include "esm/world/EsmSound.h"
+
+#include <cmath>
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType SOUN = MakeEsmType("SOUN");
+
+const CEsmFieldDef s_SoundFields[] = {
+    {ESM_FIELD_VOLUME, 0, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_MINRANGE, 1, 1, EsmFieldKind::UInt},
+    {ESM_FIELD_MAXRANGE, 2, 1, EsmFieldKind::UInt},
+};
+
+const CEsmSubCreate s_SoundSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    ESM_NAME_ROW("FNAM"),
+    {"DATA", CreateEsmSub<CEsmSubSoundDATA>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+// The float nearest 1/255: a volume byte of 255 is 1.0.
+constexpr float VOLUME_STEP = 0.003921569f;
+}  // namespace
+
+const CEsmDataLayout g_EsmSoundData(3, s_SoundFields);
+const CEsmRecordDef g_EsmSoundDef = {SOUN, DATA, "Sound", s_SoundSubCreate, &g_EsmSoundData};
+
+void CEsmSound::Destroy() {
+  m_pFile = nullptr;
+  Super::Destroy();
+}
+
+void CEsmSound::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(FNAM)) {
+    RememberSubRecord(m_pFile, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+float CEsmSound::GetVolume() const { return static_cast<float>(GetDataInt(ESM_FIELD_VOLUME)) * VOLUME_STEP; }
+
+void CEsmSound::SetVolume(float volume) {
+  int32_t value = 0;
+  if (volume > 1.0f) {
+    value = 255;
+  } else if (volume > 0.0f) {
+    value = static_cast<int32_t>(volume * 255.0f);
+  }
+  SetDataInt(ESM_FIELD_VOLUME, value);
+}
+
+const char* CEsmSound::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_NAME: return GetSoundFile();
+    case ESM_FIELD_VOLUME: return s_Text.FormatFloat(GetVolume());
+    default: return Super::GetFieldString(fieldID);
+  }
+}
+
+bool CEsmSound::SetFieldValue(int32_t fieldID, const char* pText) {
+  switch (fieldID) {
+    case ESM_FIELD_NAME: SetSoundFile(pText); return true;
+    case ESM_FIELD_VOLUME: SetVolume(ParseFloat(pText)); return true;
+    case ESM_FIELD_MINRANGE: SetMinRange(ParseLong(pText)); return true;
+    case ESM_FIELD_MAXRANGE: SetMaxRange(ParseLong(pText)); return true;
+    default: return Super::SetFieldValue(fieldID, pText);
+  }
+}
+
+int32_t CEsmSound::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pSound = dynamic_cast<CEsmSound*>(pOther);
+  if (pSound == nullptr || !pOther->IsType(SOUN)) return Super::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    case ESM_FIELD_NAME: return CompareText(GetSoundFile(), pSound->GetSoundFile());
+    case ESM_FIELD_VOLUME: return CompareEsmFloats(GetVolume(), pSound->GetVolume());
+    default: return Super::CompareFields(fieldID, pOther);
+  }
+}

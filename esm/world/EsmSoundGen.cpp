@@ -1,0 +1,95 @@
+#include "esm/world/EsmSoundGen.h"
+
+using namespace EsmTypes;
+
+const char* const g_EsmSoundGenTypes[ESM_SOUNDGEN_TYPE_COUNT] = {
+    "Left Foot", "Right Foot", "Swim Left", "Swim Right", "Moan", "Roar", "Scream", "Land",
+};
+
+namespace {
+constexpr EsmType SNDG = MakeEsmType("SNDG");
+
+const CEsmSubCreate s_SoundGenSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    ESM_NAME_ROW("SNAM"),
+    ESM_NAME_ROW("CNAM"),
+    {"DATA", CreateEsmSub<CEsmSubLong>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+const CEsmEnumDef s_SoundGenTypes = {g_EsmSoundGenTypes, ESM_SOUNDGEN_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
+}  // namespace
+
+const CEsmRecordDef g_EsmSoundGenDef = {SNDG, DATA, "Sound Gen", s_SoundGenSubCreate, nullptr};
+
+int32_t FindSoundGenType(const char* pName) { return FindEsmEnumValue(s_SoundGenTypes, pName); }
+
+void CEsmSoundGen::Destroy() {
+  m_pType = nullptr;
+  m_pSound = nullptr;
+  m_pCreature = nullptr;
+  Super::Destroy();
+}
+
+void CEsmSoundGen::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  AddNewSubRecord(SNAM, 0);
+  if (CEsmSubRecord* pType = AddNewSubRecord(DATA, 0)) pType->CreateNew();
+}
+
+void CEsmSoundGen::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(DATA)) {
+    RememberSubRecord(m_pType, pSubRecord);
+  } else if (pSubRecord->IsType(SNAM)) {
+    RememberSubRecord(m_pSound, pSubRecord);
+  } else if (pSubRecord->IsType(CNAM)) {
+    RememberSubRecord(m_pCreature, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmSoundGen::GetGenTypeName() const { return GetEsmEnumName(s_SoundGenTypes, GetGenType()); }
+
+void CEsmSoundGen::SetCreature(const char* pID) {
+  if (pID == nullptr || *pID == '\0') {
+    DeleteSubRecords(CNAM);  // forgets the remembered one as well
+    m_pCreature = nullptr;
+    return;
+  }
+  SetOptionalName(m_pCreature, CNAM, pID);
+}
+
+const char* CEsmSoundGen::GetFieldString(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_TYPE: return GetGenTypeName();
+    case ESM_FIELD_SOUND: return GetSound();
+    case ESM_FIELD_CREATURE: return GetCreature();
+    default: return Super::GetFieldString(fieldID);
+  }
+}
+
+bool CEsmSoundGen::SetFieldValue(int32_t fieldID, const char* pText) {
+  switch (fieldID) {
+    case ESM_FIELD_TYPE: {
+      const int32_t type = FindSoundGenType(pText);
+      if (type >= 0) SetGenType(type);
+      return true;
+    }
+    case ESM_FIELD_SOUND: SetSound(pText); return true;
+    case ESM_FIELD_CREATURE: SetCreature(pText); return true;
+    default: return Super::SetFieldValue(fieldID, pText);
+  }
+}
+
+int32_t CEsmSoundGen::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pGen = dynamic_cast<CEsmSoundGen*>(pOther);
+  if (pGen == nullptr || !pOther->IsType(SNDG)) return Super::CompareFields(fieldID, pOther);
+  switch (fieldID) {
+    // By number: "Land" (7) sorts after "Moan" (4).
+    case ESM_FIELD_TYPE: return CompareEsmLongs(GetGenType(), pGen->GetGenType());
+    case ESM_FIELD_SOUND: return CompareText(GetSound(), pGen->GetSound());
+    case ESM_FIELD_CREATURE: return CompareText(GetCreature(), pGen->GetCreature());
+    default: return Super::CompareFields(fieldID, pOther);
+  }
+}

@@ -1,0 +1,129 @@
+#include "esm/world/EsmSubSCVR.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "support/MemAlloc.h"
+#include "support/SString.h"
+
+namespace {
+// Fields of the fixed bytes; none has a field id of its own.
+const CEsmFieldDef s_ConditionFields[] = {
+    {0, 0, 1, EsmFieldKind::UInt},  // kept as read
+    {0, 1, 1, EsmFieldKind::UInt},  // kind
+    {0, 2, 2, EsmFieldKind::UInt},  // code, two characters
+    {0, 4, 1, EsmFieldKind::UInt},  // operator
+};
+const CEsmFieldDef& KIND = s_ConditionFields[1];
+const CEsmFieldDef& CODE = s_ConditionFields[2];
+const CEsmFieldDef& OPERATOR = s_ConditionFields[3];
+
+// Functions whose code is their row number in two decimal digits, "00" to "71".
+const char* const s_NumberedFunctions[] = {
+    "Rank Low", "Rank High", "Rank Requirement", "Reputation", "Health Percent", "PC Reputation", "PC Level",
+    "PC Health Percent", "PC Magicka", "PC Fatigue", "PC Strength", "PC Block", "PC Armorer", "PC Medium Armor",
+    "PC Heavy Armor", "PC Blunt Weapon", "PC Long Blade", "PC Axe", "PC Spear", "PC Athletics", "PC Enchant",
+    "PC Destruction", "PC Alteration", "PC Illusion", "PC Conjuration", "PC Mysticism", "PC Restoration",
+    "PC Alchemy", "PC Unarmored", "PC Security", "PC Sneak", "PC Acrobatics", "PC Light Armor", "PC Short Blade",
+    "PC Marksman", "PC Mercantile", "PC Speechcraft", "PC Hand-to-Hand", "PC Gender", "PC Expelled",
+    "PC Common Disease", "PC Blight Disease", "PC Clothing Modifier", "PC Crime Level", "Same Gender", "Same Race",
+    "Same Faction", "Faction Rank Diff", "Detected", "Alarmed", "Choice", "PC Intelligence", "PC Willpower",
+    "PC Agility", "PC Speed", "PC Endurance", "PC Personality", "PC Luck", "PC Corprus", "Weather", "PC Vampire",
+    "Level", "Attacked", "Talked to PC", "PC Health", "Creature Target", "Friend Hit", "Fight", "Hello", "Alarm",
+    "Flee", "Should Attack",
+};
+constexpr int32_t NUMBERED_COUNT = sizeof(s_NumberedFunctions) / sizeof(s_NumberedFunctions[0]);
+static_assert(NUMBERED_COUNT == 72);
+
+// The codes of the conditions on named things.
+const struct {
+  char Code[3];
+  const char* pName;
+} s_NamedFunctions[] = {
+    {"sX", "Variable"}, {"JX", "Journal"},     {"IX", "Item"},      {"DX", "Dead"},     {"XX", "Not ID"},
+    {"FX", "Not Faction"}, {"CX", "Not Class"}, {"RX", "Not Race"}, {"LX", "Not Cell"},
+};
+
+const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
+}  // namespace
+
+const CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
+
+const char* GetInfoFunctionName(const char* pCode) {
+  if (pCode == nullptr || pCode[0] == '\0') return "Unknown";
+  if (pCode[0] >= '0' && pCode[0] <= '9' && pCode[1] >= '0' && pCode[1] <= '9') {
+    const int32_t row = (pCode[0] - '0') * 10 + (pCode[1] - '0');
+    if (row < NUMBERED_COUNT) return s_NumberedFunctions[row];
+  }
+  for (const auto& function : s_NamedFunctions) {
+    if (function.Code[0] == pCode[0] && function.Code[1] == pCode[1]) return function.pName;
+  }
+  return "Unknown";
+}
+
+char CEsmSubSCVR::GetKind() const { return static_cast<char>(GetEsmFieldInt(this, KIND)); }
+char CEsmSubSCVR::GetOperator() const { return static_cast<char>(GetEsmFieldInt(this, OPERATOR)); }
+void CEsmSubSCVR::SetKind(char kind) { SetEsmFieldInt(this, KIND, static_cast<uint8_t>(kind)); }
+void CEsmSubSCVR::SetOperator(char op) { SetEsmFieldInt(this, OPERATOR, static_cast<uint8_t>(op)); }
+
+const char* CEsmSubSCVR::GetCode(char (&code)[3]) const {
+  std::memset(code, 0, sizeof(code));
+  if (HasEsmField(this, CODE)) std::memcpy(code, GetData() + CODE.Offset, 2);
+  return code;
+}
+
+void CEsmSubSCVR::SetCode(const char* pCode) {
+  if (!HasEsmField(this, CODE) || pCode == nullptr) return;
+  const size_t length = strnlen(pCode, 2);
+  uint8_t* p = GetData() + CODE.Offset;
+  p[0] = length > 0 ? static_cast<uint8_t>(pCode[0]) : 0;
+  p[1] = length > 1 ? static_cast<uint8_t>(pCode[1]) : 0;
+}
+
+const char* CEsmSubSCVR::GetOperatorText() const {
+  const char op = GetOperator();
+  return (op >= '0' && op <= '5') ? s_Operators[op - '0'] : "??";
+}
+
+int32_t CEsmSubSCVR::GetNameLength() const {
+  const int32_t available = GetDataSize() - NAME_OFFSET;
+  if (available <= 0) return 0;
+  const void* pEnd = std::memchr(GetData() + NAME_OFFSET, 0, static_cast<size_t>(available));
+  return pEnd != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(pEnd) - (GetData() + NAME_OFFSET))
+                         : available;
+}
+
+const char* CEsmSubSCVR::GetName(char (&buffer)[NAME_SIZE + 1]) const {
+  const int32_t length = GetNameLength();
+  const int32_t kept = length < NAME_SIZE ? length : NAME_SIZE;
+  if (kept > 0) std::memcpy(buffer, GetData() + NAME_OFFSET, static_cast<size_t>(kept));
+  buffer[kept] = '\0';
+  return buffer;
+}
+
+void CEsmSubSCVR::SetName(const char* pText) {
+  const size_t length = pText != nullptr ? strnlen(pText, NAME_SIZE) : 0;
+  const int32_t size = NAME_OFFSET + static_cast<int32_t>(length);
+  uint8_t* pBlock = NewArray<uint8_t>(static_cast<size_t>(size));
+  std::memset(pBlock, 0, NAME_OFFSET);
+  if (GetDataSize() >= NAME_OFFSET) std::memcpy(pBlock, GetData(), NAME_OFFSET);
+  if (length > 0) std::memcpy(pBlock + NAME_OFFSET, pText, length);
+  SetData(pBlock, size);
+  delete[] pBlock;
+}
+
+bool CEsmSubSCVR::Find(const CEsmFindData& data) {
+  const char* pText = reinterpret_cast<const char*>(data.pData);
+  if (pText == nullptr || *pText == '\0' || GetNameLength() == 0) return false;
+  if (GetRecordSize() < static_cast<int32_t>(std::strlen(pText))) return false;
+  char name[NAME_SIZE + 1];
+  return FindText(GetName(name), pText) != nullptr;
+}
+
+bool CEsmSubSCVR::IsUsed(const char* pID) {
+  if (pID == nullptr) return false;
+  const int32_t length = GetNameLength();
+  if (length != static_cast<int32_t>(std::strlen(pID))) return false;
+  return length == 0 || strncasecmp(reinterpret_cast<const char*>(GetData() + NAME_OFFSET), pID,
+                                    static_cast<size_t>(length)) == 0;
+}
