@@ -265,7 +265,7 @@ int32_t CEsmNpc::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pNpc = dynamic_cast<CEsmNpc*>(pOther);
   if (pNpc == nullptr || !pOther->IsType(NPC_)) return Super::CompareFields(fieldID, pOther);
   if (const int32_t mask = FindEsmFlag(s_NpcFlags, fieldID)) {
-    return static_cast<int32_t>((GetFlags() & mask) != 0) - static_cast<int32_t>((pNpc->GetFlags() & mask) != 0);
+    return CompareEsmFlags(GetFlags(), pNpc->GetFlags(), mask);
   }
   switch (fieldID) {
     // Unlike most texts, these order with letter case.

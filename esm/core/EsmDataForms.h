@@ -107,3 +107,7 @@ inline int32_t GetEsmFlags(const CEsmSubLong* pFlags) { return pFlags != nullptr
 inline void SetEsmFlagBits(CEsmSubLong* pFlags, int32_t mask, bool set) {
   if (pFlags != nullptr) pFlags->SetValue(set ? (pFlags->GetValue() | mask) : (pFlags->GetValue() & ~mask));
 }
+// Orders two flag words by the bits of `mask`: this set (1) or not (0) minus the other's.
+inline int32_t CompareEsmFlags(int32_t flags, int32_t otherFlags, int32_t mask) {
+  return static_cast<int32_t>((flags & mask) != 0) - static_cast<int32_t>((otherFlags & mask) != 0);
+}
