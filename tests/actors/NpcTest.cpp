@@ -415,6 +415,7 @@ TEST(NpcBlocks, AIBlocksKeepTheirBytesAndNewOnesTheirDefaults) {
       {"AI_W", WithAt(Fill(14), 13, {1})},
       {"NPCS", Fill(32)},
       {"DODT", Fill(24)},
+      {"NPDT", Fill(52)},  // a statistics block of no form's size becomes the full form
   };
   CEsmFile file;
   CEsmNpc* pNpc = NewNpc(file);
