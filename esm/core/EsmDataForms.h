@@ -73,7 +73,8 @@ class CEsmFormBlocks {
 };
 
 // Copies into `pTo` every field of layout `to` whose id (not 0) the layout `from`
-// also has, byte for byte; a field that either block is too short for is skipped.
+// also has with the same width, byte for byte; a field that either block is too
+// short for is skipped.
 void CopyEsmSharedFields(const CEsmSubRecord* pFrom, const CEsmDataLayout& from, CEsmSubRecord* pTo,
                          const CEsmDataLayout& to);
 
