@@ -1,8 +1,5 @@
 #include "esm/actors/EsmContainer.h"
 
-#include <cstring>
-#include <strings.h>
-
 using namespace EsmTypes;
 
 namespace {
@@ -36,27 +33,9 @@ const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_Co
 int32_t CEsmSubNPCO::GetCount() const { return GetEsmFieldInt(this, s_InventoryFields[0]); }
 void CEsmSubNPCO::SetCount(int32_t count) { SetEsmFieldInt(this, s_InventoryFields[0], count); }
 
-const char* CEsmSubNPCO::GetItemID(char (&buffer)[ID_SIZE + 1]) const {
-  std::memset(buffer, 0, sizeof(buffer));
-  const int32_t available = GetDataSize() - ID_OFFSET;
-  if (available > 0) std::memcpy(buffer, GetData() + ID_OFFSET, static_cast<size_t>(available < ID_SIZE ? available : ID_SIZE));
-  return buffer;
-}
-
-void CEsmSubNPCO::SetItemID(const char* pID) {
-  const int32_t available = GetDataSize() - ID_OFFSET;
-  if (available <= 0) return;
-  const int32_t room = available < ID_SIZE ? available : ID_SIZE;
-  uint8_t* pField = GetData() + ID_OFFSET;
-  std::memset(pField, 0, static_cast<size_t>(room));
-  for (int32_t i = 0; pID != nullptr && i < room && pID[i] != '\0'; ++i) pField[i] = static_cast<uint8_t>(pID[i]);
-}
-
-bool CEsmSubNPCO::IsUsed(const char* pID) {
-  if (GetData() == nullptr || pID == nullptr) return false;
-  char buffer[ID_SIZE + 1];
-  return strncasecmp(GetItemID(buffer), pID, ID_SIZE) == 0;
-}
+const char* CEsmSubNPCO::GetItemID(char (&buffer)[ID_SIZE + 1]) const { return GetEsmFieldID(this, ID_OFFSET, buffer); }
+void CEsmSubNPCO::SetItemID(const char* pID) { SetEsmFieldID(this, ID_OFFSET, pID); }
+bool CEsmSubNPCO::IsUsed(const char* pID) { return IsEsmFieldID(this, ID_OFFSET, pID); }
 
 // ---- CEsmContainer ----
 

@@ -14,7 +14,7 @@ class CEsmSubCNDT : public TEsmSubData<g_EsmContainerData> {};
 // a 32-character ID fills the field without a terminator). It uses its item.
 class CEsmSubNPCO : public TEsmSubData<g_EsmInventoryData> {
  public:
-  static constexpr int32_t ID_SIZE = 32;
+  static constexpr int32_t ID_SIZE = ESM_ID_FIELD_SIZE;
 
   bool IsUsed(const char* pID) override;
   int32_t GetCount() const;

@@ -1,5 +1,156 @@
-// CEsmNpc: its class is being written; until then it holds its subrecords as a plain record.
+// CEsmNpc: non-player characters (NPC_). Beside race, class, faction, head and hair
+// it holds its statistics (NPDT) in one of two forms told apart by their size: the
+// full form with every value, or the short form of an NPC whose statistics the game
+// computes (Autocalc), which keeps only level, disposition, rank and gold. An NPC
+// also has flags, an inventory (NPCO), spells (NPCS), AI settings (AIDT and the AI
+// packages) and travel destinations (DODT with a DNAM cell name).
+// The spell entry CEsmSubNPCS and the AI data CEsmSubAIDT are shared with creatures.
 #pragma once
-#include "esm/core/EsmRecord.h"
+#include "esm/actors/EsmContainer.h"
+#include "esm/core/EsmDataForms.h"
 
-class CEsmNpc : public CEsmRecord {};
+extern const CEsmDataLayout g_EsmNpcFullData;
+extern const CEsmDataLayout g_EsmNpcAutoCalcData;
+extern const CEsmDataForms g_EsmNpcDataForms;
+extern const CEsmDataLayout g_EsmSpellEntryData;
+extern const CEsmDataLayout g_EsmAIData;
+extern const CEsmDataLayout g_EsmAIActivateData;
+extern const CEsmDataLayout g_EsmAIEscortData;
+extern const CEsmDataLayout g_EsmAITravelData;
+extern const CEsmDataLayout g_EsmAIWanderData;
+extern const CEsmRecordDef g_EsmNpcDef;
+
+// The forms of the NPC statistics, in the order getters prefer them.
+enum : int32_t { ESM_NPC_FORM_FULL = 0, ESM_NPC_FORM_AUTOCALC = 1 };
+
+// The statistics block: a new one takes the short form when its size is 12, else the full form.
+class CEsmSubNpcNPDT : public TEsmSubDataForms<g_EsmNpcDataForms> {};
+
+// One spell the actor knows: a spell ID of up to 32 characters. It uses that spell.
+class CEsmSubNPCS : public TEsmSubData<g_EsmSpellEntryData> {
+ public:
+  bool IsUsed(const char* pID) override { return IsEsmFieldID(this, 0, pID); }
+  const char* GetSpellID(char (&buffer)[ESM_ID_FIELD_SIZE + 1]) const { return GetEsmFieldID(this, 0, buffer); }
+  void SetSpellID(const char* pID) { SetEsmFieldID(this, 0, pID); }
+};
+
+// AI settings and packages: kept as read; only a new block has defaults.
+class CEsmSubAIDT : public TEsmSubData<g_EsmAIData> {};
+// Activate: the ID of the object to activate comes first; it uses that object.
+class CEsmSubAI_A : public TEsmSubData<g_EsmAIActivateData> {
+ public:
+  bool IsUsed(const char* pID) override { return IsEsmFieldID(this, 0, pID); }
+};
+class CEsmSubAI_E : public TEsmSubData<g_EsmAIEscortData> {};
+class CEsmSubAI_T : public TEsmSubData<g_EsmAITravelData> {};
+class CEsmSubAI_W : public TEsmSubData<g_EsmAIWanderData> {};
+
+enum : int32_t {
+  ESM_NPC_FLAG_FEMALE = 0x001,
+  ESM_NPC_FLAG_ESSENTIAL = 0x002,
+  ESM_NPC_FLAG_RESPAWN = 0x004,
+  ESM_NPC_FLAG_DEFAULT = 0x008,
+  ESM_NPC_FLAG_AUTOCALC = 0x010,
+  ESM_NPC_FLAG_BLOOD = 0xF00,
+};
+
+class CEsmNpc : public TEsmRecordClass<CEsmItem1, g_EsmNpcDef> {
+  using Super = TEsmRecordClass<CEsmItem1, g_EsmNpcDef>;
+
+ public:
+  void Destroy() override;
+  void Copy(const CEsmRecord* pOther) override;
+  void CreateNew(CEsmFile* pFile) override;
+  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
+  const char* GetFieldString(int32_t fieldID) override;
+  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
+  bool SetFieldValue(int32_t fieldID, const char* pText) override;
+
+  // The statistics block of a form, null when the NPC has none.
+  CEsmSubRecord* GetStatistics(int32_t form) const { return m_Stats.GetBlock(form); }
+  CEsmSubAIDT* GetAIData() const { return m_pAIData; }
+
+  // Both forms hold these; the full form answers when the NPC has it.
+  int32_t GetLevel() const { return m_Stats.GetInt(ESM_FIELD_LEVEL); }
+  int32_t GetDisposition() const { return m_Stats.GetInt(ESM_FIELD_DISPOSITION); }
+  int32_t GetRank() const { return m_Stats.GetInt(ESM_FIELD_RANK); }
+  int32_t GetGold() const { return m_Stats.GetInt(ESM_FIELD_GOLD); }
+  void SetLevel(int32_t level) { m_Stats.SetInt(ESM_FIELD_LEVEL, level); }
+  void SetDisposition(int32_t disposition) { m_Stats.SetInt(ESM_FIELD_DISPOSITION, disposition); }
+  void SetRank(int32_t rank) { m_Stats.SetInt(ESM_FIELD_RANK, rank); }
+  void SetGold(int32_t gold) { m_Stats.SetInt(ESM_FIELD_GOLD, gold); }
+  // Only the full form holds these.
+  int32_t GetHealth() const { return m_Stats.GetInt(ESM_FIELD_HEALTH); }
+  int32_t GetMagic() const { return m_Stats.GetInt(ESM_FIELD_MAGIC); }
+  int32_t GetSpellPts() const { return m_Stats.GetInt(ESM_FIELD_SPELLPTS); }
+  void SetHealth(int32_t health) { m_Stats.SetInt(ESM_FIELD_HEALTH, health); }
+  void SetMagic(int32_t magic) { m_Stats.SetInt(ESM_FIELD_MAGIC, magic); }
+  void SetSpellPts(int32_t points) { m_Stats.SetInt(ESM_FIELD_SPELLPTS, points); }
+  // Attribute and skill values by number; 0 without the full form or for another number.
+  int32_t GetAttribute(int32_t attribute) const;
+  int32_t GetSkill(int32_t skill) const;
+  // The value of the text (15 for a null text) held to 0..255; nothing on an
+  // autocalculated NPC, without the full form or for another number.
+  void SetAttribute(const char* pText, int32_t attribute);
+  void SetSkill(const char* pText, int32_t skill);
+  // "Name = value" or a name alone (value 15); names as the attribute and skill tables know them.
+  void SetAttributeByName(const char* pText);
+  void SetSkillByName(const char* pText);
+
+  int32_t GetFlags() const { return GetEsmFlags(m_pFlags); }
+  bool IsFemale() const { return (GetFlags() & ESM_NPC_FLAG_FEMALE) != 0; }
+  bool IsEssential() const { return (GetFlags() & ESM_NPC_FLAG_ESSENTIAL) != 0; }
+  bool IsRespawn() const { return (GetFlags() & ESM_NPC_FLAG_RESPAWN) != 0; }
+  bool IsAutoCalc() const { return (GetFlags() & ESM_NPC_FLAG_AUTOCALC) != 0; }
+  void SetFemale(bool female) { SetEsmFlagBits(m_pFlags, ESM_NPC_FLAG_FEMALE, female); }
+  void SetEssential(bool essential) { SetEsmFlagBits(m_pFlags, ESM_NPC_FLAG_ESSENTIAL, essential); }
+  void SetRespawn(bool respawn) { SetEsmFlagBits(m_pFlags, ESM_NPC_FLAG_RESPAWN, respawn); }
+  // Sets the flag and moves the statistics into the matching form, carrying the
+  // values both forms hold; the other form's block leaves the record.
+  void SetAutoCalc(bool autoCalc);
+  // The blood type's name, "" for a value the blood names do not know.
+  const char* GetBlood() const;
+  // A name the blood names do not know sets the default blood (and is reported).
+  void SetBlood(const char* pName);
+
+  const char* GetRace() const { return EsmSubText(m_pRace); }
+  const char* GetClass() const { return EsmSubText(m_pClass); }
+  const char* GetFaction() const { return EsmSubText(m_pFaction); }
+  const char* GetHead() const { return EsmSubText(m_pHead); }
+  const char* GetHair() const { return EsmSubText(m_pHair); }
+  const char* GetAnimation() const { return EsmSubText(m_pAnimation); }
+  // These change an existing subrecord only; they never add one.
+  void SetRace(const char* pText) { SetText(m_pRace, pText); }
+  void SetClass(const char* pText) { SetText(m_pClass, pText); }
+  void SetFaction(const char* pText) { SetText(m_pFaction, pText); }
+  void SetHead(const char* pText) { SetText(m_pHead, pText); }
+  void SetHair(const char* pText) { SetText(m_pHair, pText); }
+  // Adds the MODL when missing; an empty text removes every MODL.
+  void SetAnimation(const char* pText);
+
+  // Each adds a new entry at the end of the list (no merging with an entry of the
+  // same ID) and is true when it was made. AddItemCount takes "ID = count" or an ID alone.
+  bool AddItem(const char* pID, int32_t count = 1);
+  bool AddItemCount(const char* pText);
+  bool AddSpell(const char* pID);
+
+ private:
+  static void SetText(CEsmSubName* pSubRecord, const char* pText) {
+    if (pSubRecord != nullptr) pSubRecord->SetName(pText);
+  }
+  // Entry `index` of an array of `count` statistics of the full form.
+  int32_t GetStatistic(const CEsmFieldDef& first, int32_t count, int32_t index) const;
+  void SetStatistic(const CEsmFieldDef& first, int32_t count, int32_t index, const char* pText);
+  // The remembered name subrecord a field id shows, null for other ids.
+  CEsmSubName** TextOfField(int32_t fieldID);
+
+  CEsmFormBlocks m_Stats{g_EsmNpcDataForms};
+  CEsmSubLong* m_pFlags = nullptr;
+  CEsmSubName* m_pRace = nullptr;
+  CEsmSubName* m_pAnimation = nullptr;
+  CEsmSubName* m_pFaction = nullptr;
+  CEsmSubName* m_pHead = nullptr;
+  CEsmSubName* m_pClass = nullptr;
+  CEsmSubName* m_pHair = nullptr;
+  CEsmSubAIDT* m_pAIData = nullptr;
+};

@@ -1,6 +1,7 @@
 #include "esm/core/EsmSubData.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
@@ -167,4 +168,33 @@ int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther,
     default:
       return CompareEsmLongs(GetEsmFieldInt(pData, field), GetEsmFieldInt(pOther, field));
   }
+}
+
+namespace {
+// The bytes of the ID field at `offset` that lie inside the block.
+int32_t IDFieldRoom(const CEsmSubRecord* pData, int32_t offset) {
+  const int32_t available = pData != nullptr ? pData->GetDataSize() - offset : 0;
+  return available <= 0 ? 0 : (available < ESM_ID_FIELD_SIZE ? available : ESM_ID_FIELD_SIZE);
+}
+}  // namespace
+
+const char* GetEsmFieldID(const CEsmSubRecord* pData, int32_t offset, char (&buffer)[ESM_ID_FIELD_SIZE + 1]) {
+  std::memset(buffer, 0, sizeof(buffer));
+  const int32_t room = IDFieldRoom(pData, offset);
+  if (room > 0) std::memcpy(buffer, pData->GetData() + offset, static_cast<size_t>(room));
+  return buffer;
+}
+
+void SetEsmFieldID(CEsmSubRecord* pData, int32_t offset, const char* pID) {
+  const int32_t room = IDFieldRoom(pData, offset);
+  if (room <= 0) return;
+  uint8_t* pField = pData->GetData() + offset;
+  std::memset(pField, 0, static_cast<size_t>(room));
+  for (int32_t i = 0; pID != nullptr && i < room && pID[i] != '\0'; ++i) pField[i] = static_cast<uint8_t>(pID[i]);
+}
+
+bool IsEsmFieldID(const CEsmSubRecord* pData, int32_t offset, const char* pID) {
+  if (pData == nullptr || pData->GetData() == nullptr || pID == nullptr) return false;
+  char buffer[ESM_ID_FIELD_SIZE + 1];
+  return strncasecmp(GetEsmFieldID(pData, offset, buffer), pID, ESM_ID_FIELD_SIZE) == 0;
 }

@@ -97,3 +97,16 @@ const char* GetEsmFieldText(const CEsmSubRecord* pData, const CEsmFieldDef& fiel
 void SetEsmFieldText(CEsmSubRecord* pData, const CEsmFieldDef& field, const char* pText);
 // Orders two blocks by the field (this minus other).
 int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther, const CEsmFieldDef& field);
+
+// ---- ID fields: a record ID of up to 32 characters in a block ----
+
+constexpr int32_t ESM_ID_FIELD_SIZE = 32;
+
+// The ID held at `offset`: up to its first zero, 32 characters or the block's end,
+// whichever comes first, terminated in `buffer`; "" without a block.
+const char* GetEsmFieldID(const CEsmSubRecord* pData, int32_t offset, char (&buffer)[ESM_ID_FIELD_SIZE + 1]);
+// Zero-fills the field and copies at most 32 characters of the ID into it, never
+// past the block's end.
+void SetEsmFieldID(CEsmSubRecord* pData, int32_t offset, const char* pID);
+// True when the ID at `offset` equals `pID` ignoring letter case; false without a block.
+bool IsEsmFieldID(const CEsmSubRecord* pData, int32_t offset, const char* pID);

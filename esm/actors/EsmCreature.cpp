@@ -1,0 +1,141 @@
+#include "esm/actors/EsmCreature.h"
+
+using namespace EsmTypes;
+
+const char* const g_EsmCreatureTypes[ESM_CREATURE_TYPE_COUNT] = {"Creature", "Daedra", "Undead", "Humanoid"};
+
+namespace {
+constexpr EsmType CREA = MakeEsmType("CREA");
+constexpr EsmType AIDT = MakeEsmType("AIDT");
+
+// A missing block reads "Unknown"; a name that is not a type changes nothing.
+const CEsmEnumDef s_CreatureTypes = {g_EsmCreatureTypes, ESM_CREATURE_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
+
+const CEsmFieldDef s_CreatureFields[] = {
+    {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_CreatureTypes},
+    {ESM_FIELD_LEVEL, 4, 4, EsmFieldKind::Int},
+    // 8 to 95: not interpreted
+};
+
+const CEsmSubCreate s_CreatureSubCreate[] = {
+    ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"),
+    {"NPDT", CreateEsmSub<CEsmSubCreaNPDT>},
+    {"NPCO", CreateEsmSub<CEsmSubNPCO>},
+    {"FLAG", CreateEsmSub<CEsmSubLong>},
+    {"AIDT", CreateEsmSub<CEsmSubAIDT>},
+    {"NPCS", CreateEsmSub<CEsmSubNPCS>},
+    ESM_NAME_ROW("CNAM"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+const CEsmFlagDef s_CreatureFlags[] = {
+    {ESM_FIELD_BIPED, ESM_CREATURE_FLAG_BIPED},
+    {ESM_FIELD_RESPAWN, ESM_CREATURE_FLAG_RESPAWN},
+    {ESM_FIELD_WEAPSHIELD, ESM_CREATURE_FLAG_WEAPSHIELD},
+    {ESM_FIELD_ESSENTIAL, ESM_CREATURE_FLAG_ESSENTIAL},
+};
+
+// In the order they are read; "None" is read only when none of the others is set.
+const struct {
+  const char* pName;
+  int32_t Mask;
+} s_Movements[] = {
+    {"Walks", ESM_CREATURE_FLAG_WALKS}, {"Swims", ESM_CREATURE_FLAG_SWIMS}, {"Flies", ESM_CREATURE_FLAG_FLIES},
+    {"Biped", ESM_CREATURE_FLAG_BIPED}, {"None", ESM_CREATURE_FLAG_NONE},
+};
+constexpr int32_t MOVEMENT_NONE = 4;
+}  // namespace
+
+const CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields);
+const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate,
+                                        &g_EsmCreatureData};
+
+int32_t FindCreatureType(const char* pName) { return FindEsmEnumValue(s_CreatureTypes, pName); }
+
+void CEsmCreature::Destroy() {
+  m_pFlags = nullptr;
+  m_pAIData = nullptr;
+  m_pSound = nullptr;
+  Super::Destroy();
+}
+
+// A new creature walks: NAME, FNAM, MODL, NPDT, FLAG (0x48) and AIDT.
+void CEsmCreature::CreateNew(CEsmFile* pFile) {
+  Super::CreateNew(pFile);
+  if (CEsmSubRecord* pFlags = AddNewSubRecord(FLAG, 0)) pFlags->CreateNew();
+  if (CEsmSubRecord* pAIData = AddNewSubRecord(AIDT, 0)) pAIData->CreateNew();
+  SetEsmFlagBits(m_pFlags, ESM_CREATURE_FLAG_NONE | ESM_CREATURE_FLAG_WALKS, true);
+}
+
+void CEsmCreature::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(FLAG)) {
+    RememberSubRecord(m_pFlags, pSubRecord);
+  } else if (pSubRecord->IsType(CNAM)) {
+    RememberSubRecord(m_pSound, pSubRecord);
+  } else if (pSubRecord->IsType(AIDT)) {
+    RememberSubRecord(m_pAIData, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmCreature::GetCreatureType() const {
+  return GetEsmFieldText(m_pData, *g_EsmCreatureData.Find(ESM_FIELD_TYPE), s_Text);
+}
+
+const char* CEsmCreature::GetMovement() const {
+  const int32_t flags = GetFlags();
+  for (int32_t i = 0; i < MOVEMENT_NONE; ++i) {
+    if ((flags & s_Movements[i].Mask) != 0) return s_Movements[i].pName;
+  }
+  return s_Movements[MOVEMENT_NONE].pName;
+}
+
+void CEsmCreature::SetMovement(const char* pText) {
+  for (int32_t i = 0; i <= MOVEMENT_NONE; ++i) {
+    if (CompareText(s_Movements[i].pName, pText) == 0) SetEsmFlagBits(m_pFlags, s_Movements[i].Mask, true);
+  }
+}
+
+void CEsmCreature::SetSound(const char* pText) {
+  if (pText == nullptr || *pText == '\0') {
+    DeleteSubRecords(CNAM);
+    m_pSound = nullptr;
+    return;
+  }
+  SetOptionalName(m_pSound, CNAM, pText);
+}
+
+const char* CEsmCreature::GetFieldString(int32_t fieldID) {
+  if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) return EsmYesNo((GetFlags() & mask) != 0);
+  switch (fieldID) {
+    case ESM_FIELD_MOVEMENT: return GetMovement();
+    case ESM_FIELD_SOUND: return GetSound();
+    default: return Super::GetFieldString(fieldID);
+  }
+}
+
+bool CEsmCreature::SetFieldValue(int32_t fieldID, const char* pText) {
+  if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) {
+    SetEsmFlagBits(m_pFlags, mask, ParseBoolean(pText));
+    return true;
+  }
+  switch (fieldID) {
+    case ESM_FIELD_MOVEMENT: SetMovement(pText); return true;
+    case ESM_FIELD_SOUND: SetSound(pText); return true;
+    default: return Super::SetFieldValue(fieldID, pText);
+  }
+}
+
+int32_t CEsmCreature::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pCreature = dynamic_cast<CEsmCreature*>(pOther);
+  if (pCreature == nullptr || !pOther->IsType(CREA)) return Super::CompareFields(fieldID, pOther);
+  if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) {
+    return CompareEsmFlags(GetFlags(), pCreature->GetFlags(), mask);
+  }
+  switch (fieldID) {
+    case ESM_FIELD_MOVEMENT: return CompareText(GetMovement(), pCreature->GetMovement());
+    case ESM_FIELD_SOUND: return CompareText(GetSound(), pCreature->GetSound());
+    default: return Super::CompareFields(fieldID, pOther);
+  }
+}
