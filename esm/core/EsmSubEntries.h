@@ -27,3 +27,11 @@ void GetEsmBlockText(const CEsmSubRecord* pData, int32_t offset, int32_t width, 
 bool IsEsmBlockText(const CEsmSubRecord* pData, int32_t offset, int32_t width, const char* pID);
 // Fills the field with the text's first characters and zeros, within the block.
 void SetEsmBlockText(CEsmSubRecord* pData, int32_t offset, int32_t width, const char* pText);
+
+// True when a number subrecord's declared size holds its whole value. One that is
+// shorter shows the bytes it has and is never set, so that what it shows is what it
+// writes back.
+template <class T, int32_t N>
+bool HoldsEsmNumber(const TEsmSubNumber<T, N>* pNumber) {
+  return pNumber != nullptr && pNumber->GetSize() >= N;
+}

@@ -63,13 +63,13 @@ int32_t CEsmLevelList::FlagOfField(int32_t fieldID) const {
 }
 
 void CEsmLevelList::SetListFlag(int32_t flag, bool set) {
-  if (m_pFlags == nullptr) return;
+  if (!HoldsEsmNumber(m_pFlags)) return;
   const int32_t flags = m_pFlags->GetValue();
   m_pFlags->SetValue(set ? (flags | flag) : (flags & ~flag));
 }
 
 void CEsmLevelList::SetChanceNone(int32_t chance) {
-  if (m_pChance != nullptr) m_pChance->SetValue(static_cast<uint8_t>(chance));
+  if (HoldsEsmNumber(m_pChance)) m_pChance->SetValue(static_cast<uint8_t>(chance));
 }
 
 int32_t CEsmLevelList::GetEntryCount() const {

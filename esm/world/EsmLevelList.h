@@ -37,11 +37,11 @@ class CEsmLevelList : public CEsmRecord {
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
-  // The DATA flag word, 0 without DATA; setting needs a DATA.
+  // The DATA flag word, 0 without DATA; setting needs a whole DATA.
   int32_t GetListFlags() const { return m_pFlags != nullptr ? m_pFlags->GetValue() : 0; }
   bool IsAllPC() const { return (GetListFlags() & ESM_LEVELLIST_FLAG_ALLPC) != 0; }
   void SetAllPC(bool allPC) { SetListFlag(ESM_LEVELLIST_FLAG_ALLPC, allPC); }
-  // The NNAM byte, 0 without NNAM; setting needs an NNAM.
+  // The NNAM byte, 0 without NNAM; setting needs a whole NNAM.
   int32_t GetChanceNone() const { return m_pChance != nullptr ? m_pChance->GetValue() : 0; }
   void SetChanceNone(int32_t chance);
 

@@ -70,6 +70,10 @@ void CEsmRegion::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   }
 }
 
+void CEsmRegion::SetColor(int32_t color) {
+  if (HoldsEsmNumber(m_pColor)) m_pColor->SetValue(color);
+}
+
 CEsmSubName* CEsmRegion::*CEsmRegion::TextOfField(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_NAME: return &CEsmRegion::m_pRegionName;

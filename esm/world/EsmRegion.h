@@ -42,11 +42,9 @@ class CEsmRegion : public TEsmRecordClass<CEsmRecord, g_EsmRegionDef> {
   // Adds BNAM when it is missing; an empty or null ID removes it.
   void SetCreature(const char* pID) { SetOptionalName(m_pCreature, EsmTypes::BNAM, pID); }
   CEsmSubWEAT* GetWeather() const { return m_pWeather; }
-  // The CNAM value, 0 without CNAM; setting needs a CNAM.
+  // The CNAM value, 0 without CNAM; setting needs a whole CNAM.
   int32_t GetColor() const { return m_pColor != nullptr ? m_pColor->GetValue() : 0; }
-  void SetColor(int32_t color) {
-    if (m_pColor != nullptr) m_pColor->SetValue(color);
-  }
+  void SetColor(int32_t color);
 
  private:
   // The remembered name subrecord that a field id shows, null for other ids.
