@@ -25,7 +25,9 @@ void SetEsmBlockText(CEsmSubRecord* pData, int32_t offset, int32_t width, const 
   if (count <= 0) return;
   uint8_t* pField = pData->GetData() + offset;
   std::memset(pField, 0, static_cast<size_t>(count));
-  for (int32_t i = 0; pText != nullptr && i < count && pText[i] != '\0'; ++i) pField[i] = static_cast<uint8_t>(pText[i]);
+  for (int32_t i = 0; pText != nullptr && i < count && pText[i] != '\0'; ++i) {
+    pField[i] = static_cast<uint8_t>(pText[i]);
+  }
 }
 
 bool IsEsmBlockText(const CEsmSubRecord* pData, int32_t offset, int32_t width, const char* pID) {

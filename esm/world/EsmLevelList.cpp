@@ -161,7 +161,9 @@ int32_t CEsmLevelList::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pList = dynamic_cast<CEsmLevelList*>(pOther);
   if (pList == nullptr || !pOther->IsType(m_Def.RecordType)) return CEsmRecord::CompareFields(fieldID, pOther);
   if (const int32_t flag = FlagOfField(fieldID)) {
-    return static_cast<int32_t>((GetListFlags() & flag) != 0) - static_cast<int32_t>((pList->GetListFlags() & flag) != 0);
+    const bool set = (GetListFlags() & flag) != 0;
+    const bool otherSet = (pList->GetListFlags() & flag) != 0;
+    return static_cast<int32_t>(set) - static_cast<int32_t>(otherSet);
   }
   switch (fieldID) {
     case ESM_FIELD_LIST: return 0;  // lists always compare equal

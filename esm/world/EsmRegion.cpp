@@ -90,6 +90,8 @@ const char* CEsmRegion::GetFieldString(int32_t fieldID) {
 int32_t CEsmRegion::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pRegion = dynamic_cast<CEsmRegion*>(pOther);
   CEsmSubName* CEsmRegion::*pText = TextOfField(fieldID);
-  if (pText == nullptr || pRegion == nullptr || !pOther->IsType(REGN)) return CEsmRecord::CompareFields(fieldID, pOther);
+  if (pText == nullptr || pRegion == nullptr || !pOther->IsType(REGN)) {
+    return CEsmRecord::CompareFields(fieldID, pOther);
+  }
   return CompareText(EsmSubText(this->*pText), EsmSubText(pRegion->*pText));
 }

@@ -45,9 +45,9 @@ TEST(RegionRecord, AFileRegionIsWrittenBackUnchangedAndUsesItsIds) {
   const std::string id32 = "abcdefghijklmnopqrstuvwxyz012345";
   const Bytes weather = {10, 20, 30, 40, 0, 0, 0, 0, 0, 5};
   const Bytes bytes =
-      Rec("REGN", {Sub("NAME", Text("ascadian isles region")), Sub("FNAM", Text("Ascadian Isles")), Sub("WEAT", weather),
-                                            Sub("BNAM", Text("ex_ascadian_sleep")), Sub("CNAM", U32(0x12345678)),
-                                            Sub("SNAM", Sound("Birds", 40)), Sub("SNAM", Sound(id32.c_str(), 7))});
+      Rec("REGN", {Sub("NAME", Text("ascadian isles region")), Sub("FNAM", Text("Ascadian Isles")),
+                   Sub("WEAT", weather), Sub("BNAM", Text("ex_ascadian_sleep")), Sub("CNAM", U32(0x12345678)),
+                   Sub("SNAM", Sound("Birds", 40)), Sub("SNAM", Sound(id32.c_str(), 7))});
   Loaded<CEsmRegion> loaded = LoadOne<CEsmRegion>(bytes);
   ASSERT_NE(loaded.Record, nullptr);
   CEsmRegion& region = *loaded.Record;

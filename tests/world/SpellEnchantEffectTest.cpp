@@ -16,7 +16,8 @@ namespace {
 Bytes Effect(int32_t index) { return Cat({I16(index), {0xFF, 0xFF}, I32(2), I32(0), I32(10), I32(5), I32(15)}); }
 
 Bytes Spell(const char* pID, uint32_t type, int32_t cost, uint32_t flags) {
-  return Rec("SPEL", {Sub("NAME", Text(pID)), Sub("FNAM", Text(pID)), Sub("SPDT", Cat({U32(type), I32(cost), U32(flags)}))});
+  return Rec("SPEL", {Sub("NAME", Text(pID)), Sub("FNAM", Text(pID)),
+                      Sub("SPDT", Cat({U32(type), I32(cost), U32(flags)}))});
 }
 
 Bytes Enchant(const char* pID, uint32_t type, int32_t cost, int32_t charge, int32_t autoCalc) {
@@ -24,8 +25,8 @@ Bytes Enchant(const char* pID, uint32_t type, int32_t cost, int32_t charge, int3
 }
 
 Bytes MagicEffect(int32_t index, uint32_t school, float cost) {
-  return Rec("MGEF", {Sub("INDX", I32(index)),
-                      Sub("MEDT", Cat({U32(school), F32(cost), I32(0), I32(1), I32(2), I32(3), F32(1), F32(1), F32(1)}))});
+  const Bytes data = Cat({U32(school), F32(cost), I32(0), I32(1), I32(2), I32(3), F32(1), F32(1), F32(1)});
+  return Rec("MGEF", {Sub("INDX", I32(index)), Sub("MEDT", data)});
 }
 
 // ---- SPEL ----
@@ -116,7 +117,8 @@ TEST(SpellRecord, EffectEntriesAreKeptAndUseTheirEffects) {
   const Bytes first = Effect(14);
   const Bytes second = Effect(600);
   Loaded<CEsmSpell> loaded = LoadOne<CEsmSpell>(
-      Rec("SPEL", {Sub("NAME", Text("fire bite")), Sub("FNAM", Text("Fire Bite")), Sub("SPDT", Cat({I32(0), I32(5), I32(1)})),
+      Rec("SPEL", {Sub("NAME", Text("fire bite")), Sub("FNAM", Text("Fire Bite")),
+                   Sub("SPDT", Cat({I32(0), I32(5), I32(1)})),
                    Sub("ENAM", first), Sub("ENAM", second)}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_NE(dynamic_cast<CEsmSubENAM*>(loaded.Record->GetSubRecord(3)), nullptr);
@@ -301,49 +303,52 @@ TEST(MagicEffectRecord, AllNameSubrecordsAreRememberedAndWrittenBack) {
 
 // ---- blocks shorter or longer than their layout ----
 
+// A record of the type holding its identity (NAME "x", or INDX 1 for a magic effect)
+// followed by the subrecords.
+Bytes OneRecord(const char* type, const Bytes& subs) {
+  const Bytes body = Cat({std::string(type) == "MGEF" ? Sub("INDX", I32(1)) : Sub("NAME", Text("x")), subs});
+  return esmbytes::RecordSized(type, static_cast<int32_t>(body.size()), 0, 0, body);
+}
+
 TEST(WorldDamagedBlocks, FieldsPastTheEndReadAsMissingAndTheSizesAreKept) {
+  const Bytes shortSpell = Sub("SPDT", Cat({I32(1), I16(9)}));
+  const Bytes shortEnchant = Sub("ENDT", Cat({I32(3), I32(4), I16(5)}));
   const struct {
     const char* Name;
-    Bytes Record;
+    const char* Type;
+    Bytes Subs;
     int32_t Field;
     const char* Before;
-    const char* Set;   // null: nothing is set
+    const char* Set;  // null: nothing is set
     const char* After;
-    Bytes Written;     // empty: the record is written back as read
+    Bytes Written;  // the subrecords written back; empty: as read
   } cases[] = {
-      {"short WEAT", Rec("REGN", {Sub("NAME", Text("r")), Sub("WEAT", {1, 2, 3})}), ESM_FIELD_CREATURE, "", nullptr, "", {}},
-      {"long WEAT", Rec("REGN", {Sub("NAME", Text("r")), Sub("WEAT", Fill(12, 9))}), ESM_FIELD_NAME, "", nullptr, "", {}},
-      {"short SNAM", Rec("REGN", {Sub("NAME", Text("r")), Sub("SNAM", Str("wind"))}), ESM_FIELD_ID, "r", nullptr, "r", {}},
-      {"long SNAM", Rec("REGN", {Sub("NAME", Text("r")), Sub("SNAM", Cat({Padded("wind", 32), Fill(6, 4)}))}),
-       ESM_FIELD_ID, "r", nullptr, "r", {}},
-      {"empty DATA", Rec("LEVI", {Sub("NAME", Text("l")), Sub("DATA", {})}), ESM_FIELD_ALLPC, "No", "yes", "No", {}},
-      {"empty NNAM", Rec("LEVI", {Sub("NAME", Text("l")), Sub("NNAM", {})}), ESM_FIELD_CHANCENONE, "0", "50", "0", {}},
-      {"short DATA", Rec("LEVC", {Sub("NAME", Text("l")), Sub("DATA", {3, 0})}), ESM_FIELD_ALLPC, "Yes", "no", "Yes", {}},
-      {"short INTV", Rec("LEVI", {Sub("NAME", Text("l")), Sub("INAM", Text("a")), Sub("INTV", {5})}), ESM_FIELD_LIST,
-       "a (5),   ", nullptr, "a (5),   ", {}},
-      {"empty INTV", Rec("LEVC", {Sub("NAME", Text("l")), Sub("CNAM", Text("a")), Sub("INTV", {})}), ESM_FIELD_LIST,
-       "a (0), ", nullptr, "a (0), ", {}},
-      {"entry without level", Rec("LEVI", {Sub("NAME", Text("l")), Sub("INAM", Text("a"))}), ESM_FIELD_LIST, "", nullptr, "",
-       {}},
-      {"short SPDT", Rec("SPEL", {Sub("NAME", Text("s")), Sub("SPDT", Cat({I32(1), I16(9)}))}), ESM_FIELD_COST, "0", "5",
-       "0", {}},
-      {"short SPDT flags", Rec("SPEL", {Sub("NAME", Text("s")), Sub("SPDT", Cat({I32(1), I16(9)}))}), ESM_FIELD_AUTOCALC,
-       "No", "yes", "No", {}},
-      {"long SPDT", Rec("SPEL", {Sub("NAME", Text("s")), Sub("SPDT", Cat({I32(1), I32(2), I32(3), Fill(4, 0xEE)}))}),
-       ESM_FIELD_COST, "2", "7", "7",
-       Rec("SPEL", {Sub("NAME", Text("s")), Sub("SPDT", Cat({I32(1), I32(7), I32(3), Fill(4, 0xEE)}))})},
-      {"short ENDT", Rec("ENCH", {Sub("NAME", Text("e")), Sub("ENDT", Cat({I32(3), I32(4), I16(5)}))}), ESM_FIELD_CHARGE,
-       "0", "9", "0", {}},
-      {"short ENDT autocalc", Rec("ENCH", {Sub("NAME", Text("e")), Sub("ENDT", Cat({I32(3), I32(4), I16(5)}))}),
-       ESM_FIELD_AUTOCALC, "No", "yes", "No", {}},
-      {"short MEDT", Rec("MGEF", {Sub("INDX", I32(1)), Sub("MEDT", Cat({I32(3), I16(7)}))}), ESM_FIELD_COST, "0.00", nullptr,
-       "0.00", {}},
-      {"long MEDT", Rec("MGEF", {Sub("INDX", I32(1)), Sub("MEDT", Cat({I32(3), F32(2), Fill(34, 0xAB)}))}),
-       ESM_FIELD_SCHOOL, "Illusion", nullptr, "Illusion", {}},
+      {"short WEAT", "REGN", Sub("WEAT", {1, 2, 3}), ESM_FIELD_CREATURE, "", nullptr, "", {}},
+      {"long WEAT", "REGN", Sub("WEAT", Fill(12, 9)), ESM_FIELD_NAME, "", nullptr, "", {}},
+      {"short SNAM", "REGN", Sub("SNAM", Str("wind")), ESM_FIELD_ID, "x", nullptr, "x", {}},
+      {"long SNAM", "REGN", Sub("SNAM", Cat({Padded("wind", 32), Fill(6, 4)})), ESM_FIELD_ID, "x", nullptr, "x", {}},
+      {"empty DATA", "LEVI", Sub("DATA", {}), ESM_FIELD_ALLPC, "No", "yes", "No", {}},
+      {"empty NNAM", "LEVI", Sub("NNAM", {}), ESM_FIELD_CHANCENONE, "0", "50", "0", {}},
+      {"short DATA", "LEVC", Sub("DATA", {3, 0}), ESM_FIELD_ALLPC, "Yes", "no", "Yes", {}},
+      {"short INTV", "LEVI", Cat({Sub("INAM", Text("a")), Sub("INTV", {5})}), ESM_FIELD_LIST, "a (5),   ", nullptr,
+       "a (5),   ", {}},
+      {"empty INTV", "LEVC", Cat({Sub("CNAM", Text("a")), Sub("INTV", {})}), ESM_FIELD_LIST, "a (0), ", nullptr,
+       "a (0), ", {}},
+      {"entry without level", "LEVI", Sub("INAM", Text("a")), ESM_FIELD_LIST, "", nullptr, "", {}},
+      {"short SPDT", "SPEL", shortSpell, ESM_FIELD_COST, "0", "5", "0", {}},
+      {"short SPDT flags", "SPEL", shortSpell, ESM_FIELD_AUTOCALC, "No", "yes", "No", {}},
+      {"long SPDT", "SPEL", Sub("SPDT", Cat({I32(1), I32(2), I32(3), Fill(4, 0xEE)})), ESM_FIELD_COST, "2", "7", "7",
+       Sub("SPDT", Cat({I32(1), I32(7), I32(3), Fill(4, 0xEE)}))},
+      {"short ENDT", "ENCH", shortEnchant, ESM_FIELD_CHARGE, "0", "9", "0", {}},
+      {"short ENDT autocalc", "ENCH", shortEnchant, ESM_FIELD_AUTOCALC, "No", "yes", "No", {}},
+      {"short MEDT", "MGEF", Sub("MEDT", Cat({I32(3), I16(7)})), ESM_FIELD_COST, "0.00", nullptr, "0.00", {}},
+      {"long MEDT", "MGEF", Sub("MEDT", Cat({I32(3), F32(2), Fill(34, 0xAB)})), ESM_FIELD_SCHOOL, "Illusion", nullptr,
+       "Illusion", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::unique_ptr<CEsmFile> file = LoadFile(c.Record);
+    const Bytes record = OneRecord(c.Type, c.Subs);
+    std::unique_ptr<CEsmFile> file = LoadFile(record);
     ASSERT_EQ(file->GetNumRecords(), 1);
     CEsmRecord* pRecord = file->GetRecord(0);
     EXPECT_STREQ(pRecord->GetFieldString(c.Field), c.Before);
@@ -352,7 +357,8 @@ TEST(WorldDamagedBlocks, FieldsPastTheEndReadAsMissingAndTheSizesAreKept) {
     }
     EXPECT_STREQ(pRecord->GetFieldString(c.Field), c.After);
     pRecord->SetSize(pRecord->CalculateSize());
-    EXPECT_TRUE(esmbytes::SameBytes(esmbytes::WriteRecord(*pRecord), c.Written.empty() ? c.Record : c.Written));
+    const Bytes expected = c.Written.empty() ? record : OneRecord(c.Type, c.Written);
+    EXPECT_TRUE(esmbytes::SameBytes(esmbytes::WriteRecord(*pRecord), expected));
   }
 }
 
