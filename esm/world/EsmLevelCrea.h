@@ -1,5 +1,11 @@
-// CEsmLevelCrea: its class is being written; until then it holds its subrecords as a plain record.
+// CEsmLevelCrea: a levelled creature list (LEVC). Its entries are CNAM creature IDs,
+// each followed by its INTV level; of the list flags it shows AllPC only.
 #pragma once
-#include "esm/core/EsmRecord.h"
+#include "esm/world/EsmLevelList.h"
 
-class CEsmLevelCrea : public CEsmRecord {};
+extern const CEsmLevelListDef g_EsmLevelCreaDef;
+
+class CEsmLevelCrea : public CEsmLevelList {
+ public:
+  CEsmLevelCrea() : CEsmLevelList(g_EsmLevelCreaDef) {}
+};

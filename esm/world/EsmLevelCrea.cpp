@@ -1,0 +1,20 @@
+#include "esm/world/EsmLevelCrea.h"
+
+namespace {
+const CEsmSubCreate s_LevelCreaSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    {"DATA", CreateEsmSub<CEsmSubLong>},
+    {"NNAM", CreateEsmSub<CEsmSubByte>},
+    {"INDX", CreateEsmSub<CEsmSubLong>},
+    ESM_NAME_ROW("CNAM"),
+    {"INTV", CreateEsmSub<CEsmSubShort>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+char s_ListText[CEsmLevelList::LIST_TEXT_SIZE];
+}  // namespace
+
+const CEsmLevelListDef g_EsmLevelCreaDef = {
+    MakeEsmType("LEVC"), MakeEsmType("CNAM"), "Level Creature", s_LevelCreaSubCreate,
+    ESM_LEVELLIST_FLAG_ALLPC, " (%d), ", s_ListText,
+};

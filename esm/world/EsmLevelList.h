@@ -1,0 +1,67 @@
+// CEsmLevelList: the levelled lists of items (LEVI) and creatures (LEVC). A list has
+// flags (DATA), a chance that it gives nothing (NNAM, field ChanceNone), a value kept
+// as read (INDX, not kept up to date) and its entries: each an ID subrecord directly
+// followed by an INTV with the entry's level. The two kinds differ only in their
+// definition: the entry ID type, the flags they show and the text of the entry list.
+#pragma once
+#include "esm/core/EsmRecord.h"
+
+enum : int32_t {
+  ESM_LEVELLIST_FLAG_ALLPC = 0x01,     // entries up to the player's level, not only the highest
+  ESM_LEVELLIST_FLAG_CALCEACH = 0x02,  // items only: each item of a count chosen on its own
+};
+
+struct CEsmLevelListDef {
+  EsmType RecordType;
+  EsmType EntryType;  // the subrecord holding an entry's ID
+  const char* pItemType;
+  const CEsmSubCreate* pSubCreate;
+  int32_t ShownFlags;        // the DATA bits that have a field
+  const char* pEntryFormat;  // the piece that follows each ID in the entry list text
+  char* pListText;           // the class's buffer of LIST_TEXT_SIZE bytes for that text
+};
+
+class CEsmLevelList : public CEsmRecord {
+ public:
+  // The entry list text holds at most LIST_TEXT_SIZE - 1 characters.
+  static constexpr int32_t LIST_TEXT_SIZE = 256;
+
+  explicit CEsmLevelList(const CEsmLevelListDef& def) : m_Def(def) {}
+
+  const CEsmSubCreate* GetSubRecordCreateTable() const override { return m_Def.pSubCreate; }
+  void Destroy() override;
+  void CreateNew(CEsmFile* pFile) override;
+  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
+  const char* GetItemType() const override { return m_Def.pItemType; }
+  const char* GetFieldString(int32_t fieldID) override;
+  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
+  bool SetFieldValue(int32_t fieldID, const char* pText) override;
+
+  // The DATA flag word, 0 without DATA; setting needs a whole DATA.
+  int32_t GetListFlags() const { return m_pFlags != nullptr ? m_pFlags->GetValue() : 0; }
+  bool IsAllPC() const { return (GetListFlags() & ESM_LEVELLIST_FLAG_ALLPC) != 0; }
+  void SetAllPC(bool allPC) { SetListFlag(ESM_LEVELLIST_FLAG_ALLPC, allPC); }
+  // The NNAM byte, 0 without NNAM; setting needs a whole NNAM.
+  int32_t GetChanceNone() const { return m_pChance != nullptr ? m_pChance->GetValue() : 0; }
+  void SetChanceNone(int32_t chance);
+
+  // Entries: ID subrecords directly followed by their INTV, in list order.
+  int32_t GetEntryCount() const;
+  // The ID and level of entry `index`; false when there is no such entry.
+  bool GetEntry(int32_t index, const char*& pID, int32_t& level) const;
+  // Appends an entry at the end of the list.
+  void AddEntry(const char* pID, int16_t level);
+  // The entry list text (field List): each ID followed by its level piece, cut to
+  // the buffer; overwritten by the next call.
+  const char* GetListText() const;
+
+ protected:
+  void SetListFlag(int32_t flag, bool set);
+  // The DATA bit a field id shows, 0 for other ids.
+  int32_t FlagOfField(int32_t fieldID) const;
+
+  const CEsmLevelListDef& m_Def;
+  CEsmSubLong* m_pFlags = nullptr;
+  CEsmSubByte* m_pChance = nullptr;
+  CEsmSubLong* m_pIndex = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "esm/world/EsmMagicEffect.h"
+
+#include "esm/core/EsmBase.h"
+#include "esm/core/EsmSubEntries.h"
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType MEDT = MakeEsmType("MEDT");
+constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
+
+// A missing block (and a number outside the table) has the school text "".
+const CEsmEnumDef s_Schools = {g_EsmSchools, ESM_SCHOOL_COUNT, "", GetMagicSchoolName, nullptr, -1, -1};
+
+const CEsmFieldDef s_MagicEffectFields[] = {
+    {ESM_FIELD_SCHOOL, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Schools},
+    {ESM_FIELD_COST, 4, 4, EsmFieldKind::Float, FLOAT_ONE},
+    // The rest is kept as read; a new block has these values.
+    {0, 8, 4, EsmFieldKind::Int},
+    {0, 12, 4, EsmFieldKind::Int, 128},
+    {0, 16, 4, EsmFieldKind::Int, 128},
+    {0, 20, 4, EsmFieldKind::Int, 128},
+    {0, 24, 4, EsmFieldKind::Float, FLOAT_ONE},
+    {0, 28, 4, EsmFieldKind::Float, FLOAT_ONE},
+    {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE},
+};
+
+// Indexed by EsmEffectText.
+constexpr EsmType s_TextTypes[ESM_EFFECT_TEXT_COUNT] = {
+    MakeEsmType("ITEX"), MakeEsmType("PTEX"), MakeEsmType("CVFX"), MakeEsmType("BVFX"),
+    MakeEsmType("HVFX"), MakeEsmType("AVFX"), MakeEsmType("CSND"), MakeEsmType("BSND"),
+    MakeEsmType("HSND"), MakeEsmType("ASND"), MakeEsmType("DESC"),
+};
+
+const CEsmSubCreate s_MagicEffectSubCreate[] = {
+    {"INDX", CreateEsmSub<CEsmSubLong>},
+    {"MEDT", CreateEsmSub<CEsmSubMEDT>},
+    ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("PTEX"), ESM_NAME_ROW("CVFX"), ESM_NAME_ROW("BVFX"),
+    ESM_NAME_ROW("HVFX"), ESM_NAME_ROW("AVFX"), ESM_NAME_ROW("CSND"), ESM_NAME_ROW("BSND"),
+    ESM_NAME_ROW("HSND"), ESM_NAME_ROW("ASND"), ESM_NAME_ROW("DESC"),
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+
+// The empty name subrecords of a new effect, in the order they are added; it has no
+// sounds.
+constexpr EsmEffectText s_NewTexts[] = {
+    ESM_EFFECT_TEXT_ICON,       ESM_EFFECT_TEXT_PARTICLE,   ESM_EFFECT_TEXT_CASTVISUAL, ESM_EFFECT_TEXT_AREAVISUAL,
+    ESM_EFFECT_TEXT_BOLTVISUAL, ESM_EFFECT_TEXT_HITVISUAL,  ESM_EFFECT_TEXT_DESCRIPTION,
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);
+const CEsmRecordDef g_EsmMagicEffectDef = {MGEF, MEDT, "Magic Effect", s_MagicEffectSubCreate, &g_EsmMagicEffectData};
+
+void CEsmMagicEffect::Destroy() {
+  m_pIndex = nullptr;
+  for (CEsmSubName*& pText : m_pTexts) pText = nullptr;
+  Super::Destroy();
+}
+
+// The record base adds no NAME for a magic effect.
+void CEsmMagicEffect::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  CEsmSubRecord* pIndex = AddNewSubRecord(INDX, 0);
+  CEsmSubRecord* pData = AddNewSubRecord(MEDT, 0);
+  for (EsmEffectText which : s_NewTexts) AddNewSubRecord(s_TextTypes[which], 0);
+  if (pData != nullptr) pData->CreateNew();
+  if (pIndex != nullptr) pIndex->CreateNew();
+}
+
+void CEsmMagicEffect::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(INDX)) return RememberSubRecord(m_pIndex, pSubRecord);
+  for (int32_t i = 0; i < ESM_EFFECT_TEXT_COUNT; ++i) {
+    if (pSubRecord->IsType(s_TextTypes[i])) return RememberSubRecord(m_pTexts[i], pSubRecord);
+  }
+  Super::OnAddSubRecord(pSubRecord);
+}
+
+const char* CEsmMagicEffect::GetEffectName() const {
+  return m_pIndex != nullptr ? ::GetEffectName(m_pIndex->GetValue()) : "";
+}
+
+void CEsmMagicEffect::SetEffectNumber(int32_t effect) {
+  if (HoldsEsmNumber(m_pIndex)) m_pIndex->SetValue(effect);
+}
+
+const char* CEsmMagicEffect::GetText(EsmEffectText which) const {
+  return (which >= 0 && which < ESM_EFFECT_TEXT_COUNT) ? EsmSubText(m_pTexts[which]) : "";
+}
+
+void CEsmMagicEffect::SetText(EsmEffectText which, const char* pText) {
+  if (which >= 0 && which < ESM_EFFECT_TEXT_COUNT) SetOptionalName(m_pTexts[which], s_TextTypes[which], pText);
+}
+
+const char* CEsmMagicEffect::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_ID) return GetEffectName();
+  return Super::GetFieldString(fieldID);
+}
+
+int32_t CEsmMagicEffect::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pEffect = dynamic_cast<CEsmMagicEffect*>(pOther);
+  if (fieldID == ESM_FIELD_ID && pEffect != nullptr && pOther->IsType(MGEF)) {
+    return CompareText(GetEffectName(), pEffect->GetEffectName());
+  }
+  return Super::CompareFields(fieldID, pOther);
+}
+
+// Two effects are the same when they carry the same effect number.
+bool CEsmMagicEffect::IsSame(CEsmRecord* pOther) {
+  auto* pEffect = dynamic_cast<CEsmMagicEffect*>(pOther);
+  if (pEffect == nullptr || !pOther->IsType(MGEF)) return false;
+  return m_pIndex != nullptr && pEffect->m_pIndex != nullptr && m_pIndex->GetValue() == pEffect->m_pIndex->GetValue();
+}

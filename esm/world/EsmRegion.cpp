@@ -1,0 +1,97 @@
+#include "esm/world/EsmRegion.h"
+
+#include "esm/core/EsmSubEntries.h"
+
+using namespace EsmTypes;
+
+namespace {
+constexpr EsmType REGN = MakeEsmType("REGN");
+constexpr EsmType WEAT = MakeEsmType("WEAT");
+
+const CEsmFieldDef s_SoundFields[] = {
+    {0, 32, 1, EsmFieldKind::UInt},  // kept as read; the ID fills the 32 bytes before it
+};
+
+const CEsmSubCreate s_RegionSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    ESM_NAME_ROW("FNAM"),
+    ESM_NAME_ROW("BNAM"),
+    {"CNAM", CreateEsmSub<CEsmSubLong>},
+    {"SNAM", CreateEsmSub<CEsmSubRegionSNAM>},
+    {"WEAT", CreateEsmSub<CEsmSubWEAT>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmWeatherData(8);
+const CEsmDataLayout g_EsmRegionSoundData(33, s_SoundFields);
+const CEsmRecordDef g_EsmRegionDef = {REGN, WEAT, "Region", s_RegionSubCreate, &g_EsmWeatherData};
+
+// ---- CEsmSubRegionSNAM ----
+
+bool CEsmSubRegionSNAM::IsUsed(const char* pID) { return IsEsmBlockText(this, 0, ID_SIZE, pID); }
+
+const char* CEsmSubRegionSNAM::GetSoundID(char (&buffer)[ID_SIZE + 1]) const {
+  GetEsmBlockText(this, 0, ID_SIZE, buffer);
+  return buffer;
+}
+
+void CEsmSubRegionSNAM::SetSoundID(const char* pID) { SetEsmBlockText(this, 0, ID_SIZE, pID); }
+
+// ---- CEsmRegion ----
+
+void CEsmRegion::Destroy() {
+  m_pRegionName = nullptr;
+  m_pCreature = nullptr;
+  m_pWeather = nullptr;
+  m_pColor = nullptr;
+  CEsmRecord::Destroy();
+}
+
+// A new region has no creature and no SNAM entries.
+void CEsmRegion::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  AddNewSubRecord(FNAM, 0);
+  if (CEsmSubRecord* pWeather = AddNewSubRecord(WEAT, 0)) pWeather->CreateNew();
+  if (CEsmSubRecord* pColor = AddNewSubRecord(CNAM, 0)) pColor->CreateNew();
+}
+
+void CEsmRegion::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(FNAM)) {
+    RememberSubRecord(m_pRegionName, pSubRecord);
+  } else if (pSubRecord->IsType(BNAM)) {
+    RememberSubRecord(m_pCreature, pSubRecord);
+  } else if (pSubRecord->IsType(WEAT)) {
+    RememberSubRecord(m_pWeather, pSubRecord);
+  } else if (pSubRecord->IsType(CNAM)) {
+    RememberSubRecord(m_pColor, pSubRecord);
+  } else {
+    CEsmRecord::OnAddSubRecord(pSubRecord);
+  }
+}
+
+void CEsmRegion::SetColor(int32_t color) {
+  if (HoldsEsmNumber(m_pColor)) m_pColor->SetValue(color);
+}
+
+CEsmSubName* CEsmRegion::*CEsmRegion::TextOfField(int32_t fieldID) {
+  switch (fieldID) {
+    case ESM_FIELD_NAME: return &CEsmRegion::m_pRegionName;
+    case ESM_FIELD_CREATURE: return &CEsmRegion::m_pCreature;
+    default: return nullptr;
+  }
+}
+
+const char* CEsmRegion::GetFieldString(int32_t fieldID) {
+  if (CEsmSubName* CEsmRegion::*pText = TextOfField(fieldID)) return EsmSubText(this->*pText);
+  return CEsmRecord::GetFieldString(fieldID);
+}
+
+int32_t CEsmRegion::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
+  auto* pRegion = dynamic_cast<CEsmRegion*>(pOther);
+  CEsmSubName* CEsmRegion::*pText = TextOfField(fieldID);
+  if (pText == nullptr || pRegion == nullptr || !pOther->IsType(REGN)) {
+    return CEsmRecord::CompareFields(fieldID, pOther);
+  }
+  return CompareText(EsmSubText(this->*pText), EsmSubText(pRegion->*pText));
+}

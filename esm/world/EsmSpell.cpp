@@ -1,0 +1,62 @@
+#include "esm/world/EsmSpell.h"
+
+using namespace EsmTypes;
+
+const char* const g_EsmSpellTypes[ESM_SPELL_TYPE_COUNT] = {"Spell", "Ability", "Blight", "Disease", "Curse", "Power"};
+
+namespace {
+// A missing block reads as a plain spell; a name not in the table changes nothing.
+const CEsmEnumDef s_SpellTypes = {g_EsmSpellTypes, ESM_SPELL_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
+
+const CEsmFieldDef s_SpellFields[] = {
+    {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_SpellTypes},
+    {ESM_FIELD_COST, 4, 4, EsmFieldKind::Int},
+    {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_AUTOCALC},
+    {ESM_FIELD_PCSTART, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_PCSTART},
+};
+
+const CEsmSubCreate s_SpellSubCreate[] = {
+    ESM_NAME_ROW("NAME"),
+    ESM_NAME_ROW("FNAM"),
+    {"SPDT", CreateEsmSub<CEsmSubSPDT>},
+    {"ENAM", CreateEsmSub<CEsmSubENAM>},
+    {nullptr, CreateEsmSub<CEsmSubRecord>},
+};
+}  // namespace
+
+const CEsmDataLayout g_EsmSpellData(12, s_SpellFields);
+const CEsmRecordDef g_EsmSpellDef = {MakeEsmType("SPEL"), MakeEsmType("SPDT"), "Spell", s_SpellSubCreate,
+                                     &g_EsmSpellData};
+
+void CEsmSpell::Destroy() {
+  m_pSpellName = nullptr;
+  Super::Destroy();
+}
+
+// The display name comes before the data block.
+void CEsmSpell::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  AddNewSubRecord(FNAM, 0);
+  if (CEsmSubRecord* pData = AddNewSubRecord(g_EsmSpellDef.DataType, 0)) pData->CreateNew();
+}
+
+void CEsmSpell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
+  if (pSubRecord->IsType(FNAM)) {
+    RememberSubRecord(m_pSpellName, pSubRecord);
+  } else {
+    Super::OnAddSubRecord(pSubRecord);
+  }
+}
+
+const char* CEsmSpell::GetFieldString(int32_t fieldID) {
+  if (fieldID == ESM_FIELD_NAME) return GetName();
+  return Super::GetFieldString(fieldID);
+}
+
+bool CEsmSpell::SetFieldValue(int32_t fieldID, const char* pText) {
+  if (fieldID == ESM_FIELD_NAME) {
+    SetName(pText);
+    return true;
+  }
+  return Super::SetFieldValue(fieldID, pText);
+}
