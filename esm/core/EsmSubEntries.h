@@ -1,6 +1,6 @@
 // Entries that a record spreads over subrecords following each other in its list
-// (an ID subrecord directly followed by its value), and IDs kept in a fixed-width,
-// zero-padded field of a data block.
+// (an ID subrecord directly followed by its value), and number subrecords whose
+// size may not hold their value.
 #pragma once
 #include "esm/core/EsmRecord.h"
 
@@ -18,15 +18,6 @@ void ForEachEsmSubPair(const CEsmRecord& record, EsmType firstType, EsmType seco
     if (!visit(pFirst, pSecond)) return;
   }
 }
-
-// Copies at most `width` bytes of the block from `offset` (fewer where the block
-// ends) into `pText` and terminates it; `pText` holds width + 1 characters.
-void GetEsmBlockText(const CEsmSubRecord* pData, int32_t offset, int32_t width, char* pText);
-// True when the text of the field names `pID`, ignoring letter case; never for a
-// block that ends before the field.
-bool IsEsmBlockText(const CEsmSubRecord* pData, int32_t offset, int32_t width, const char* pID);
-// Fills the field with the text's first characters and zeros, within the block.
-void SetEsmBlockText(CEsmSubRecord* pData, int32_t offset, int32_t width, const char* pText);
 
 // True when a number subrecord's declared size holds its whole value. One that is
 // shorter shows the bytes it has and is never set, so that what it shows is what it

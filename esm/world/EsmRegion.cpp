@@ -29,14 +29,13 @@ const CEsmRecordDef g_EsmRegionDef = {REGN, WEAT, "Region", s_RegionSubCreate, &
 
 // ---- CEsmSubRegionSNAM ----
 
-bool CEsmSubRegionSNAM::IsUsed(const char* pID) { return IsEsmBlockText(this, 0, ID_SIZE, pID); }
+bool CEsmSubRegionSNAM::IsUsed(const char* pID) { return IsEsmFieldID(this, 0, pID); }
 
 const char* CEsmSubRegionSNAM::GetSoundID(char (&buffer)[ID_SIZE + 1]) const {
-  GetEsmBlockText(this, 0, ID_SIZE, buffer);
-  return buffer;
+  return GetEsmFieldID(this, 0, buffer);
 }
 
-void CEsmSubRegionSNAM::SetSoundID(const char* pID) { SetEsmBlockText(this, 0, ID_SIZE, pID); }
+void CEsmSubRegionSNAM::SetSoundID(const char* pID) { SetEsmFieldID(this, 0, pID); }
 
 // ---- CEsmRegion ----
 

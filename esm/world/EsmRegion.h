@@ -16,7 +16,7 @@ class CEsmSubWEAT : public TEsmSubData<g_EsmWeatherData> {};
 // a terminator), then one byte kept as read. It uses the ID it names.
 class CEsmSubRegionSNAM : public TEsmSubData<g_EsmRegionSoundData> {
  public:
-  static constexpr int32_t ID_SIZE = 32;
+  static constexpr int32_t ID_SIZE = ESM_ID_FIELD_SIZE;
 
   bool IsUsed(const char* pID) override;
   // The ID, cut where a short block ends, terminated in `buffer`.
