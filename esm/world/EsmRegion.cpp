@@ -1,5 +1,7 @@
 #include "esm/world/EsmRegion.h"
 
+#include <cstring>
+
 #include "esm/core/EsmSubEntries.h"
 
 using namespace EsmTypes;
@@ -29,7 +31,10 @@ const CEsmRecordDef g_EsmRegionDef = {REGN, WEAT, "Region", s_RegionSubCreate, &
 
 // ---- CEsmSubRegionSNAM ----
 
-bool CEsmSubRegionSNAM::IsUsed(const char* pID) { return IsEsmFieldID(this, 0, pID); }
+// The whole ID must match: a longer one only begins with the sound's.
+bool CEsmSubRegionSNAM::IsUsed(const char* pID) {
+  return pID != nullptr && std::strlen(pID) <= ID_SIZE && IsEsmFieldID(this, 0, pID);
+}
 
 const char* CEsmSubRegionSNAM::GetSoundID(char (&buffer)[ID_SIZE + 1]) const {
   return GetEsmFieldID(this, 0, buffer);
