@@ -175,8 +175,9 @@ void CEsmSubName512::SetName(const char* pText) {
 
 // ---- number kinds ----
 // The value takes the first N bytes of the data. A declared size other than N is
-// kept: missing bytes read as zero, extra bytes are skipped on reading and written
-// back as zeros, so the stream stays aligned with the file's own sizes.
+// kept: missing bytes read as zero; a longer subrecord keeps its whole block as read,
+// and writes the value followed by the block's extra bytes, so a damaged file is
+// written back as it came.
 
 namespace {
 void LoadNumber(const uint8_t* p, CEsmLongPair& v) {
@@ -197,25 +198,49 @@ void StoreNumber(uint8_t* p, const T& v) {
 }
 }  // namespace
 
-template <class T, int32_t N>
-bool TEsmSubNumber<T, N>::ReadData(CGenFile& file) {
-  uint8_t bytes[N] = {};
-  const int32_t size = m_RecordSize > 0 ? m_RecordSize : 0;
-  const int32_t wanted = size < N ? size : N;
-  // Extra declared bytes are skipped below; they must be in the file.
-  if (size > N && !file.CheckBytesLeft(size)) {
-    m_Value = T{};
-    m_RecordSize = 0;  // a size the file cannot back is not kept
+namespace {
+// The bytes after the value of an oversized subrecord: its own block's, or zeros
+// for one that has none (a size set by a caller).
+bool WriteExtraBytes(CGenFile& file, const uint8_t* pBlock, int32_t blockSize, int32_t from, int32_t size) {
+  if (pBlock != nullptr && blockSize == size) {
+    return file.WriteBlock(pBlock + from, static_cast<size_t>(size - from));
+  }
+  static const uint8_t zeros[16] = {};
+  bool ok = true;
+  for (int32_t left = size - from; ok && left > 0; left -= 16) ok = file.WriteBlock(zeros, left < 16 ? left : 16);
+  return ok;
+}
+
+// Reads the whole block of an oversized number subrecord; false (and no size kept)
+// when the file cannot back it.
+bool ReadWholeBlock(CEsmSubRecord& sub, CGenFile& file, int32_t size) {
+  if (!file.CheckBytesLeft(size)) {
+    sub.AllocateData(0);
     return false;
   }
+  sub.AllocateData(size);
+  return sub.GetData() != nullptr && file.ReadBlock(sub.GetData(), static_cast<size_t>(size));
+}
+}  // namespace
+
+template <class T, int32_t N>
+bool TEsmSubNumber<T, N>::ReadData(CGenFile& file) {
+  const int32_t size = m_RecordSize > 0 ? m_RecordSize : 0;
+  if (size > N) {
+    const bool ok = ReadWholeBlock(*this, file, size);
+    uint8_t bytes[N] = {};
+    if (ok) std::memcpy(bytes, m_pData, N);
+    LoadNumber(bytes, m_Value);
+    return ok;
+  }
+  uint8_t bytes[N] = {};
   bool ok = true;
   // Read 4-byte units one after the other, as the pair reads its two values.
-  for (int32_t offset = 0; offset < wanted; offset += 4) {
-    const int32_t chunk = wanted - offset < 4 ? wanted - offset : 4;
+  for (int32_t offset = 0; offset < size; offset += 4) {
+    const int32_t chunk = size - offset < 4 ? size - offset : 4;
     if (!file.ReadBlock(bytes + offset, static_cast<size_t>(chunk))) ok = false;
   }
   LoadNumber(bytes, m_Value);
-  if (ok && size > N && !file.Seek(size - N, SEEK_CUR)) ok = false;
   return ok;
 }
 
@@ -224,17 +249,19 @@ bool TEsmSubNumber<T, N>::WriteData(CGenFile& file) {
   uint8_t bytes[N];
   StoreNumber(bytes, m_Value);
   const int32_t size = m_RecordSize > 0 ? m_RecordSize : 0;
-  bool ok = file.WriteBlock(bytes, static_cast<size_t>(size < N ? size : N));
-  static const uint8_t zeros[16] = {};
-  for (int32_t left = size - N; ok && left > 0; left -= 16) ok = file.WriteBlock(zeros, left < 16 ? left : 16);
-  return ok;
+  const bool ok = file.WriteBlock(bytes, static_cast<size_t>(size < N ? size : N));
+  return ok && (size <= N || WriteExtraBytes(file, m_pData, GetDataSize(), N, size));
 }
 
 template <class T, int32_t N>
 void TEsmSubNumber<T, N>::Copy(const CEsmSubRecord* pOther) {
   const auto* pNumber = dynamic_cast<const TEsmSubNumber<T, N>*>(pOther);
   if (pNumber == nullptr) return CopyFromOtherKind(pOther);
-  Destroy();
+  if (pNumber->GetDataSize() > 0) {
+    SetData(pNumber->GetData(), pNumber->GetDataSize());
+  } else {
+    Destroy();
+  }
   m_Type = pOther->GetType();
   m_RecordSize = pOther->GetRecordSize();
   m_Value = pNumber->m_Value;
@@ -258,10 +285,10 @@ bool CEsmSubByte::ReadData(CGenFile& file) {
     m_Value = 0;
     return true;
   }
-  if (m_RecordSize > 1 && !file.CheckBytesLeft(m_RecordSize)) {
-    m_Value = 0;
-    m_RecordSize = 0;  // a size the file cannot back is not kept
-    return false;
+  if (m_RecordSize > 1) {
+    const bool ok = ReadWholeBlock(*this, file, m_RecordSize);
+    m_Value = ok ? m_pData[0] : 0;
+    return ok;
   }
   const int c = file.ReadChar();
   if (c == EOF) {
@@ -270,7 +297,6 @@ bool CEsmSubByte::ReadData(CGenFile& file) {
     return false;
   }
   m_Value = static_cast<uint8_t>(c);
-  if (m_RecordSize > 1 && !file.Seek(m_RecordSize - 1, SEEK_CUR)) return false;
   return true;
 }
 
@@ -280,8 +306,5 @@ bool CEsmSubByte::WriteData(CGenFile& file) {
     SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write character to file!");
     return false;
   }
-  static const uint8_t zeros[16] = {};
-  bool ok = true;
-  for (int32_t left = m_RecordSize - 1; ok && left > 0; left -= 16) ok = file.WriteBlock(zeros, left < 16 ? left : 16);
-  return ok;
+  return m_RecordSize <= 1 || WriteExtraBytes(file, m_pData, GetDataSize(), 1, m_RecordSize);
 }

@@ -382,7 +382,7 @@ void PrintTo(const NumberCase& c, std::ostream* pOut) { *pOut << c.pName; }
 
 class EsmSubNumberReadTest : public EsmSubKindTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(EsmSubNumberReadTest, ReadsTheValueStaysAlignedAndWritesTheDeclaredSize) {
+TEST_P(EsmSubNumberReadTest, ReadsTheValueStaysAlignedAndWritesTheBytesRead) {
   const NumberCase& c = GetParam();
   std::unique_ptr<CEsmSubRecord> pSub(c.pKind->Make());
   pSub->SetType(MakeEsmType("NUMB"));
@@ -391,7 +391,8 @@ TEST_P(EsmSubNumberReadTest, ReadsTheValueStaysAlignedAndWritesTheDeclaredSize) 
   EXPECT_EQ(end, c.End);
   EXPECT_EQ(c.pKind->Value(*pSub), c.Value);
   EXPECT_EQ(pSub->GetSize(), c.Size);
-  EXPECT_EQ(pSub->GetData(), nullptr);
+  // Only a subrecord longer than its value keeps a block: the bytes after the value.
+  EXPECT_EQ(pSub->GetData() != nullptr, c.Size > c.pKind->NaturalSize);
   const Written written = WrittenData(*pSub);
   EXPECT_EQ(written.HeaderSize, c.Size);
   EXPECT_TRUE(SameBytes(written.Data, c.WrittenBytes));
@@ -401,27 +402,41 @@ INSTANTIATE_TEST_SUITE_P(
     Numbers, EsmSubNumberReadTest,
     ::testing::Values(
         NumberCase{"Byte", &kByte, 1, Bytes{0xFE, 9}, "254", 1, Bytes{0xFE}},
-        NumberCase{"ByteLonger", &kByte, 3, Bytes{7, 8, 9, 10}, "7", 3, Bytes{7, 0, 0}},
+        NumberCase{"ByteLonger", &kByte, 3, Bytes{7, 8, 9, 10}, "7", 3, Bytes{7, 8, 9}},
         NumberCase{"ByteSizeZero", &kByte, 0, Bytes{7}, "0", 0, {}},
         NumberCase{"Short", &kShort, 2, Le16(-2), "-2", 2, Le16(-2)},
         NumberCase{"ShortShorter", &kShort, 1, Bytes{0x34, 0x12}, "52", 1, Bytes{0x34}},
-        NumberCase{"ShortLonger", &kShort, 4, Bytes{0x34, 0x12, 0x56, 0x78}, "4660", 4, Bytes{0x34, 0x12, 0, 0}},
+        NumberCase{"ShortLonger", &kShort, 4, Bytes{0x34, 0x12, 0x56, 0x78}, "4660", 4, Bytes{0x34, 0x12, 0x56, 0x78}},
         NumberCase{"Long", &kLong, 4, Le32(-123456), "-123456", 4, Le32(-123456)},
         NumberCase{"LongShorter", &kLong, 2, Bytes{1, 2, 3, 4}, "513", 2, Bytes{1, 2}},
-        NumberCase{"LongLonger", &kLong, 6, Bytes{1, 2, 3, 4, 5, 6, 7}, "67305985", 6, Bytes{1, 2, 3, 4, 0, 0}},
+        NumberCase{"LongLonger", &kLong, 6, Bytes{1, 2, 3, 4, 5, 6, 7}, "67305985", 6, Bytes{1, 2, 3, 4, 5, 6}},
         NumberCase{"LongSizeZero", &kLong, 0, Le32(5), "0", 0, {}},
         NumberCase{"LongNegativeSize", &kLong, -4, Le32(5), "0", 0, {}},
         NumberCase{"Float", &kFloat, 4, F32(1.5f), "1.5", 4, F32(1.5f)},
-        NumberCase{"FloatLonger", &kFloat, 5, Cat(F32(-0.25f), Bytes{9}), "-0.25", 5, Cat(F32(-0.25f), Bytes{0})},
+        NumberCase{"FloatLonger", &kFloat, 5, Cat(F32(-0.25f), Bytes{9}), "-0.25", 5, Cat(F32(-0.25f), Bytes{9})},
         NumberCase{"Pair", &kPair, 8, Cat(Le32(7), Le32(-8)), "7,-8", 8, Cat(Le32(7), Le32(-8))},
         NumberCase{"PairShorter", &kPair, 4, Cat(Le32(7), Le32(-8)), "7,0", 4, Le32(7)},
         NumberCase{"PairShorterOddly", &kPair, 6, Cat(Le32(7), Le32(0x7FFF0102)), "7,258", 6,
                    Cat(Le32(7), Bytes{2, 1})},
         NumberCase{"PairLonger", &kPair, 12, Cat(Le32(1), Le32(2), Le32(3)), "1,2", 12,
-                   Cat(Le32(1), Le32(2), Zeros(4))},
+                   Cat(Le32(1), Le32(2), Le32(3))},
         NumberCase{"PairLongerByMany", &kPair, 40, Cat(Le32(1), Le32(2), Zeros(32)), "1,2", 40,
                    Cat(Le32(1), Le32(2), Zeros(32))}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.pName); });
+
+// A copy of a number subrecord longer than its value writes the same bytes, and a
+// value set afterwards replaces only the value's own bytes.
+TEST_F(EsmSubKindTest, OversizedNumbersCopyTheirExtraBytes) {
+  CEsmSubLong source;
+  source.SetType(MakeEsmType("NUMB"));
+  ASSERT_TRUE(ReadSub(source, 7, Bytes{1, 0, 0, 0, 5, 6, 7}, nullptr)) << LastErrorText();
+  CEsmSubLong copy;
+  copy.Copy(&source);
+  EXPECT_TRUE(SameBytes(WrittenData(copy).Data, Bytes{1, 0, 0, 0, 5, 6, 7}));
+  copy.SetValue(-1);
+  EXPECT_TRUE(SameBytes(WrittenData(copy).Data, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 5, 6, 7}));
+  EXPECT_TRUE(SameBytes(WrittenData(source).Data, Bytes{1, 0, 0, 0, 5, 6, 7}));
+}
 
 TEST_F(EsmSubKindTest, NumberKindsReportShortReads) {
   struct Row {

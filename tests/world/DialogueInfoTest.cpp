@@ -330,10 +330,8 @@ TEST(DialogueDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
       std::copy(minusOne.begin(), minusOne.end(), expected.end() - 12);
     } else if (label == "DIAL DATA of 4 bytes") {
       expected[expected.size() - 4] = 1;
-    } else if (label == "FLTV of 8 bytes") {
-      // A number subrecord keeps its size, but bytes past its value come back as zeros.
-      std::fill(expected.end() - 4, expected.end(), 0);
     }
+    // A number subrecord longer than its value (FLTV of 8 bytes) keeps the bytes after it.
     EXPECT_TRUE(esmbytes::SameBytes(written, expected));
   }
 }

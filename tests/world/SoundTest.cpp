@@ -138,7 +138,7 @@ TEST(SoundDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
       {"SNDG DATA of 2 bytes", Rec("SNDG", {Sub("NAME", Text("g")), Sub("DATA", {5, 0})}), ESM_FIELD_TYPE, "Roar",
        {7, 0}},
       {"SNDG DATA of 6 bytes", Rec("SNDG", {Sub("NAME", Text("g")), Sub("DATA", {2, 0, 0, 0, 9, 9})}),
-       ESM_FIELD_TYPE, "Swim Left", {7, 0, 0, 0, 0, 0}},
+       ESM_FIELD_TYPE, "Swim Left", {7, 0, 0, 0, 9, 9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
