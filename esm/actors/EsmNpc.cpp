@@ -337,10 +337,12 @@ void CEsmNpc::SetAutoCalc(bool autoCalc) {
 
 const char* CEsmNpc::GetBlood() const { return FindValueName(s_BloodNames, GetFlags() & ESM_NPC_FLAG_BLOOD); }
 
-void CEsmNpc::SetBlood(const char* pName) {
+bool CEsmNpc::SetBlood(const char* pName) {
   int32_t blood = 0;
-  FindNameValue(blood, s_BloodNames, pName);
-  if (m_pFlags != nullptr) m_pFlags->SetValue((m_pFlags->GetValue() & ~ESM_NPC_FLAG_BLOOD) | blood);
+  if (!FindNameValue(blood, s_BloodNames, pName)) return false;
+  if (m_pFlags == nullptr) return false;
+  m_pFlags->SetValue((m_pFlags->GetValue() & ~ESM_NPC_FLAG_BLOOD) | blood);
+  return true;
 }
 
 void CEsmNpc::SetAnimation(const char* pText) {

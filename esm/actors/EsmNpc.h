@@ -26,10 +26,14 @@ enum : int32_t { ESM_NPC_FORM_FULL = 0, ESM_NPC_FORM_AUTOCALC = 1 };
 // The statistics block: a new one takes the short form when its size is 12, else the full form.
 class CEsmSubNpcNPDT : public TEsmSubDataForms<g_EsmNpcDataForms> {};
 
-// One spell the actor knows: a spell ID of up to 32 characters. It uses that spell.
+// One spell the actor knows: a spell ID of up to 32 characters. It uses that spell
+// only: a longer ID that merely begins with the stored one is another spell.
 class CEsmSubNPCS : public TEsmSubData<g_EsmSpellEntryData> {
  public:
-  bool IsUsed(const char* pID) override { return IsEsmFieldID(this, 0, pID); }
+  bool IsUsed(const char* pID) override {
+    char buffer[ESM_ID_FIELD_SIZE + 1];
+    return GetData() != nullptr && pID != nullptr && CompareText(GetSpellID(buffer), pID) == 0;
+  }
   const char* GetSpellID(char (&buffer)[ESM_ID_FIELD_SIZE + 1]) const { return GetEsmFieldID(this, 0, buffer); }
   void SetSpellID(const char* pID) { SetEsmFieldID(this, 0, pID); }
 };
@@ -110,8 +114,9 @@ class CEsmNpc : public TEsmRecordClass<CEsmItem1, g_EsmNpcDef> {
   void SetAutoCalc(bool autoCalc);
   // The blood type's name, "" for a value the blood names do not know.
   const char* GetBlood() const;
-  // A name the blood names do not know sets the default blood (and is reported).
-  void SetBlood(const char* pName);
+  // False, changing nothing, for a name the blood names do not know (the lookup
+  // reports it) or without FLAG.
+  bool SetBlood(const char* pName);
 
   const char* GetRace() const { return EsmSubText(m_pRace); }
   const char* GetClass() const { return EsmSubText(m_pClass); }

@@ -126,6 +126,104 @@ TEST(NpcAutoCalc, AFormAlreadyPresentOnlyChangesTheFlag) {
   EXPECT_EQ(npc.GetLevel(), 9);
 }
 
+// The block of the new form is appended behind every entry, in both directions;
+// nothing else moves.
+TEST(NpcAutoCalc, TheNewFormJoinsBehindTheEntriesAndPackages) {
+  const Bytes bytes = NpcRecord({Sub("NPDT", Cat({I16(5), {7, 0x31, 2, 9, 9, 9}, I32(40)})), Sub("FLAG", U32(0x10)),
+                                 Sub("NPCO", Cat({I32(2), Padded("pick", 32)})), Sub("NPCS", Padded("frost", 32)),
+                                 Sub("AIDT", Fill(12)), Sub("DODT", Fill(24)), Sub("DNAM", Text("Balmora")),
+                                 Sub("AI_W", Fill(14)), Sub("AI_A", Fill(33))});
+  Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(bytes);
+  ASSERT_NE(loaded.Record, nullptr);
+  CEsmNpc& npc = *loaded.Record;
+  const std::vector<std::string> others = {"NAME", "FNAM", "MODL", "RNAM", "ANAM", "BNAM", "CNAM", "KNAM", "FLAG",
+                                           "NPCO", "NPCS", "AIDT", "DODT", "DNAM", "AI_W", "AI_A"};
+  std::vector<std::string> expected = others;
+  expected.push_back("NPDT");
+
+  npc.SetAutoCalc(false);
+  std::vector<WrittenSub> written = WriteRecord(npc);
+  EXPECT_EQ(Types(written), expected);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_EQ(written.back().Data.size(), 52u);
+  EXPECT_EQ(npc.GetStatistics(ESM_NPC_FORM_FULL), npc.GetSubRecord(npc.GetNumSubRecords() - 1));
+  EXPECT_EQ(npc.GetLevel(), 5);
+  EXPECT_EQ(npc.GetGold(), 40);
+
+  npc.SetAttribute("50", 0);
+  npc.SetAutoCalc(true);
+  written = WriteRecord(npc);
+  EXPECT_EQ(Types(written), expected);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_EQ(written.back().Data, Cat({I16(5), {7, 0x31, 2, 0, 0, 0}, I32(40)}));
+  // The entries keep their bytes.
+  EXPECT_EQ(written[9].Data, Cat({I32(2), Padded("pick", 32)}));
+  EXPECT_EQ(written[13].Data, Text("Balmora"));
+}
+
+// A copy's statistics join its list before their bytes; it must still hold the
+// form of its source, and read and write through it.
+TEST(NpcCopy, TheCopyHoldsTheFormOfItsSource) {
+  const struct {
+    const char* Name;
+    Bytes Block;
+    int32_t Form;
+    int32_t Level;
+    int32_t Gold;
+    int32_t RankAt;  // -1: no block takes the rank
+  } cases[] = {
+      {"autocalc", Cat({I16(6), {3, 0x31, 2, 0, 0, 0}, I32(90)}), ESM_NPC_FORM_AUTOCALC, 6, 90, 4},
+      {"full", FullStats(), ESM_NPC_FORM_FULL, 7, 250, 46},
+      {"neither", Fill(20), -1, 0, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(NpcRecord({Sub("NPDT", c.Block), Sub("FLAG", U32(0x10))}));
+    ASSERT_NE(loaded.Record, nullptr);
+    CEsmFile other;
+    auto* pCopy = dynamic_cast<CEsmNpc*>(other.AllocNewRecord(MakeEsmType("NPC_")));
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->Copy(loaded.Record);
+    loaded.File.reset();
+    for (int32_t form : {ESM_NPC_FORM_FULL, ESM_NPC_FORM_AUTOCALC}) {
+      EXPECT_EQ(pCopy->GetStatistics(form) != nullptr, form == c.Form) << form;
+    }
+    EXPECT_EQ(pCopy->GetLevel(), c.Level);
+    EXPECT_EQ(pCopy->GetGold(), c.Gold);
+    pCopy->SetRank(-2);
+    const Bytes expected = c.RankAt < 0 ? c.Block : WithAt(c.Block, static_cast<size_t>(c.RankAt), {0xFE});
+    EXPECT_EQ(BlockOf(*pCopy, "NPDT"), expected);
+  }
+}
+
+TEST(NpcCopy, ANewNpcAndItsCopyAreAutocalculated) {
+  CEsmFile file;
+  CEsmNpc* pNpc = NewNpc(file);
+  ASSERT_NE(pNpc, nullptr);
+  ASSERT_NE(pNpc->GetStatistics(ESM_NPC_FORM_AUTOCALC), nullptr);
+  EXPECT_EQ(pNpc->GetStatistics(ESM_NPC_FORM_FULL), nullptr);
+  EXPECT_EQ(pNpc->GetStatistics(ESM_NPC_FORM_AUTOCALC)->GetSize(), 12);
+  EXPECT_TRUE(pNpc->SetFieldValue(ESM_FIELD_LEVEL, "8"));
+  EXPECT_TRUE(pNpc->SetFieldValue(ESM_FIELD_GOLD, "33"));
+  EXPECT_EQ(BlockOf(*pNpc, "NPDT"), Cat({I16(8), Fill(6), I32(33)}));
+
+  CEsmFile other;
+  auto* pCopy = dynamic_cast<CEsmNpc*>(other.AllocNewRecord(MakeEsmType("NPC_")));
+  ASSERT_NE(pCopy, nullptr);
+  pCopy->Copy(pNpc);
+  ASSERT_NE(pCopy->GetStatistics(ESM_NPC_FORM_AUTOCALC), nullptr);
+  EXPECT_EQ(pCopy->GetStatistics(ESM_NPC_FORM_FULL), nullptr);
+  EXPECT_STREQ(pCopy->GetFieldString(ESM_FIELD_LEVEL), "8");
+  EXPECT_STREQ(pCopy->GetFieldString(ESM_FIELD_AUTOCALC), "Yes");
+  // The copy switches like its source: the shared values go along.
+  pCopy->SetAutoCalc(false);
+  EXPECT_EQ(pCopy->GetStatistics(ESM_NPC_FORM_AUTOCALC), nullptr);
+  EXPECT_EQ(pCopy->GetLevel(), 8);
+  EXPECT_EQ(pCopy->GetGold(), 33);
+  // The source keeps its own block.
+  EXPECT_EQ(BlockOf(*pNpc, "NPDT"), Cat({I16(8), Fill(6), I32(33)}));
+}
+
 TEST(NpcFields, AFullFormReadFromAFileShowsEveryStatistic) {
   const Bytes bytes = NpcRecord({Sub("NPDT", FullStats()), Sub("FLAG", U32(0x80000807)), Sub("SCRI", Text("s"))});
   Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(bytes);
@@ -273,7 +371,10 @@ TEST(NpcFlags, FlagsAndBloodChangeOnlyTheirBits) {
       {ESM_FIELD_ESSENTIAL, "1", 0x8000081B, "Metal (Gold)"},
       {ESM_FIELD_RESPAWN, "TRUE", 0x8000081F, "Metal (Gold)"},
       {ESM_FIELD_FEMALE, "maybe", 0x8000081E, "Metal (Gold)"},
-      {ESM_FIELD_BLOOD, "green", 0x8000001E, "Default (Red)"},
+      // A name the blood names do not know keeps the blood; the lookup reports it.
+      {ESM_FIELD_BLOOD, "green", 0x8000081E, "Metal (Gold)"},
+      {ESM_FIELD_BLOOD, "", 0x8000081E, "Metal (Gold)"},
+      {ESM_FIELD_BLOOD, "default", 0x8000001E, "Default (Red)"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.Text);
@@ -281,16 +382,25 @@ TEST(NpcFlags, FlagsAndBloodChangeOnlyTheirBits) {
     EXPECT_TRUE(npc.SetFieldValue(s.Field, s.Text));
     EXPECT_EQ(static_cast<uint32_t>(npc.GetFlags()), s.Flags);
     EXPECT_STREQ(npc.GetFieldString(ESM_FIELD_BLOOD), s.Blood);
+    if (std::string(s.Text) == "green") {
+      EXPECT_EQ(esmbytes::LastErrorText(), "Value for the string 'green' was not found!");
+    }
   }
-  EXPECT_EQ(esmbytes::LastErrorText(), "Value for the string 'green' was not found!");
   SystemErrorHandler.ClearErrors();
   EXPECT_TRUE(npc.IsFemale() == false && npc.IsEssential() && npc.IsRespawn() && npc.IsAutoCalc());
+  // The setter itself tells a name it took from one it did not.
+  EXPECT_TRUE(npc.SetBlood("Skeleton"));
+  EXPECT_FALSE(npc.SetBlood("Skeletons"));
+  EXPECT_FALSE(npc.SetBlood(nullptr));
+  SystemErrorHandler.ClearErrors();
+  EXPECT_EQ(static_cast<uint32_t>(npc.GetFlags()), 0x8000041Eu);
 
   // Without FLAG everything reads "No" and the default blood; setting changes nothing.
   Loaded<CEsmNpc> bare = LoadOne<CEsmNpc>(NpcRecord({}));
   ASSERT_NE(bare.Record, nullptr);
   EXPECT_TRUE(bare.Record->SetFieldValue(ESM_FIELD_FEMALE, "yes"));
   EXPECT_TRUE(bare.Record->SetFieldValue(ESM_FIELD_BLOOD, "Gold"));
+  EXPECT_FALSE(bare.Record->SetBlood("Gold"));
   EXPECT_STREQ(bare.Record->GetFieldString(ESM_FIELD_FEMALE), "No");
   EXPECT_STREQ(bare.Record->GetFieldString(ESM_FIELD_BLOOD), "Default (Red)");
   EXPECT_EQ(bare.Record->GetNumSubRecords(), 8);
@@ -341,6 +451,8 @@ TEST(NpcEntries, ItemsAndSpellsAreAddedAtTheEnd) {
        Cat({I32(1), Padded("an_item_id_much_longer_than_thir", 32)})},
       {ESM_FIELD_SPELL, "fireball", "NPCS", Padded("fireball", 32)},
       {ESM_FIELD_SPELL, "fireball", "NPCS", Padded("fireball", 32)},
+      {ESM_FIELD_SPELL, "a_spell_id_much_longer_than_thirty_two", "NPCS",
+       Padded("a_spell_id_much_longer_than_thir", 32)},
   };
   int32_t count = pNpc->GetNumSubRecords();
   for (const auto& c : cases) {
@@ -355,6 +467,10 @@ TEST(NpcEntries, ItemsAndSpellsAreAddedAtTheEnd) {
   EXPECT_TRUE(pNpc->IsUsed("FIREBALL"));
   EXPECT_TRUE(pNpc->IsUsed("Gold_001"));
   EXPECT_FALSE(pNpc->IsUsed("gold"));
+  // A spell entry holds a whole ID of 32 characters: a longer ID is not the one it names.
+  EXPECT_TRUE(pNpc->IsUsed("A_SPELL_ID_MUCH_LONGER_THAN_THIR"));
+  EXPECT_FALSE(pNpc->IsUsed("a_spell_id_much_longer_than_thirty_two"));
+  EXPECT_FALSE(pNpc->IsUsed("fireballs"));
 }
 
 TEST(NpcCompare, OwnRulesOnlyAgainstAnotherNpc) {
