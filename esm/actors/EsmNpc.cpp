@@ -1,5 +1,6 @@
 #include "esm/actors/EsmNpc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "esm/core/EsmBase.h"
@@ -331,8 +332,13 @@ void CEsmNpc::SetAutoCalc(bool autoCalc) {
   CEsmSubRecord* pOld = m_Stats.GetBlock(otherForm);
   if (pOld == nullptr) return;
   CopyEsmSharedFields(pOld, *g_EsmNpcDataForms.pForms[otherForm], pStats, *g_EsmNpcDataForms.pForms[form]);
-  RemoveSubRecord(pOld);
-  delete pOld;
+  // The new form takes the old one's place: the game's files hold NPDT before the
+  // flags, inventory, spells and AI entries, and a written file keeps that order.
+  CEsmSubRecord** ppFirst = m_SubRecords.begin();
+  CEsmSubRecord** ppEnd = ppFirst + m_SubRecords.GetSize();
+  CEsmSubRecord** ppOld = std::find(ppFirst, ppEnd, pOld);
+  if (ppOld != ppEnd) std::rotate(ppOld, ppEnd - 1, ppEnd);
+  DeleteSubRecord(pOld);
 }
 
 const char* CEsmNpc::GetBlood() const { return FindValueName(s_BloodNames, GetFlags() & ESM_NPC_FLAG_BLOOD); }

@@ -3,6 +3,7 @@
 // inventory and spell entries it adds, and the AI blocks it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "items/ItemTestKit.h"
@@ -74,6 +75,9 @@ TEST(NpcAutoCalc, SwitchingCarriesTheSharedValuesBetweenTheForms) {
   pNpc->GetStatistics(ESM_NPC_FORM_AUTOCALC)->GetData()[3] = 0x33;
   pNpc->GetStatistics(ESM_NPC_FORM_AUTOCALC)->GetData()[5] = 0x55;  // not carried
   EXPECT_EQ(BlockOf(*pNpc, "NPDT"), Cat({I16(12), {0xFD, 0x33, 4, 0x55, 0, 0}, I32(70000)}));
+  const std::vector<std::string> types = Types(WriteRecord(*pNpc));
+  const size_t at = static_cast<size_t>(std::find(types.begin(), types.end(), "NPDT") - types.begin());
+  ASSERT_LT(at, types.size());
 
   // An autocalculated NPC has no attributes to set.
   EXPECT_TRUE(pNpc->SetFieldValue(ESM_FIELD_STRENGTH, "60"));
@@ -83,14 +87,13 @@ TEST(NpcAutoCalc, SwitchingCarriesTheSharedValuesBetweenTheForms) {
   EXPECT_EQ(pNpc->GetFlags(), 0x08);
   EXPECT_EQ(pNpc->GetStatistics(ESM_NPC_FORM_AUTOCALC), nullptr);
   std::vector<WrittenSub> written = WriteRecord(*pNpc);
-  ASSERT_EQ(written.size(), 10u);
-  EXPECT_EQ(written.back().Type, "NPDT");
+  // The new form stands where the old one stood.
+  ASSERT_EQ(Types(written), types);
   Bytes full = Fill(52);
   full = WithAt(full, 0, I16(12));
   full = WithAt(full, 44, {0xFD, 0x33, 4});
   full = WithAt(full, 48, I32(70000));
-  EXPECT_EQ(written.back().Data, full);
-  EXPECT_EQ(Types(written)[2], "FLAG");
+  EXPECT_EQ(written[at].Data, full);
 
   EXPECT_TRUE(pNpc->SetFieldValue(ESM_FIELD_STRENGTH, "60"));
   EXPECT_TRUE(pNpc->SetFieldValue(ESM_FIELD_HEALTH, "80"));
@@ -102,8 +105,8 @@ TEST(NpcAutoCalc, SwitchingCarriesTheSharedValuesBetweenTheForms) {
   pNpc->SetAutoCalc(true);
   EXPECT_EQ(pNpc->GetStatistics(ESM_NPC_FORM_FULL), nullptr);
   written = WriteRecord(*pNpc);
-  ASSERT_EQ(written.size(), 10u);
-  EXPECT_EQ(written.back().Data, Cat({I16(12), {0xFD, 0x33, 4, 0, 0, 0}, I32(70000)}));
+  ASSERT_EQ(Types(written), types);
+  EXPECT_EQ(written[at].Data, Cat({I16(12), {0xFD, 0x33, 4, 0, 0, 0}, I32(70000)}));
   EXPECT_STREQ(pNpc->GetFieldString(ESM_FIELD_STRENGTH), "0");
   EXPECT_STREQ(pNpc->GetFieldString(ESM_FIELD_HEALTH), "0");
   EXPECT_STREQ(pNpc->GetFieldString(ESM_FIELD_GOLD), "70000");
@@ -128,7 +131,9 @@ TEST(NpcAutoCalc, AFormAlreadyPresentOnlyChangesTheFlag) {
 
 // The block of the new form is appended behind every entry, in both directions;
 // nothing else moves.
-TEST(NpcAutoCalc, TheNewFormJoinsBehindTheEntriesAndPackages) {
+// The game's files hold NPDT before the flags, inventory, spells and AI entries; a
+// switch of form keeps that order.
+TEST(NpcAutoCalc, TheNewFormTakesTheOldOnesPlace) {
   const Bytes bytes = NpcRecord({Sub("NPDT", Cat({I16(5), {7, 0x31, 2, 9, 9, 9}, I32(40)})), Sub("FLAG", U32(0x10)),
                                  Sub("NPCO", Cat({I32(2), Padded("pick", 32)})), Sub("NPCS", Padded("frost", 32)),
                                  Sub("AIDT", Fill(12)), Sub("DODT", Fill(24)), Sub("DNAM", Text("Balmora")),
@@ -136,17 +141,16 @@ TEST(NpcAutoCalc, TheNewFormJoinsBehindTheEntriesAndPackages) {
   Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(bytes);
   ASSERT_NE(loaded.Record, nullptr);
   CEsmNpc& npc = *loaded.Record;
-  const std::vector<std::string> others = {"NAME", "FNAM", "MODL", "RNAM", "ANAM", "BNAM", "CNAM", "KNAM", "FLAG",
-                                           "NPCO", "NPCS", "AIDT", "DODT", "DNAM", "AI_W", "AI_A"};
-  std::vector<std::string> expected = others;
-  expected.push_back("NPDT");
+  const std::vector<std::string> expected = {"NAME", "FNAM", "MODL", "RNAM", "ANAM", "BNAM", "CNAM", "KNAM", "NPDT",
+                                             "FLAG", "NPCO", "NPCS", "AIDT", "DODT", "DNAM", "AI_W", "AI_A"};
+  const size_t at = 8;
 
   npc.SetAutoCalc(false);
   std::vector<WrittenSub> written = WriteRecord(npc);
   EXPECT_EQ(Types(written), expected);
   ASSERT_EQ(written.size(), expected.size());
-  EXPECT_EQ(written.back().Data.size(), 52u);
-  EXPECT_EQ(npc.GetStatistics(ESM_NPC_FORM_FULL), npc.GetSubRecord(npc.GetNumSubRecords() - 1));
+  EXPECT_EQ(written[at].Data.size(), 52u);
+  EXPECT_EQ(npc.GetStatistics(ESM_NPC_FORM_FULL), npc.GetSubRecord(static_cast<int32_t>(at)));
   EXPECT_EQ(npc.GetLevel(), 5);
   EXPECT_EQ(npc.GetGold(), 40);
 
@@ -155,10 +159,10 @@ TEST(NpcAutoCalc, TheNewFormJoinsBehindTheEntriesAndPackages) {
   written = WriteRecord(npc);
   EXPECT_EQ(Types(written), expected);
   ASSERT_EQ(written.size(), expected.size());
-  EXPECT_EQ(written.back().Data, Cat({I16(5), {7, 0x31, 2, 0, 0, 0}, I32(40)}));
+  EXPECT_EQ(written[at].Data, Cat({I16(5), {7, 0x31, 2, 0, 0, 0}, I32(40)}));
   // The entries keep their bytes.
-  EXPECT_EQ(written[9].Data, Cat({I32(2), Padded("pick", 32)}));
-  EXPECT_EQ(written[13].Data, Text("Balmora"));
+  EXPECT_EQ(written[10].Data, Cat({I32(2), Padded("pick", 32)}));
+  EXPECT_EQ(written[14].Data, Text("Balmora"));
 }
 
 // A copy's statistics join its list before their bytes; it must still hold the
