@@ -72,8 +72,9 @@ CEsmSubRecord* CEsmCell::AllocNewSubRecord(EsmType type, int32_t size) {
     pSubRecord->SetSize(size);
     return pSubRecord;
   }
-  // References exist only in memory: a subrecord a file calls CREF is kept raw.
-  if (m_Reading && EsmTypeMatches(type, "CREF")) {
+  // References exist only in memory: a subrecord a file calls CREF is kept raw, and
+  // so is an FRMR of another size than its number, to be written as it was read.
+  if (m_Reading && (EsmTypeMatches(type, "CREF") || (EsmTypeMatches(type, "FRMR") && size != 4))) {
     CEsmSubRecord* pSubRecord = CreateEsmSub<CEsmSubRecord>();
     pSubRecord->SetType(type);
     pSubRecord->SetSize(size);
@@ -161,11 +162,29 @@ void CEsmCell::Destroy() {
   CEsmRecord::Destroy();
 }
 
+// Each subrecord is copied into one of its source's own kind: a reference into a
+// reference, any other by its type and size as reading makes it (a stored CREF stays
+// raw, a DATA keeps the kind its size gives).
 void CEsmCell::Copy(const CEsmRecord* pOther) {
   if (pOther == this) return;
-  CEsmRecord::Copy(pOther);
-  if (const auto* pCell = dynamic_cast<const CEsmCell*>(pOther); pCell != nullptr && pOther->IsType(GetType())) {
-    m_RefCount = pCell->m_RefCount;
+  Destroy();
+  m_pFile = pOther->GetFile();
+  m_Type = pOther->GetType();
+  m_Header = pOther->GetHeader();
+  m_Flags = pOther->GetFlags();
+  m_RecordSize = pOther->GetSize();
+  m_Count = pOther->GetCount();
+  m_SubRecords.ReserveSize(pOther->GetNumSubRecords());
+  for (const CEsmSubRecord* pSource : pOther->GetSubRecords()) {
+    CEsmSubRecord* pSubRecord = dynamic_cast<const CEsmSubCellRef*>(pSource) != nullptr
+                                    ? CreateEsmSub<CEsmSubCellRef>()
+                                    : NewSubRecord(pSource->GetType(), pSource->GetRecordSize());
+    pSubRecord->Copy(pSource);
+    if (CEsmRecord::AddSubRecord(pSubRecord) < 0) {
+      delete pSubRecord;
+      continue;
+    }
+    OnAddSubRecord(pSubRecord);
   }
 }
 

@@ -82,8 +82,8 @@ void CEsmLand::CreateNew(CEsmFile* pFile) {
 
 void CEsmLand::SetCell(int32_t x, int32_t y) {
   if (m_pCell == nullptr) return;
-  m_pCell->SetSecond(x);
-  m_pCell->SetFirst(y);
+  m_pCell->SetFirst(x);
+  m_pCell->SetSecond(y);
 }
 
 const char* CEsmLand::GetFieldString(int32_t fieldID) {

@@ -15,9 +15,10 @@ class CEsmLand : public CEsmRecord {
   bool IsSame(CEsmRecord* pOther) override;
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
-  // The grid position (0 without INTV); the file holds CellY first, then CellX.
-  int32_t GetCellX() const { return m_pCell != nullptr ? m_pCell->GetSecond() : 0; }
-  int32_t GetCellY() const { return m_pCell != nullptr ? m_pCell->GetFirst() : 0; }
+  // The grid position (0 without INTV); the file holds CellX first, then CellY, in
+  // the order of the cell's DATA.
+  int32_t GetCellX() const { return m_pCell != nullptr ? m_pCell->GetFirst() : 0; }
+  int32_t GetCellY() const { return m_pCell != nullptr ? m_pCell->GetSecond() : 0; }
   // Needs an INTV.
   void SetCell(int32_t x, int32_t y);
   // The DATA value, 0 without DATA; setting needs a DATA.

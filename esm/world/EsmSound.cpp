@@ -32,6 +32,15 @@ void CEsmSound::Destroy() {
   Super::Destroy();
 }
 
+// A new sound has the subrecords of a sound in a file: its NAME, an empty FNAM that
+// takes the file name, and a zero DATA.
+void CEsmSound::CreateNew(CEsmFile* pFile) {
+  CEsmRecord::CreateNew(pFile);
+  for (EsmType type : {FNAM, DATA}) {
+    if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
+  }
+}
+
 void CEsmSound::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (pSubRecord->IsType(FNAM)) {
     RememberSubRecord(m_pFile, pSubRecord);

@@ -13,6 +13,7 @@ class CEsmSound : public TEsmDataRecord<CEsmRecord, g_EsmSoundDef> {
 
  public:
   void Destroy() override;
+  void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;

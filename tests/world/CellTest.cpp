@@ -83,6 +83,8 @@ TEST(CellRead, ReferencesKeepTheirSubrecordsInOrderAndWriteBackExactly) {
   EXPECT_STREQ(cell.GetFieldString(ESM_FIELD_REFCOUNT), "2");
   EXPECT_FLOAT_EQ(cell.GetWaterHeight(), -12.5f);
 
+  // The record size counts every subrecord of every reference, and nothing more.
+  EXPECT_EQ(cell.CalculateSize(), static_cast<int32_t>(file.size()) - 16);
   // Written back, the record is the file's bytes; no CREF appears.
   const Bytes written = Written(cell);
   EXPECT_TRUE(esmbytes::SameBytes(written, file));
@@ -147,6 +149,12 @@ TEST(CellRead, AStoredCrefIsKeptRaw) {
   EXPECT_EQ(typeid(*loaded.Record->GetSubRecord(1)), typeid(CEsmSubRecord));
   EXPECT_EQ(RefTypes(*RefAt(*loaded.Record, 2)), (std::vector<std::string>{"FRMR", "CREF"}));
   EXPECT_TRUE(esmbytes::SameBytes(Written(*loaded.Record), file));
+  // A copy keeps the stored bytes, not an empty reference in their place.
+  CEsmCell copy;
+  copy.Copy(loaded.Record);
+  EXPECT_EQ(copy.GetRefCount(), 1);
+  EXPECT_EQ(typeid(*copy.GetSubRecord(1)), typeid(CEsmSubRecord));
+  EXPECT_TRUE(esmbytes::SameBytes(Written(copy), file));
 }
 
 TEST(CellRead, TheFirstNameAndDataCountLaterRegionAndLightReplace) {
@@ -368,7 +376,8 @@ TEST(CellDamagedBlocks, ShortAndOversizedBlocksKeepTheirSize) {
       {"WHGT 8 bytes", Sub("WHGT", Cat({F32(3), Fill(4)})), "0, 0", "0, 0"},
       {"NAM0 1 byte", Sub("NAM0", Fill(1, 5)), "0, 0", "0, 0"},
       {"ref FRMR 2 bytes", Cat({Sub("FRMR", Fill(2, 1)), Sub("NAME", Text("a"))}), "0, 0", "0, 0"},
-      {"ref FRMR 8 bytes", Cat({Sub("FRMR", Cat({I32(3), Fill(4)})), Sub("NAME", Text("a"))}), "0, 0", "0, 0"},
+      {"ref FRMR 8 bytes", Cat({Sub("FRMR", Cat({I32(3), Fill(4, 0x5A)})), Sub("NAME", Text("a"))}), "0, 0", "0, 0"},
+      {"ref FRMR 0 bytes", Cat({Sub("FRMR", {}), Sub("NAME", Text("a"))}), "0, 0", "0, 0"},
       {"ref DATA 12 bytes", Cat({Sub("FRMR", I32(1)), Sub("DATA", CellData(1, 1, 1))}), "0, 0", "0, 0"},
       {"ref DATA 5 bytes", Cat({Sub("FRMR", I32(1)), Sub("DATA", Fill(5, 2))}), "0, 0", "0, 0"},
   };
@@ -379,9 +388,11 @@ TEST(CellDamagedBlocks, ShortAndOversizedBlocksKeepTheirSize) {
     ASSERT_NE(loaded.Record, nullptr);
     CEsmCell& cell = *loaded.Record;
     EXPECT_STREQ(cell.GetFieldString(ESM_FIELD_GRID), c.Grid);
+    EXPECT_EQ(cell.CalculateSize(), static_cast<int32_t>(record.size()) - 16);
     EXPECT_TRUE(esmbytes::SameBytes(Written(cell), record));
     CEsmCell copy;
     copy.Copy(&cell);
+    EXPECT_EQ(copy.GetRefCount(), cell.GetRefCount());
     EXPECT_TRUE(esmbytes::SameBytes(Written(copy), record));
 
     cell.SetInterior(false);

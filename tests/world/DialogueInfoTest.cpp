@@ -280,6 +280,40 @@ TEST(InfoCondition, NewFindAndSetName) {
   EXPECT_EQ(condition.GetRecordSize(), 5 + CEsmSubSCVR::NAME_SIZE);
 }
 
+// A condition of any size is kept as its whole block: one shorter than its fixed
+// bytes reads them as missing and takes nothing, one longer than the longest name
+// keeps every byte; a copy keeps all of it, a zero byte inside the name included.
+TEST(InfoCondition, BlocksOfAnySizeAreKeptWholeAndCopiedWhole) {
+  const struct {
+    const char* Label;
+    Bytes Block;
+    char Operator;
+    const char* Name;
+  } cases[] = {
+      {"empty", {}, 0, ""},
+      {"3 bytes", {'0', '1', '6'}, 0, ""},
+      {"zero inside the name", Cat({{0, '2', 'D', 'X', '0'}, Str("ab"), Fill(1), Str("cd")}), '0', "ab"},
+      {"80 bytes", Cat({{0, 's', 's', 'X', '2'}, Fill(75, 'v')}), '2', nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    CEsmSubSCVR condition;
+    condition.SetType(MakeEsmType("SCVR"));
+    ASSERT_TRUE(esmbytes::ReadSub(condition, static_cast<int32_t>(c.Block.size()), c.Block));
+    EXPECT_EQ(condition.GetRecordSize(), static_cast<int32_t>(c.Block.size()));
+    EXPECT_EQ(condition.GetOperator(), c.Operator);
+    char name[CEsmSubSCVR::NAME_SIZE + 1];
+    EXPECT_EQ(std::string(condition.GetName(name)), c.Name != nullptr ? c.Name : std::string(64, 'v'));
+    CEsmSubSCVR copy;
+    copy.Copy(&condition);
+    EXPECT_EQ(esmbytes::WriteSub(copy), Sub("SCVR", c.Block));
+    // Setting a fixed byte past the block's end stores nothing.
+    condition.SetOperator('3');
+    condition.SetCode("XX");
+    EXPECT_EQ(condition.GetRecordSize(), static_cast<int32_t>(c.Block.size()));
+  }
+}
+
 // Blocks shorter or longer than their layout: fields past the end read as missing,
 // setting them stores nothing, and every block is written back with its own size.
 TEST(DialogueDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {

@@ -1,4 +1,4 @@
-// The landscape record: grid position from INTV (CellY first in the file), the DATA
+// The landscape record: grid position from INTV (CellX first in the file, as in the cell's DATA), the DATA
 // value, the raw blocks kept as read, and what damaged blocks do to them.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ Bytes Written(CEsmRecord& record) {
   return esmbytes::WriteRecord(record);
 }
 
-TEST(LandFields, CellXIsTheSecondValueOfIntv) {
+TEST(LandFields, CellXIsTheFirstValueOfIntv) {
   Loaded<CEsmLand> loaded = LoadOne<CEsmLand>(Rec("LAND", {Sub("INTV", Grid(3, -2)), Sub("DATA", I32(-7))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmLand& land = *loaded.Record;
@@ -28,8 +28,8 @@ TEST(LandFields, CellXIsTheSecondValueOfIntv) {
     int32_t Field;
     const char* Text;
   } fields[] = {
-      {ESM_FIELD_CELLX, "-2"},   {ESM_FIELD_CELLY, "3"}, {ESM_FIELD_GRID, "-2, 3"},
-      {ESM_FIELD_CELL, "-2, 3"}, {ESM_FIELD_DATA, "-7"}, {ESM_FIELD_NAME, ""},
+      {ESM_FIELD_CELLX, "3"},    {ESM_FIELD_CELLY, "-2"}, {ESM_FIELD_GRID, "3, -2"},
+      {ESM_FIELD_CELL, "3, -2"}, {ESM_FIELD_DATA, "-7"},  {ESM_FIELD_NAME, ""},
   };
   for (const auto& field : fields) {
     SCOPED_TRACE(field.Field);
@@ -38,14 +38,31 @@ TEST(LandFields, CellXIsTheSecondValueOfIntv) {
   EXPECT_STREQ(land.GetItemType(), "Land");
   // The fields are read-only.
   EXPECT_FALSE(land.SetFieldValue(ESM_FIELD_CELLX, "5"));
-  EXPECT_EQ(land.GetCellX(), -2);
+  EXPECT_EQ(land.GetCellX(), 3);
+  EXPECT_EQ(land.GetCellY(), -2);
   SystemErrorHandler.ClearErrors();
+}
+
+// Every file gives a landscape the grid position of its cell in the same order.
+TEST(LandFields, GridAgreesWithTheCellsData) {
+  std::unique_ptr<CEsmFile> file = LoadFile(Cat({
+      Rec("CELL", {Sub("NAME", Text("")), Sub("DATA", Cat({I32(0), I32(3), I32(-2)}))}),
+      Rec("LAND", {Sub("INTV", Grid(3, -2))}),
+  }));
+  ASSERT_EQ(file->GetNumRecords(), 2);
+  auto* pCell = dynamic_cast<CEsmCell*>(file->GetRecord(0));
+  auto* pLand = dynamic_cast<CEsmLand*>(file->GetRecord(1));
+  ASSERT_NE(pCell, nullptr);
+  ASSERT_NE(pLand, nullptr);
+  EXPECT_EQ(pLand->GetCellX(), pCell->GetGridX());
+  EXPECT_EQ(pLand->GetCellY(), pCell->GetGridY());
+  EXPECT_STREQ(pLand->GetFieldString(ESM_FIELD_GRID), "3, -2");
 }
 
 TEST(LandFields, CompareAndSameness) {
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({
-      Rec("LAND", {Sub("INTV", Grid(0, 1)), Sub("DATA", I32(9))}),    // CellX 1, CellY 0
-      Rec("LAND", {Sub("INTV", Grid(150, 0)), Sub("DATA", I32(4))}),  // CellX 0, CellY 150
+      Rec("LAND", {Sub("INTV", Grid(1, 0)), Sub("DATA", I32(9))}),    // CellX 1, CellY 0
+      Rec("LAND", {Sub("INTV", Grid(0, 150)), Sub("DATA", I32(4))}),  // CellX 0, CellY 150
       Rec("LAND", {Sub("INTV", Grid(0, 0))}),
       Rec("LAND", {}),
       Rec("LAND", {}),
@@ -91,7 +108,7 @@ TEST(LandCreate, NewLandHasDefaultBlocks) {
 
   pLand->SetCell(-4, 6);
   pLand->SetDataValue(1);
-  EXPECT_EQ(WriteRecord(*pLand)[1].Data, Grid(6, -4));
+  EXPECT_EQ(WriteRecord(*pLand)[1].Data, Grid(-4, 6));
   EXPECT_STREQ(pLand->GetFieldString(ESM_FIELD_GRID), "-4, 6");
   EXPECT_STREQ(pLand->GetFieldString(ESM_FIELD_DATA), "1");
 }
@@ -106,9 +123,9 @@ TEST(LandDamagedBlocks, BlocksOfAnySizeKeepTheirSize) {
     const char* Data;
   } cases[] = {
       {"INTV empty", Sub("INTV", {}), "0, 0", "0"},
-      {"INTV 4 bytes", Sub("INTV", I32(5)), "0, 5", "0"},
-      {"INTV 6 bytes", Sub("INTV", Cat({I32(5), Fill(2, 0)})), "0, 5", "0"},
-      {"INTV 12 bytes", Sub("INTV", Cat({Grid(1, 2), Fill(4)})), "2, 1", "0"},
+      {"INTV 4 bytes", Sub("INTV", I32(5)), "5, 0", "0"},
+      {"INTV 6 bytes", Sub("INTV", Cat({I32(5), Fill(2, 0)})), "5, 0", "0"},
+      {"INTV 12 bytes", Sub("INTV", Cat({Grid(1, 2), Fill(4)})), "1, 2", "0"},
       {"DATA 2 bytes", Sub("DATA", Fill(2, 1)), "0, 0", "257"},
       {"DATA 6 bytes", Sub("DATA", Cat({I32(3), Fill(2)})), "0, 0", "3"},
       {"VCLR empty", Sub("VCLR", {}), "0, 0", "0"},

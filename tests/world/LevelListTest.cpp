@@ -35,6 +35,29 @@ TEST(LevelListRecord, ANewListHoldsItsDataBlocksAndNoEntries) {
   }
 }
 
+// A list goes by its NAME, never by an entry ID.
+TEST(LevelListRecord, TheIdIsTheName) {
+  std::unique_ptr<CEsmFile> file = LoadFile(Cat({
+      Rec("LEVI", {Sub("NAME", Text("l_loot")), Item("x", 1)}),
+      Rec("LEVI", {Sub("NAME", Text("L_LOOT")), Item("y", 2)}),
+      Rec("LEVC", {Sub("NAME", Text("l_crea")), Sub("CNAM", Text("rat")), Sub("INTV", I16(1))}),
+      Rec("LEVC", {Sub("NAME", Text("other")), Sub("CNAM", Text("l_crea")), Sub("INTV", I16(1))}),
+  }));
+  ASSERT_EQ(file->GetNumRecords(), 4);
+  CEsmRecord *pA = file->GetRecord(0), *pB = file->GetRecord(1);
+  CEsmRecord *pC = file->GetRecord(2), *pD = file->GetRecord(3);
+  EXPECT_STREQ(pA->GetID(), "l_loot");
+  EXPECT_STREQ(pA->GetFieldString(ESM_FIELD_ID), "l_loot");
+  EXPECT_STREQ(pC->GetFieldString(ESM_FIELD_ID), "l_crea");
+  EXPECT_STREQ(pD->GetID(), "other");
+  EXPECT_EQ(pA->CompareFields(ESM_FIELD_ID, pB), 0);
+  EXPECT_TRUE(pA->IsSame(pB));
+  EXPECT_FALSE(pC->IsSame(pD));
+  EXPECT_TRUE(pC->SetFieldValue(ESM_FIELD_ID, "l_new"));
+  EXPECT_STREQ(pC->GetID(), "l_new");
+  EXPECT_EQ(WriteRecord(*pC)[0].Data, Text("l_new"));
+}
+
 TEST(LevelListRecord, FlagFieldsShowAndSetTheirBitsOnly) {
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({
       Rec("LEVI", {Sub("NAME", Text("a")), Sub("DATA", U32(3)), Sub("NNAM", {200})}),

@@ -43,8 +43,12 @@ TEST(SoundRecord, SettingHoldsValuesToAByte) {
   CEsmFile file;
   auto* pSound = dynamic_cast<CEsmSound*>(NewRecord(file, "SOUN"));
   ASSERT_NE(pSound, nullptr);
-  EXPECT_EQ(SubTypes(*pSound), (std::vector<std::string>{"NAME", "DATA"}));
+  EXPECT_EQ(SubTypes(*pSound), (std::vector<std::string>{"NAME", "FNAM", "DATA"}));
   EXPECT_EQ(BlockOf(*pSound, "DATA"), Fill(3));
+  EXPECT_STREQ(pSound->GetID(), "");
+  // The new FNAM takes the file name; the ID stays the NAME's.
+  EXPECT_TRUE(pSound->SetFieldValue(ESM_FIELD_NAME, "fx\\new.wav"));
+  EXPECT_STREQ(pSound->GetSoundFile(), "fx\\new.wav");
   EXPECT_STREQ(pSound->GetID(), "");
   const struct {
     int32_t Field;
@@ -61,9 +65,9 @@ TEST(SoundRecord, SettingHoldsValuesToAByte) {
     EXPECT_TRUE(pSound->SetFieldValue(step.Field, step.Text));
     EXPECT_EQ(BlockOf(*pSound, "DATA"), step.Data);
   }
-  // No FNAM: the name is not added.
   EXPECT_TRUE(pSound->SetFieldValue(ESM_FIELD_NAME, "x.wav"));
-  EXPECT_STREQ(pSound->GetFieldString(ESM_FIELD_NAME), "");
+  EXPECT_STREQ(pSound->GetFieldString(ESM_FIELD_NAME), "x.wav");
+  EXPECT_EQ(Types(WriteRecord(*pSound)), (std::vector<std::string>{"NAME", "FNAM", "DATA"}));
 }
 
 TEST(SoundGen, TypeNamesSetByNameAndCompareByNumber) {
