@@ -53,8 +53,9 @@ class CEsmSubRecord {
   // Makes the block independent of the file it was read from: a block lent by a
   // file's bytes takes a hold on those bytes (the data pointer stays the same). A
   // record calls it when the subrecord leaves its list or joins one, the moments at
-  // which it may come to outlive its file.
-  void HoldBlock();
+  // which it may come to outlive its file. A subrecord that holds others holds
+  // theirs.
+  virtual void HoldBlock();
 
  protected:
   // Takes type, size and value from a subrecord of another kind through the file

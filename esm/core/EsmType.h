@@ -19,13 +19,15 @@ inline void EsmTypeToBytes(EsmType type, char out[4]) {
 // The type code with its ASCII letters in upper case: two codes that differ only in
 // letter case fold to the same value.
 constexpr EsmType FoldEsmType(EsmType type) {
-  EsmType folded = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    EsmType c = (type >> shift) & 0xFF;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    folded |= c << shift;
-  }
-  return folded;
+  // All four bytes at once, as factory lookups run for every subrecord read: a byte
+  // below 0x80 gets bit 7 set by adding 0x1F when it is at least 'a', and by adding
+  // 5 when it is above 'z' (no sum carries into the next byte); the lower-case
+  // letters lose their 0x20 bit.
+  const EsmType low = type & 0x7F7F7F7Fu;
+  const EsmType atLeastA = low + 0x1F1F1F1Fu;
+  const EsmType aboveZ = low + 0x05050505u;
+  const EsmType isLower = atLeastA & ~aboveZ & ~type & 0x80808080u;
+  return type ^ (isLower >> 2);
 }
 
 // True when the four characters of `text` name `type`, ignoring letter case (the

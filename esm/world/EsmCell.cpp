@@ -1,6 +1,7 @@
 #include "esm/world/EsmCell.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "esm/core/EsmFile.h"
 
@@ -12,6 +13,17 @@ constexpr EsmType RGNN = MakeEsmType("RGNN");
 constexpr EsmType NAM0 = MakeEsmType("NAM0");
 constexpr EsmType AMBI = MakeEsmType("AMBI");
 constexpr EsmType WHGT = MakeEsmType("WHGT");
+
+// The cell's references, told apart by their in-memory type and their class: a
+// cell holds many subrecords and a cast costs a walk of the class tree. A subrecord that
+// a file calls CREF is kept raw and is no reference.
+const CEsmSubCellRef* AsCellRef(const CEsmSubRecord* pSubRecord) {
+  const bool isRef = pSubRecord->IsType(CREF) && typeid(*pSubRecord) == typeid(CEsmSubCellRef);
+  return isRef ? static_cast<const CEsmSubCellRef*>(pSubRecord) : nullptr;
+}
+CEsmSubCellRef* AsCellRef(CEsmSubRecord* pSubRecord) {
+  return const_cast<CEsmSubCellRef*>(AsCellRef(static_cast<const CEsmSubRecord*>(pSubRecord)));
+}
 
 // Interior cells ignore their grid; the flag word keeps any other bits it holds.
 const CEsmFieldDef s_CellFields[] = {
@@ -91,16 +103,11 @@ bool CEsmCell::Read(CGenFile& file) {
   const bool ok = CEsmRecord::Read(file);
   m_Reading = false;
   m_pCurrentRef = nullptr;
-  // A reference is a list of its own: its subrecords must not depend on the
-  // file's bytes once it leaves the cell.
-  for (CEsmSubRecord* pSubRecord : m_SubRecords) {
-    if (auto* pRef = dynamic_cast<CEsmSubCellRef*>(pSubRecord)) pRef->HoldBlocks();
-  }
   return ok;
 }
 
 int32_t CEsmCell::AddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
+  if (AsCellRef(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
   if (!m_Reading) return AddOwnSubRecord(pSubRecord);
   if (EsmTypeMatches(pSubRecord->GetType(), "FRMR")) {
     m_Reading = false;  // the reference itself joins the cell
@@ -123,13 +130,13 @@ int32_t CEsmCell::AddOwnSubRecord(CEsmSubRecord* pSubRecord) {
   CEsmSubRecord** ppFirst = m_SubRecords.begin();
   CEsmSubRecord** ppAdded = ppFirst + index;
   CEsmSubRecord** ppRef =
-      std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return dynamic_cast<CEsmSubCellRef*>(p) != nullptr; });
+      std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return AsCellRef(p) != nullptr; });
   std::rotate(ppRef, ppAdded, ppAdded + 1);
   return static_cast<int32_t>(ppRef - ppFirst);
 }
 
 void CEsmCell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (dynamic_cast<CEsmSubCellRef*>(pSubRecord) != nullptr) {
+  if (AsCellRef(pSubRecord) != nullptr) {
     ++m_RefCount;
   } else if (m_pCurrentRef != nullptr) {
     return;  // a subrecord of the reference being read: none of the cell's own
@@ -176,7 +183,7 @@ void CEsmCell::Copy(const CEsmRecord* pOther) {
   m_Count = pOther->GetCount();
   m_SubRecords.ReserveSize(pOther->GetNumSubRecords());
   for (const CEsmSubRecord* pSource : pOther->GetSubRecords()) {
-    CEsmSubRecord* pSubRecord = dynamic_cast<const CEsmSubCellRef*>(pSource) != nullptr
+    CEsmSubRecord* pSubRecord = AsCellRef(pSource) != nullptr
                                     ? CreateEsmSub<CEsmSubCellRef>()
                                     : NewSubRecord(pSource->GetType(), pSource->GetRecordSize());
     pSubRecord->Copy(pSource);

@@ -122,6 +122,6 @@ CEsmSubFRMR* CEsmSubCellRef::GetFRMR() const { return dynamic_cast<CEsmSubFRMR*>
 
 const char* CEsmSubCellRef::GetObjectID() const { return EsmSubText(dynamic_cast<CEsmSubName*>(FindSubRecord(NAME))); }
 
-void CEsmSubCellRef::HoldBlocks() {
+void CEsmSubCellRef::HoldBlock() {
   for (CEsmSubRecord* pSubRecord : m_SubRecords) pSubRecord->HoldBlock();
 }

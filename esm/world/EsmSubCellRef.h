@@ -46,8 +46,8 @@ class CEsmSubCellRef : public CEsmSubRecord {
   bool IsActive() const { return m_IsActive; }
   void SetActive(bool active) { m_IsActive = active; }
   // Gives every subrecord of the reference a hold on the file bytes it was read
-  // from, so that the reference can outlive its file.
-  void HoldBlocks();
+  // from, when the reference leaves its cell or joins another.
+  void HoldBlock() override;
 
  private:
   TPrtArray<CEsmSubRecord> m_SubRecords;

@@ -1,5 +1,6 @@
 // Tests of the game value name tables and their lookups.
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmType.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +286,22 @@ TEST(EsmBaseBipedParts, NamesEndWithNull) {
   EXPECT_STREQ(g_EsmBipedParts[10], "Shield");
   EXPECT_STREQ(g_EsmBipedParts[23], "Right Pauldron");
   EXPECT_STREQ(g_EsmBipedParts[26], "Tail");
+}
+
+// Folding a type code upper-cases exactly the ASCII letters a to z of each byte and
+// leaves every other byte value alone, in every position.
+TEST(EsmTypeFold, FoldsOnlyLowerCaseLettersInEveryByte) {
+  for (int position = 0; position < 4; ++position) {
+    for (uint32_t c = 0; c < 256; ++c) {
+      const uint32_t expected = (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+      const EsmType type = MakeEsmType("x_Z9") & ~(0xFFu << (8 * position));
+      const EsmType folded = FoldEsmType(type | (c << (8 * position)));
+      EXPECT_EQ((folded >> (8 * position)) & 0xFF, expected) << "byte " << c << " at " << position;
+      const EsmType others = folded & ~(0xFFu << (8 * position));
+      EXPECT_EQ(others, FoldEsmType(type) & ~(0xFFu << (8 * position)));
+    }
+  }
+  EXPECT_EQ(FoldEsmType(MakeEsmType("x_Z9")), MakeEsmType("X_Z9"));
+  EXPECT_TRUE(EsmTypeMatches(MakeEsmType("npc_"), "NPC_"));
+  EXPECT_FALSE(EsmTypeMatches(MakeEsmType("NPC\xE0"), "NPC\xC0"));
 }
