@@ -3,6 +3,7 @@
 // and answers the questions every record answers.
 #pragma once
 #include <cstdint>
+#include <typeinfo>
 
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmSubName.h"
@@ -140,7 +141,14 @@ extern const CEsmSubCreate g_EsmBaseSubCreate[];
 // another class (a raw subrecord where a table gave no kind) leaves the slot alone.
 template <class T>
 void RememberSubRecord(T*& pSlot, CEsmSubRecord* pSubRecord) {
-  if (T* pKnown = dynamic_cast<T*>(pSubRecord)) pSlot = pKnown;
+  if (pSubRecord == nullptr) return;
+  // Nearly every subrecord is of the very class of its slot: one comparison of class
+  // identities spares the walk of the class tree that a cast costs on every read.
+  if (typeid(*pSubRecord) == typeid(T)) {
+    pSlot = static_cast<T*>(pSubRecord);
+  } else if (T* pKnown = dynamic_cast<T*>(pSubRecord)) {
+    pSlot = pKnown;
+  }
 }
 
 // The text of a remembered name subrecord, "" when it is absent.

@@ -13,6 +13,10 @@ constexpr EsmType RGNN = MakeEsmType("RGNN");
 constexpr EsmType NAM0 = MakeEsmType("NAM0");
 constexpr EsmType AMBI = MakeEsmType("AMBI");
 constexpr EsmType WHGT = MakeEsmType("WHGT");
+// The types the factory lookups of a cell match ignoring letter case, folded once.
+constexpr CEsmTableType s_AnyData("DATA");
+constexpr CEsmTableType s_AnyCREF("CREF");
+constexpr CEsmTableType s_AnyFRMR("FRMR");
 
 // The cell's references, told apart by their in-memory type and their class: a
 // cell holds many subrecords and a cast costs a walk of the class tree. A subrecord that
@@ -78,7 +82,7 @@ CEsmSubRecord* CEsmCell::NewSubRecord(EsmType type, int32_t size) {
 }
 
 CEsmSubRecord* CEsmCell::AllocNewSubRecord(EsmType type, int32_t size) {
-  if (EsmTypeMatches(type, "DATA") && (size == 12 || size == 24)) {
+  if (s_AnyData.Matches(type) && (size == 12 || size == 24)) {
     CEsmSubRecord* pSubRecord = size == 12 ? CreateEsmSub<CEsmSubCellDATA>() : CreateEsmSub<CEsmSubDODT>();
     pSubRecord->SetType(type);
     pSubRecord->SetSize(size);
@@ -86,7 +90,7 @@ CEsmSubRecord* CEsmCell::AllocNewSubRecord(EsmType type, int32_t size) {
   }
   // References exist only in memory: a subrecord a file calls CREF is kept raw, and
   // so is an FRMR of another size than its number, to be written as it was read.
-  if (m_Reading && (EsmTypeMatches(type, "CREF") || (EsmTypeMatches(type, "FRMR") && size != 4))) {
+  if (m_Reading && (s_AnyCREF.Matches(type) || (s_AnyFRMR.Matches(type) && size != 4))) {
     CEsmSubRecord* pSubRecord = CreateEsmSub<CEsmSubRecord>();
     pSubRecord->SetType(type);
     pSubRecord->SetSize(size);
@@ -109,7 +113,7 @@ bool CEsmCell::Read(CGenFile& file) {
 int32_t CEsmCell::AddSubRecord(CEsmSubRecord* pSubRecord) {
   if (AsCellRef(pSubRecord) != nullptr) return CEsmRecord::AddSubRecord(pSubRecord);
   if (!m_Reading) return AddOwnSubRecord(pSubRecord);
-  if (EsmTypeMatches(pSubRecord->GetType(), "FRMR")) {
+  if (s_AnyFRMR.Matches(pSubRecord->GetType())) {
     m_Reading = false;  // the reference itself joins the cell
     auto* pRef = dynamic_cast<CEsmSubCellRef*>(AddNewSubRecord(CREF, pSubRecord->GetSize()));
     m_Reading = true;

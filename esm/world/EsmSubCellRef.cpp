@@ -23,7 +23,11 @@ bool CEsmSubFRMR::Find(const CEsmFindData& /*data*/) { return false; }
 
 // ---- CEsmSubCellRef ----
 
-CEsmSubCellRef::CEsmSubCellRef() { m_Type = CREF; }
+CEsmSubCellRef::CEsmSubCellRef() {
+  m_Type = CREF;
+  // A reference holds a handful of subrecords: one block for them, not a few grown ones.
+  m_SubRecords.ReserveSize(8);
+}
 
 CEsmSubCellRef::~CEsmSubCellRef() {
   for (CEsmSubRecord* pSubRecord : m_SubRecords) delete pSubRecord;
