@@ -29,7 +29,6 @@ class CEsmClass : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmClassTex
   const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
   void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
 
-
   bool IsPlayable() const { return GetDataInt(ESM_FIELD_PLAYABLE) != 0; }
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }
   // The numbers of the block (attribute, specialization and skill numbers of the

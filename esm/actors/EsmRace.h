@@ -24,7 +24,6 @@ class CEsmRace : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmRaceTexts
   const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
   void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
 
-
   bool IsPlayable() const { return GetDataInt(ESM_FIELD_PLAYABLE) != 0; }
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }
 };
