@@ -21,6 +21,7 @@ const char* NameKindText(const CEsmSubRecord* pSubRecord) {
 
 bool CEsmSubName::ReadData(CGenFile& file) {
   // A negative size has no text behind it.
+  m_ReadForm = m_RecordSize == 0;
   if (m_RecordSize <= 0) {
     m_Name.Assign("");
     return true;
@@ -35,11 +36,13 @@ bool CEsmSubName::ReadData(CGenFile& file) {
   // The text ends after its last non-zero byte; trailing zero bytes are padding.
   int32_t length = m_RecordSize;
   while (length > 0 && pText[length - 1] == '\0') --length;
-  m_Name.SetLength(length);
+  m_Name.SetLength(length);  // the padding stays in the buffer behind the text
+  m_ReadForm = true;
   return true;
 }
 
 int32_t CEsmSubName::GetRecordSize() const {
+  if (m_ReadForm) return m_RecordSize;
   const int32_t length = m_Name.GetLength();
   return length == 32 ? 32 : length + 1;
 }
@@ -55,9 +58,14 @@ void CEsmSubName::Copy(const CEsmSubRecord* pOther) {
   if (pText == nullptr) return CopyFromOtherKind(pOther);
   Destroy();
   m_Type = pOther->GetType();
-  if (dynamic_cast<const CEsmSubName*>(pOther) != nullptr) {
-    m_RecordSize = pOther->GetRecordSize();
-    m_Name.Assign(pText);
+  if (const auto* pSame = dynamic_cast<const CEsmSubName*>(pOther)) {
+    // The same kind copies the exact bytes, in the form the source would write them.
+    const int32_t length = pSame->m_Name.GetLength();
+    const int32_t size = pSame->m_ReadForm ? pSame->m_RecordSize : length;
+    if (pSame != this) m_Name.AssignPart(pSame->m_Name.c_str(), size > length ? size : length);
+    m_Name.SetLength(length);
+    m_RecordSize = pSame->m_ReadForm ? pSame->m_RecordSize : pSame->GetRecordSize();
+    m_ReadForm = pSame->m_ReadForm;
   } else {
     SetName(pText);
   }
@@ -72,6 +80,7 @@ bool CEsmSubName::Find(const CEsmFindData& data) {
 bool CEsmSubName::IsUsed(const char* pID) { return pID != nullptr && strcasecmp(m_Name.c_str(), pID) == 0; }
 
 void CEsmSubName::SetName(const char* pText) {
+  m_ReadForm = false;
   m_Name.Assign(pText);
   m_RecordSize = m_Name.GetLength();
 }

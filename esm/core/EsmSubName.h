@@ -7,7 +7,9 @@
 #include "support/SString.h"
 
 // A text of any length: written with its terminating zero, except that a text of
-// exactly 32 characters is written without it.
+// exactly 32 characters is written without it. A text read from a file keeps the
+// form the file gave it (no terminator, or zero bytes after it) until it is set, so
+// an unchanged text is written back as it was read.
 class CEsmSubName : public CEsmSubRecord {
  public:
   bool ReadData(CGenFile& file) override;
@@ -23,6 +25,8 @@ class CEsmSubName : public CEsmSubRecord {
 
  protected:
   SString m_Name;
+  // m_RecordSize is the size the file gave and the buffer holds that many bytes.
+  bool m_ReadForm = false;
 };
 
 // A text in a fixed zero-filled buffer of N + 1 characters.

@@ -52,17 +52,19 @@ std::unique_ptr<CEsmSubRecord> RawSub(const char* type, const Bytes& data) {
 
 struct NameCase {
   const char* pName;
-  Bytes Data;          // the data block in the file (its length is the declared size)
-  std::string Text;    // GetName()
-  int32_t Length;      // the text's length, trailing zeros dropped
-  Bytes WrittenBytes;  // what WriteData gives back
+  Bytes Data;        // the data block in the file (its length is the declared size)
+  std::string Text;  // GetName()
+  int32_t Length;    // the text's length, trailing zeros dropped
 };
 
 void PrintTo(const NameCase& c, std::ostream* pOut) { *pOut << c.pName; }
 
 class EsmSubNameReadTest : public EsmSubKindTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(EsmSubNameReadTest, ReadsDropsTrailingZerosAndWritesItsText) {
+// A text read from a file is written back, and copied, in the form the file gave it;
+// once set it is written in the canonical form: one terminator, none for exactly 32
+// characters.
+TEST_P(EsmSubNameReadTest, KeepsTheFileFormUntilSet) {
   const NameCase& c = GetParam();
   CEsmSubName sub;
   sub.SetType(NAME);
@@ -71,10 +73,23 @@ TEST_P(EsmSubNameReadTest, ReadsDropsTrailingZerosAndWritesItsText) {
   EXPECT_EQ(end, static_cast<int64_t>(c.Data.size()));
   EXPECT_EQ(std::string(sub.GetName()), c.Text);
   EXPECT_EQ(sub.GetLength(), c.Length);
-  EXPECT_EQ(sub.GetRecordSize(), static_cast<int32_t>(c.WrittenBytes.size()));
-  const Written written = WrittenData(sub);
-  EXPECT_EQ(written.HeaderSize, static_cast<int32_t>(c.WrittenBytes.size()));
-  EXPECT_TRUE(SameBytes(written.Data, c.WrittenBytes));
+  EXPECT_EQ(sub.GetRecordSize(), static_cast<int32_t>(c.Data.size()));
+  Written written = WrittenData(sub);
+  EXPECT_EQ(written.HeaderSize, static_cast<int32_t>(c.Data.size()));
+  EXPECT_TRUE(SameBytes(written.Data, c.Data));
+
+  CEsmSubName copy;
+  copy.SetName("a previous text longer than any case");
+  copy.Copy(&sub);
+  EXPECT_EQ(copy.GetRecordSize(), static_cast<int32_t>(c.Data.size()));
+  EXPECT_TRUE(SameBytes(WrittenData(copy).Data, c.Data));
+
+  const std::string text = sub.GetName();
+  sub.SetName(text.c_str());
+  const Bytes canonical = text.size() == 32 ? Str(text) : Z(text);
+  written = WrittenData(sub);
+  EXPECT_EQ(written.HeaderSize, static_cast<int32_t>(canonical.size()));
+  EXPECT_TRUE(SameBytes(written.Data, canonical));
 }
 
 const std::string k31(31, 'q');
@@ -83,18 +98,17 @@ const std::string k33(33, 's');
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EsmSubNameReadTest,
-    ::testing::Values(NameCase{"TrailingZeros", Cat(Str("Gold"), Zeros(2)), "Gold", 4, Z("Gold")},
-                      NameCase{"OneCharacter", Z("a"), "a", 1, Z("a")},
-                      NameCase{"NoTerminator", Str("abc"), "abc", 3, Z("abc")},
-                      NameCase{"AllZeros", Zeros(4), "", 0, Zeros(1)},
-                      NameCase{"SizeZero", {}, "", 0, Zeros(1)},
+    ::testing::Values(NameCase{"TrailingZeros", Cat(Str("Gold"), Zeros(2)), "Gold", 4},
+                      NameCase{"OneCharacter", Z("a"), "a", 1},
+                      NameCase{"NoTerminator", Str("abc"), "abc", 3},
+                      NameCase{"AllZeros", Zeros(4), "", 0},
+                      NameCase{"SizeZero", {}, "", 0},
                       // An embedded zero is part of the text's length; the text reads up to it.
-                      NameCase{"EmbeddedZero", Cat(Str("ab"), Zeros(1), Str("cd"), Zeros(2)), "ab", 5,
-                               Cat(Str("ab"), Zeros(1), Str("cd"), Zeros(1))},
-                      NameCase{"ThirtyOneWithTerminator", Z(k31), k31, 31, Z(k31)},
-                      NameCase{"ThirtyTwoWithoutTerminator", Str(k32), k32, 32, Str(k32)},
-                      NameCase{"ThirtyTwoWithTerminator", Z(k32), k32, 32, Str(k32)},
-                      NameCase{"ThirtyThree", Z(k33), k33, 33, Z(k33)}),
+                      NameCase{"EmbeddedZero", Cat(Str("ab"), Zeros(1), Str("cd"), Zeros(2)), "ab", 5},
+                      NameCase{"ThirtyOneWithTerminator", Z(k31), k31, 31},
+                      NameCase{"ThirtyTwoWithoutTerminator", Str(k32), k32, 32},
+                      NameCase{"ThirtyTwoWithTerminator", Z(k32), k32, 32},
+                      NameCase{"ThirtyThree", Z(k33), k33, 33}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.pName); });
 
 TEST_F(EsmSubKindTest, NameWithANegativeSizeReadsAnEmptyTextAndNothingElse) {
@@ -153,6 +167,7 @@ TEST_F(EsmSubKindTest, NameSetCopyFindAndIsUsed) {
   EXPECT_FALSE(copy.IsUsed(nullptr));
 }
 
+// The raw bytes are taken in their form, as a read would take them.
 TEST_F(EsmSubKindTest, NameCopiedFromARawSubrecordTakesItsBytes) {
   struct Row {
     Bytes Data;
@@ -165,7 +180,7 @@ TEST_F(EsmSubKindTest, NameCopiedFromARawSubrecordTakesItsBytes) {
     sub.Copy(pRaw.get());
     EXPECT_STREQ(sub.GetName(), row.pText);
     EXPECT_EQ(sub.GetType(), FNAM);
-    EXPECT_TRUE(SameBytes(WrittenData(sub).Data, Z(row.pText)));
+    EXPECT_TRUE(SameBytes(WrittenData(sub).Data, row.Data));
   }
 }
 

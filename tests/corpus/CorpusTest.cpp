@@ -89,11 +89,6 @@ Bytes WriteRecord(CEsmRecord& record) {
   return bytes;
 }
 
-Bytes WithoutTrailingZeros(Bytes bytes) {
-  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
-  return bytes;
-}
-
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -127,35 +122,31 @@ TEST_P(CorpusTest, ReadsEveryRecordOfTheFile) {
   }
 }
 
-// Raw, number and data subrecords keep their bytes exactly; a text subrecord keeps
-// its bytes up to the last non-zero one and writes them with one terminator (none
-// for exactly 32 characters), so it differs from the file at most in trailing zeros.
+// Every record writes back the bytes it was read from: texts keep their form (no
+// terminator, padding after the text) as long as they are not changed. On a
+// difference the first subrecord that differs is named.
 TEST_P(CorpusTest, WritesEveryRecordBackAsRead) {
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     CEsmRecord& record = *file.GetRecord(i);
     const Bytes written = WriteRecord(record);
     const Bytes original(data.begin() + plain[i].Offset, data.begin() + plain[i].Offset + plain[i].Size);
-    ASSERT_GE(written.size(), 16u);
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + 16, written.begin())) << "header of record " << i;
     if (written == original) continue;
-    // Walk both subrecord lists side by side.
-    size_t w = 16, o = 16;
-    for (int32_t s = 0; s < record.GetNumSubRecords(); ++s) {
-      const CEsmSubRecord& sub = *record.GetSubRecord(s);
-      ASSERT_LE(o + 8, original.size());
-      ASSERT_LE(w + 8, written.size());
-      const size_t oSize = LoadU32(&original[o + 4]), wSize = LoadU32(&written[w + 4]);
-      const Bytes oData(original.begin() + o + 8, original.begin() + o + 8 + oSize);
-      const Bytes wData(written.begin() + w + 8, written.begin() + w + 8 + wSize);
-      ASSERT_TRUE(std::equal(original.begin() + o, original.begin() + o + 4, written.begin() + w));
-      if (dynamic_cast<const CEsmSubName*>(&sub) != nullptr) {
-        EXPECT_EQ(WithoutTrailingZeros(oData), WithoutTrailingZeros(wData)) << "record " << i << " subrecord " << s;
-      } else {
-        EXPECT_EQ(oData, wData) << "record " << i << " subrecord " << s;
+    size_t position = 16;
+    int32_t s = 0;
+    while (position + 8 <= original.size() && position + 8 <= written.size() &&
+           std::equal(original.begin() + position, original.begin() + position + 8, written.begin() + position)) {
+      const size_t next = position + 8 + LoadU32(&original[position + 4]);
+      if (next > original.size() || next > written.size() ||
+          !std::equal(original.begin() + position, original.begin() + next, written.begin() + position)) {
+        break;
       }
-      o += 8 + oSize;
-      w += 8 + wSize;
+      position = next;
+      ++s;
     }
+    char type[5] = {};
+    EsmTypeToBytes(record.GetType(), type);
+    ADD_FAILURE() << "record " << i << " (" << type << ") differs at byte " << position
+                  << ", subrecord " << s;
   }
 }
 
