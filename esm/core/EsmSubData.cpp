@@ -39,8 +39,9 @@ void CEsmDataLayout::FillDefaults(uint8_t* pBlock) const {
 }
 
 void CEsmSubData::CreateNew() {
-  AllocateData(m_pLayout->Size);
-  if (m_pData != nullptr) m_pLayout->FillDefaults(m_pData);
+  const CEsmDataLayout& layout = GetLayout();
+  AllocateData(layout.Size);
+  if (m_pData != nullptr) layout.FillDefaults(m_pData);
 }
 
 bool HasEsmField(const CEsmSubRecord* pData, const CEsmFieldDef& field) {

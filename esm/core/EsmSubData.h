@@ -63,19 +63,16 @@ struct CEsmDataLayout {
 // layout's size filled with its defaults.
 class CEsmSubData : public CEsmSubRecord {
  public:
-  explicit CEsmSubData(const CEsmDataLayout& layout) : m_pLayout(&layout) {}
   void CreateNew() override;
-  const CEsmDataLayout& GetLayout() const { return *m_pLayout; }
-
- private:
-  const CEsmDataLayout* m_pLayout;
+  virtual const CEsmDataLayout& GetLayout() const = 0;
 };
 
-// The data subrecord class of one layout.
+// The data subrecord class of one layout (which the class knows, so that the many
+// data subrecords of a file carry no pointer to it).
 template <const CEsmDataLayout& Layout>
 class TEsmSubData : public CEsmSubData {
  public:
-  TEsmSubData() : CEsmSubData(Layout) {}
+  const CEsmDataLayout& GetLayout() const override { return Layout; }
 };
 
 // ---- Field access on a block; a null subrecord is a missing block ----

@@ -6,6 +6,7 @@
 
 #include "esm/core/EsmBytes.h"
 #include "support/ErrorHandler.h"
+#include "support/SharedBlock.h"
 
 namespace {
 // The text of a subrecord of any name kind, null for other kinds.
@@ -19,69 +20,146 @@ const char* NameKindText(const CEsmSubRecord* pSubRecord) {
 
 // ---- CEsmSubName ----
 
+namespace {
+// The length of a text of `size` bytes: it ends after its last non-zero byte.
+int32_t TextLength(const uint8_t* pBytes, int32_t size) {
+  while (size > 0 && pBytes[size - 1] == 0) --size;
+  return size;
+}
+}  // namespace
+
 bool CEsmSubName::ReadData(CGenFile& file) {
+  CEsmSubRecord::Destroy();
   // A negative size has no text behind it.
+  m_Name.Assign("");
   m_ReadForm = m_RecordSize == 0;
-  if (m_RecordSize <= 0) {
-    m_Name.Assign("");
+  m_FormSize = 0;
+  if (m_RecordSize <= 0) return true;
+  if (!file.CheckBytesLeft(m_RecordSize)) return false;
+  if (const uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
+    const int32_t length = TextLength(pBytes, m_RecordSize);
+    if (length == m_RecordSize) {
+      TakeFileForm(pBytes, m_RecordSize);  // no terminator: it needs a buffer of its own
+      return true;
+    }
+    m_pData = const_cast<uint8_t*>(pBytes);
+    m_Hold = EBlockHold::Lent;
+    m_BlockLength = length;
+    m_ReadForm = true;
+    m_FormSize = m_RecordSize;
     return true;
   }
-  if (!file.CheckBytesLeft(m_RecordSize)) return false;
   m_Name.SetLength(m_RecordSize);
   char* pText = m_Name.GetBuffer();
   if (!file.ReadBlock(pText, static_cast<size_t>(m_RecordSize))) {
     m_Name.SetLength(0);
     return false;
   }
-  // The text ends after its last non-zero byte; trailing zero bytes are padding.
-  int32_t length = m_RecordSize;
-  while (length > 0 && pText[length - 1] == '\0') --length;
-  m_Name.SetLength(length);  // the padding stays in the buffer behind the text
-  m_ReadForm = true;
+  m_Name.SetLength(TextLength(reinterpret_cast<const uint8_t*>(pText), m_RecordSize));
+  m_ReadForm = true;  // the padding stays in the buffer behind the text
+  m_FormSize = m_RecordSize;
   return true;
 }
 
+void CEsmSubName::TakeFileForm(const uint8_t* pBytes, int32_t size) {
+  if (size > 0) {
+    m_Name.AssignPart(reinterpret_cast<const char*>(pBytes), size);
+    m_Name.SetLength(TextLength(pBytes, size));  // the padding stays in the buffer behind the text
+  } else {
+    m_Name.Assign("");
+  }
+  m_ReadForm = true;
+  m_FormSize = size > 0 ? size : 0;
+}
+
+void CEsmSubName::OwnText() {
+  if (m_pData == nullptr) return;
+  const int32_t length = m_BlockLength;
+  m_Name.AssignPart(reinterpret_cast<const char*>(m_pData), m_FormSize);
+  m_Name.SetLength(length);
+  CEsmSubRecord::Destroy();
+}
+
+// The text outlives the block: Destroy clears what a subrecord holds beside its value.
+void CEsmSubName::Destroy() { OwnText(); }
+
+void CEsmSubName::HoldBlock() {
+  if (m_Hold != EBlockHold::Lent) return;
+  if (RetainSharedBlock(m_pData)) {
+    m_Hold = EBlockHold::Pinned;
+  } else {
+    OwnText();
+  }
+}
+
 int32_t CEsmSubName::GetRecordSize() const {
-  if (m_ReadForm) return m_RecordSize;
-  const int32_t length = m_Name.GetLength();
+  if (m_ReadForm) return m_FormSize;
+  const int32_t length = GetLength();
   return length == 32 ? 32 : length + 1;
 }
 
 bool CEsmSubName::WriteData(CGenFile& file) {
   const int32_t size = GetRecordSize();
   if (size < 1) return true;
-  return file.WriteBlock(m_Name.c_str(), static_cast<size_t>(size));
+  const void* pBytes = m_pData != nullptr ? static_cast<const void*>(m_pData) : m_Name.c_str();
+  return file.WriteBlock(pBytes, static_cast<size_t>(size));
 }
 
 void CEsmSubName::Copy(const CEsmSubRecord* pOther) {
   const char* pText = NameKindText(pOther);
   if (pText == nullptr) return CopyFromOtherKind(pOther);
-  Destroy();
-  m_Type = pOther->GetType();
+  if (pOther == this) return;
   if (const auto* pSame = dynamic_cast<const CEsmSubName*>(pOther)) {
     // The same kind copies the exact bytes, in the form the source would write them.
-    const int32_t length = pSame->m_Name.GetLength();
-    const int32_t size = pSame->m_ReadForm ? pSame->m_RecordSize : length;
-    if (pSame != this) m_Name.AssignPart(pSame->m_Name.c_str(), size > length ? size : length);
+    const int32_t length = pSame->GetLength();
+    const int32_t bytes = pSame->m_ReadForm && pSame->m_FormSize > length ? pSame->m_FormSize : length;
+    m_Name.AssignPart(pText, bytes);
     m_Name.SetLength(length);
-    m_RecordSize = pSame->m_ReadForm ? pSame->m_RecordSize : pSame->GetRecordSize();
+    CEsmSubRecord::Destroy();
+    m_Type = pOther->GetType();
+    m_RecordSize = pSame->GetRecordSize();
     m_ReadForm = pSame->m_ReadForm;
-  } else {
-    SetName(pText);
+    m_FormSize = pSame->m_FormSize;
+    return;
   }
+  m_Type = pOther->GetType();
+  SetName(pText);
+}
+
+void CEsmSubName::SetData(const uint8_t* pData, int32_t size) {
+  // Copied first: the bytes may be this subrecord's own.
+  SString bytes;
+  if (pData != nullptr && size > 0) bytes.AssignPart(reinterpret_cast<const char*>(pData), size);
+  CEsmSubRecord::Destroy();
+  TakeFileForm(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.GetLength());
+  m_RecordSize = m_FormSize;
+}
+
+void CEsmSubName::AllocateData(int32_t size) {
+  CEsmSubRecord::Destroy();
+  m_Name.Assign("");
+  if (size > 0) {
+    m_Name.SetLength(size);
+    std::memset(m_Name.GetBuffer(), 0, static_cast<size_t>(size));
+    m_Name.SetLength(0);
+  }
+  m_ReadForm = true;
+  m_FormSize = size > 0 ? size : 0;
+  m_RecordSize = m_FormSize;
 }
 
 bool CEsmSubName::Find(const CEsmFindData& data) {
   const char* pText = reinterpret_cast<const char*>(data.pData);
   if (pText == nullptr || *pText == '\0') return false;
-  return FindText(m_Name.c_str(), pText) != nullptr;
+  return FindText(GetName(), pText) != nullptr;
 }
 
-bool CEsmSubName::IsUsed(const char* pID) { return pID != nullptr && strcasecmp(m_Name.c_str(), pID) == 0; }
+bool CEsmSubName::IsUsed(const char* pID) { return pID != nullptr && strcasecmp(GetName(), pID) == 0; }
 
 void CEsmSubName::SetName(const char* pText) {
+  m_Name.Assign(pText);  // before the block goes: the text may lie in it
+  CEsmSubRecord::Destroy();
   m_ReadForm = false;
-  m_Name.Assign(pText);
   m_RecordSize = m_Name.GetLength();
 }
 

@@ -10,23 +10,43 @@
 // exactly 32 characters is written without it. A text read from a file keeps the
 // form the file gave it (no terminator, or zero bytes after it) until it is set, so
 // an unchanged text is written back as it was read.
+//
+// A terminated text read from a file in memory stays in the file's bytes, as a raw
+// block does (the data block is the text then); a text that is set, copied or read
+// without its terminator is a text of its own.
 class CEsmSubName : public CEsmSubRecord {
  public:
   bool ReadData(CGenFile& file) override;
   bool WriteData(CGenFile& file) override;
+  void Destroy() override;
   void Copy(const CEsmSubRecord* pOther) override;
+  void SetData(const uint8_t* pData, int32_t size) override;
+  void AllocateData(int32_t size) override;
   bool Find(const CEsmFindData& data) override;
   int32_t GetRecordSize() const override;
   bool IsUsed(const char* pID) override;
+  void HoldBlock() override;
 
-  const char* GetName() const { return m_Name.c_str(); }
-  int32_t GetLength() const { return m_Name.GetLength(); }
+  const char* GetName() const {
+    return m_pData != nullptr ? reinterpret_cast<const char*>(m_pData) : m_Name.c_str();
+  }
+  int32_t GetLength() const { return m_pData != nullptr ? m_BlockLength : m_Name.GetLength(); }
   void SetName(const char* pText);
 
  protected:
+  // Takes `size` bytes as the file form of a text of its own.
+  void TakeFileForm(const uint8_t* pBytes, int32_t size);
+  // Moves a text kept in a data block into a text of its own.
+  void OwnText();
+
   SString m_Name;
-  // m_RecordSize is the size the file gave and the buffer holds that many bytes.
+  // With a data block: the text's length in it (trailing zeros dropped, so the block
+  // holds a zero right after it).
+  int32_t m_BlockLength = 0;
+  // The text is written in the form it was read: m_FormSize bytes, which the block
+  // or the text's buffer holds.
   bool m_ReadForm = false;
+  int32_t m_FormSize = 0;
 };
 
 // A text in a fixed zero-filled buffer of N + 1 characters.

@@ -23,11 +23,7 @@ bool CEsmSubFRMR::Find(const CEsmFindData& /*data*/) { return false; }
 
 // ---- CEsmSubCellRef ----
 
-CEsmSubCellRef::CEsmSubCellRef() {
-  m_Type = CREF;
-  // A reference holds a handful of subrecords: one block for them, not a few grown ones.
-  m_SubRecords.ReserveSize(8);
-}
+CEsmSubCellRef::CEsmSubCellRef() { m_Type = CREF; }
 
 CEsmSubCellRef::~CEsmSubCellRef() {
   for (CEsmSubRecord* pSubRecord : m_SubRecords) delete pSubRecord;
@@ -55,7 +51,7 @@ void CEsmSubCellRef::Copy(const CEsmSubRecord* pOther) {
   m_Type = CREF;
   m_RecordSize = pRef->m_RecordSize;
   m_IsActive = pRef->m_IsActive;
-  m_SubRecords.ReserveSize(pRef->m_SubRecords.GetSize());
+  m_SubRecords.Reserve(pRef->m_SubRecords.GetSize());
   for (const CEsmSubRecord* pSource : pRef->m_SubRecords) {
     CEsmSubRecord* pSubRecord = CEsmCell::NewSubRecord(pSource->GetType(), pSource->GetRecordSize());
     pSubRecord->Copy(pSource);
@@ -108,9 +104,7 @@ int32_t CEsmSubCellRef::GetWriteSize() const {
 }
 
 int32_t CEsmSubCellRef::AddSubRecord(CEsmSubRecord* pSubRecord) {
-  const int32_t before = m_SubRecords.GetSize();
   const int32_t index = m_SubRecords.Add(pSubRecord);
-  if (m_SubRecords.GetSize() == before) return -1;
   pSubRecord->HoldBlock();  // it may come from a record of another file
   return index;
 }

@@ -3,7 +3,7 @@
 // CEsmSubCellRef, under the type "CREF" that no file ever contains.
 #pragma once
 #include "esm/core/EsmSubName.h"
-#include "support/PrtArray.h"
+#include "support/SmallPtrList.h"
 
 // The first subrecord of a reference: a 24-bit reference number and an 8-bit value
 // kept with it, in one little-endian word. A search never matches inside it.
@@ -32,8 +32,7 @@ class CEsmSubCellRef : public CEsmSubRecord {
   bool Write(CGenFile& file) override;
   int32_t GetWriteSize() const override;
 
-  // Appends a subrecord that the reference then owns; -1 (and the caller still owns
-  // it) when the list cannot take it.
+  // Appends a subrecord that the reference then owns; returns its index.
   int32_t AddSubRecord(CEsmSubRecord* pSubRecord);
   int32_t GetNumSubRecords() const { return m_SubRecords.GetSize(); }
   CEsmSubRecord* GetSubRecord(int32_t index) const { return m_SubRecords.GetAt(index); }
@@ -50,6 +49,7 @@ class CEsmSubCellRef : public CEsmSubRecord {
   void HoldBlock() override;
 
  private:
-  TPrtArray<CEsmSubRecord> m_SubRecords;
   bool m_IsActive = false;
+  // A reference holds a handful of subrecords: most fit in the list itself.
+  TSmallPtrList<CEsmSubRecord, 4> m_SubRecords;
 };
