@@ -738,7 +738,7 @@ void Reference(CGen& g) {
   const EKind kind = ReferencedKind(g.rnd);
   g.out.Long("FRMR", ++g.refNumber & 0xFFFFFF);
   g.out.Text("NAME", g.AnyID(kind));
-  if (g.rnd.Chance(8)) g.out.Float("XSCL", g.rnd.Real(0.5f, 2.0f));
+  if (g.rnd.Chance(5)) g.out.Float("XSCL", g.rnd.Real(0.5f, 2.0f));
   if (g.rnd.Chance(1)) g.out.Long("DELE", 0);
   if (kind == K_DOOR && g.rnd.Chance(50)) Destination(g);
   if (kind == K_CONT || kind == K_DOOR) {
@@ -772,7 +772,7 @@ void WriteCELL(CGen& g, int32_t i) {
   } else {
     g.out.Text("RGNN", g.AnyID(K_REGN));
   }
-  const int32_t references = g.rnd.Range(20, 200);
+  const int32_t references = g.rnd.Range(24, 184);
   g.out.Long("NAM0", references);
   for (int32_t k = 0; k < references; ++k) Reference(g);
 }
@@ -802,7 +802,7 @@ void WriteLAND(CGen& g, int32_t i) {
 }
 
 void WritePGRD(CGen& g, int32_t i) {
-  const int32_t points = g.rnd.Range(4, 250);
+  const int32_t points = g.rnd.Range(4, 200);
   const int32_t connections = points * g.rnd.Range(1, 3);
   uint8_t* p = g.out.Sub("DATA", 16);
   Put32(p, 0, (i % 50) - 25);
@@ -870,10 +870,10 @@ void WriteINFO(CGen& g, int32_t topic, int32_t k, int32_t count, bool journal) {
   if (g.rnd.Chance(25)) g.out.Text("FNAM", g.AnyID(K_FACT));
   if (g.rnd.Chance(10)) g.out.Text("ANAM", g.ID(K_CELL, g.rnd.Range(0, g.counts[K_CELL] - 1)));
   // A response holds at most 512 characters.
-  g.out.Text("NAME", Prose(g.rnd, g.rnd.Range(30, 480)).substr(0, 500));
+  g.out.Text("NAME", Prose(g.rnd, g.rnd.Range(20, 360)).substr(0, 500));
   if (g.rnd.Chance(5)) g.out.Text("SNAM", "vo\\" + Words(g.rnd, 1) + ".mp3");
   if (journal && g.rnd.Chance(20)) g.out.Byte(g.rnd.Chance(50) ? "QSTN" : "QSTF", 1);
-  for (int32_t c = 0, conditions = g.rnd.Range(0, 6); c < conditions; ++c) Condition(g, c);
+  for (int32_t c = 0, conditions = g.rnd.Range(0, 2); c < conditions; ++c) Condition(g, c);
   if (g.rnd.Chance(20)) g.out.Text("BNAM", "Journal " + g.AnyID(K_DIAL) + " " + std::to_string(g.rnd.Range(1, 100)));
   g.out.End();
 }
@@ -951,9 +951,11 @@ bool WritePlugin(const std::string& path, int32_t index, int64_t targetBytes, bo
   // them: a first pass picks the records, a second writes them in kind order.
   int32_t planned[K_COUNT] = {};
   int64_t bytes = 0;
+  // Bytes of an average record of each kind as written here (a topic with its
+  // responses), measured on a generated master.
   static const int32_t s_Estimate[K_COUNT] = {
-      40,  40,   400,  1200, 1000, 60,  300, 500,  12000, 500,  300, 60,   60,   150, 150, 170, 400, 200, 900, 80,  160,
-      150, 1100, 250,  200,  150,  100, 150, 150,  150,   250,  4000, 200, 500,  500, 12000, 30000, 2500, 80, 3500, 40};
+      59,  58,  318, 904, 821, 69,  312, 343, 3986, 422, 313, 75,   62,    126,  137, 160, 362, 159, 446, 91, 119,
+      141, 702, 244, 196, 138, 84,  144, 144, 138,  182, 3417, 218, 397, 423, 7155, 28197, 2494, 89, 3644, 53};
   while (bytes < targetBytes) {
     const EKind kind = landscape ? s_LandKinds[rnd.Range(0, 7)] : s_PluginKinds[rnd.Range(0, 19)];
     ++planned[kind];
@@ -971,15 +973,15 @@ std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_
   ::mkdir(pDir, 0755);
   CRandom rnd(seed);
   for (int32_t i = 0; i < count; ++i) {
-    // Most plugins are small; one in five is medium and one in thirty a large
+    // Most plugins are small; one in five is medium and one in twenty a large
     // landscape or cell mod.
     const int32_t roll = rnd.Range(0, 99);
     int64_t target;
     bool landscape = false;
-    if (roll < 3) {
+    if (roll < 5) {
       target = rnd.Range(10, 30) * int64_t{1000000};
       landscape = true;
-    } else if (roll < 23) {
+    } else if (roll < 25) {
       target = rnd.Range(1000, 5000) * int64_t{1000};
     } else {
       target = rnd.Range(5, 300) * int64_t{1000};
