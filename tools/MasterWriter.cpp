@@ -649,14 +649,16 @@ void WriteCLOT(CGen& g, int32_t i) {
 void WriteTool(CGen& g, EKind kind, const char* pData, int32_t i) {
   ItemStart(g, kind, i, "m");
   uint8_t* p = g.out.Sub(pData, 16);
-  PutF(p, 0, g.rnd.Real(0, 5));
-  Put32(p, 4, g.rnd.Range(1, 500));
   if (kind == K_APPA) {
+    // Type, quality, weight, value.
     Put32(p, 0, g.rnd.Range(0, 3));
     PutF(p, 4, g.rnd.Real(0.1f, 2));
     PutF(p, 8, g.rnd.Real(0, 5));
     Put32(p, 12, g.rnd.Range(1, 500));
   } else {
+    // Weight, value, uses, quality.
+    PutF(p, 0, g.rnd.Real(0, 5));
+    Put32(p, 4, g.rnd.Range(1, 500));
     Put32(p, 8, g.rnd.Range(5, 50));
     PutF(p, 12, g.rnd.Real(0.5f, 1.5f));
   }
@@ -729,9 +731,9 @@ void WriteLEVC(CGen& g, int32_t i) { WriteLevelled(g, K_LEVC, "CNAM", K_CREA, i)
 
 // The kinds that references place in cells, with weights close to the game's.
 EKind ReferencedKind(CRandom& rnd) {
-  static const EKind s_Kinds[] = {K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT,
-                                  K_LIGH, K_LIGH, K_CONT, K_MISC, K_ACTI, K_DOOR, K_NPC_, K_CREA, K_INGR, K_BOOK};
-  return s_Kinds[rnd.Range(0, 19)];
+  static const EKind s_Placed[] = {K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT, K_STAT,
+                                   K_LIGH, K_LIGH, K_CONT, K_MISC, K_ACTI, K_DOOR, K_NPC_, K_CREA, K_INGR, K_BOOK};
+  return s_Placed[rnd.Range(0, 19)];
 }
 
 void Reference(CGen& g) {
@@ -742,6 +744,7 @@ void Reference(CGen& g) {
   if (g.rnd.Chance(1)) g.out.Long("DELE", 0);
   if (kind == K_DOOR && g.rnd.Chance(50)) Destination(g);
   if (kind == K_CONT || kind == K_DOOR) {
+    // The lock level is an integer although the subrecord is named for a float.
     if (g.rnd.Chance(20)) g.out.Long("FLTV", g.rnd.Range(1, 100));
     if (g.rnd.Chance(10)) g.out.Text("KNAM", g.AnyID(K_MISC));
     if (g.rnd.Chance(10)) g.out.Text("TNAM", g.AnyID(K_MISC));
@@ -830,8 +833,8 @@ void WriteSNDG(CGen& g, int32_t i) {
 // name it tests, then the value it is compared with.
 void Condition(CGen& g, int32_t index) {
   static const char* const s_Codes[] = {"00", "10", "38", "46", "50", "61"};
-  static const char s_Kinds[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C'};
-  const char kind = s_Kinds[g.rnd.Range(0, 11)];
+  static const char s_ConditionKinds[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C'};
+  const char kind = s_ConditionKinds[g.rnd.Range(0, 11)];
   std::string name;
   if (kind == '2') name = g.AnyID(K_GLOB);
   else if (kind == '4') name = g.AnyID(K_DIAL);
@@ -847,18 +850,19 @@ void Condition(CGen& g, int32_t index) {
   else g.out.Float("FLTV", g.rnd.Real(0, 100));
 }
 
+// Response IDs are digit strings, unique within a file: the topic and the response's
+// place under it.
+std::string InfoID(int32_t topic, int32_t response) {
+  char id[32];
+  std::snprintf(id, sizeof(id), "%d%08d", 19511 + topic % 977, topic * 100 + response);
+  return id;
+}
+
 void WriteINFO(CGen& g, int32_t topic, int32_t k, int32_t count, bool journal) {
-  char id[64];
-  std::snprintf(id, sizeof(id), "%s%d%05d%03d", g.prefix.empty() ? "" : "7", topic * 7 + 1, topic, k);
-  auto infoID = [&](int32_t n) {
-    char other[64];
-    std::snprintf(other, sizeof(other), "%s%d%05d%03d", g.prefix.empty() ? "" : "7", topic * 7 + 1, topic, n);
-    return std::string(other);
-  };
   g.out.Begin("INFO");
-  g.out.Text("INAM", id);
-  g.out.Text("PNAM", k > 0 ? infoID(k - 1) : std::string());
-  g.out.Text("NNAM", k + 1 < count ? infoID(k + 1) : std::string());
+  g.out.Text("INAM", InfoID(topic, k));
+  g.out.Text("PNAM", k > 0 ? InfoID(topic, k - 1) : std::string());
+  g.out.Text("NNAM", k + 1 < count ? InfoID(topic, k + 1) : std::string());
   uint8_t* p = g.out.Sub("DATA", 12);
   Put32(p, 4, g.rnd.Range(0, 100));
   p[8] = 0xFF;
