@@ -1,0 +1,21 @@
+// Record files shaped like the game's own: a master with the record counts, record
+// layouts and byte sizes of the full game master, and a load order of plugins of the
+// sizes players install. Written byte by byte, not through the record classes, so
+// that loading them measures the library and nothing else.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes a file with the statistics of the game's full master, every count times
+// `scale` (at least one record of each type). Deterministic for a given seed.
+bool WriteMasterShaped(const char* pPath, double scale = 1.0, uint32_t seed = 1);
+
+// Writes `count` plugins of realistic sizes into folder pDir ("plugin000.esp" ...),
+// each with a TES3 header naming Morrowind.esm as master; returns their paths in load
+// order (empty on failure).
+std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_t seed = 1);
+
+// The number of records of `pType` in a master written with `scale`; 0 for the header,
+// for INFO (their number per topic varies with the seed) and for unknown types.
+int32_t MasterShapedCount(const char* pType, double scale);
