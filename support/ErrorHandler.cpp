@@ -30,7 +30,7 @@ const char* GetRuntimeErrorText(int32_t code) {
 }
 
 const char* GetSystemErrorText(int32_t code) {
-  static char s_Buffer[512];
+  thread_local char s_Buffer[512];
   const char* pText = GetSystemMessageText(code);
   if (pText == nullptr) return "Error creating Windows error message!";
   CopyText(s_Buffer, pText, sizeof(s_Buffer) - 1);
@@ -94,6 +94,7 @@ void CErrorHandler::Destroy() {
 }
 
 void CErrorHandler::ClearErrors() {
+  const std::lock_guard<std::recursive_mutex> lock(m_Lock);
   while (m_pHead != nullptr) {
     CErrorIncident* pNext = m_pHead->pNext;
     delete[] m_pHead->pMessage;
@@ -104,6 +105,7 @@ void CErrorHandler::ClearErrors() {
 }
 
 void CErrorHandler::AddErrorV(int32_t code, int32_t secondCode, const char* pFormat, va_list args) {
+  const std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_Count >= MAX_INCIDENTS) {
     LogPrintf("Clearing %u error incidents...", static_cast<unsigned>(m_Count));
     ClearErrors();
@@ -144,6 +146,7 @@ void CErrorHandler::AddLastError(int32_t code, const char* pFormat, ...) {
 }
 
 void CErrorHandler::PrintLastError() {
+  const std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_pHead == nullptr) return;
   const CErrorDefinition* pDef = m_pDatabase != nullptr ? m_pDatabase->Find(m_pHead->Code) : nullptr;
   const char* pText = "No database entry for error found!";

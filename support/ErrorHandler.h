@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
 
 enum : int32_t {
   ERR_NONE = 0,
@@ -74,15 +75,26 @@ class CErrorHandler {
   void PrintLastError();
   void ClearErrors();
 
-  int32_t GetNumErrors() const { return m_Count; }
-  // The newest incident, null when there is none.
-  const CErrorIncident* GetLastError() const { return m_pHead; }
+  int32_t GetNumErrors() const {
+    const std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_Count;
+  }
+  // The newest incident, null when there is none. While other threads report, it
+  // stays valid until the list is next cleared.
+  const CErrorIncident* GetLastError() const {
+    const std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_pHead;
+  }
   void SetCallback(ErrorIncidentCallback callback, void* pUserData) {
+    const std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Callback = callback;
     m_pUserData = pUserData;
   }
 
  private:
+  // Threads that read files at once report into the one list; a callback may ask
+  // the handler again from the same thread.
+  mutable std::recursive_mutex m_Lock;
   CErrorIncident* m_pHead = nullptr;
   int32_t m_Count = 0;
   CErrorDatabase* m_pDatabase;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,9 +31,51 @@ struct CFreeBlock {
   CFreeBlock* pNext;
 };
 
-CFreeBlock* s_FreeLists[CLASSES];
-uint8_t* s_pCursor = nullptr;
-uint8_t* s_pEnd = nullptr;
+// What one thread allocates from: its free lists and the rest of its current chunk.
+// Each thread has its own, so threads never wait for each other; a block freed by
+// another thread than the one that allocated it joins the freeing thread's list.
+struct CPoolState {
+  CFreeBlock* FreeLists[CLASSES];
+  uint8_t* pCursor;
+  uint8_t* pEnd;
+};
+thread_local CPoolState t_State;
+
+// The states of threads that ended, for new threads to take over: their blocks and
+// chunks are never lost, however many threads come and go.
+struct COrphanState {
+  CPoolState State;
+  COrphanState* pNext;
+};
+std::mutex s_OrphanLock;
+COrphanState* s_pOrphans = nullptr;
+
+struct CPoolStateKeeper {
+  ~CPoolStateKeeper() {
+    auto* pOrphan = static_cast<COrphanState*>(std::malloc(sizeof(COrphanState)));
+    if (pOrphan == nullptr) return;  // the thread's blocks stay unused
+    pOrphan->State = t_State;
+    t_State = CPoolState{};
+    const std::lock_guard<std::mutex> lock(s_OrphanLock);
+    pOrphan->pNext = s_pOrphans;
+    s_pOrphans = pOrphan;
+  }
+};
+thread_local CPoolStateKeeper t_Keeper;
+
+// A thread's first allocation takes over the state of a thread that ended, if any.
+bool AdoptOrphan() {
+  COrphanState* pOrphan = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(s_OrphanLock);
+    pOrphan = s_pOrphans;
+    if (pOrphan != nullptr) s_pOrphans = pOrphan->pNext;
+  }
+  if (pOrphan == nullptr) return false;
+  t_State = pOrphan->State;
+  std::free(pOrphan);
+  return true;
+}
 
 // A new chunk on a huge-page boundary, so that the system can back it with few
 // large pages: touching many small blocks then costs few page faults.
@@ -47,23 +90,36 @@ bool NewChunk() {
   const size_t tail = static_cast<size_t>(pStart + CHUNK + HUGE_PAGE - pTail);
   if (tail > 0) munmap(pTail, tail);
   madvise(pAligned, CHUNK, MADV_HUGEPAGE);
-  s_pCursor = pAligned;
-  s_pEnd = pAligned + CHUNK;
+  t_State.pCursor = pAligned;
+  t_State.pEnd = pAligned + CHUNK;
   return true;
+}
+
+// The slow path: the class's list is empty and the chunk too short.
+void* AllocateFromNewChunk(size_t sizeClass) {
+  if (t_State.pCursor == nullptr) {
+    (void)&t_Keeper;  // hands the state on when the thread ends
+    if (AdoptOrphan()) return PoolAllocate((sizeClass + 1) * GRAIN);
+  }
+  if (!NewChunk()) return nullptr;
+  void* pBlock = t_State.pCursor;
+  t_State.pCursor += (sizeClass + 1) * GRAIN;
+  return pBlock;
 }
 }  // namespace
 
 void* PoolAllocate(size_t bytes) {
   if (bytes > MAX_POOLED) return std::malloc(bytes);
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
-  if (CFreeBlock* pBlock = s_FreeLists[sizeClass]) {
-    s_FreeLists[sizeClass] = pBlock->pNext;
+  CPoolState& state = t_State;
+  if (CFreeBlock* pBlock = state.FreeLists[sizeClass]) {
+    state.FreeLists[sizeClass] = pBlock->pNext;
     return pBlock;
   }
   const size_t size = (sizeClass + 1) * GRAIN;
-  if (static_cast<size_t>(s_pEnd - s_pCursor) < size && !NewChunk()) return nullptr;
-  void* pBlock = s_pCursor;
-  s_pCursor += size;
+  if (static_cast<size_t>(state.pEnd - state.pCursor) < size) return AllocateFromNewChunk(sizeClass);
+  void* pBlock = state.pCursor;
+  state.pCursor += size;
   return pBlock;
 }
 
@@ -74,8 +130,9 @@ void PoolFree(void* pBlock, size_t bytes) {
     return;
   }
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
+  CPoolState& state = t_State;
   CFreeBlock* pFree = static_cast<CFreeBlock*>(pBlock);
-  pFree->pNext = s_FreeLists[sizeClass];
-  s_FreeLists[sizeClass] = pFree;
+  pFree->pNext = state.FreeLists[sizeClass];
+  state.FreeLists[sizeClass] = pFree;
 }
 #endif

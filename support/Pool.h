@@ -1,8 +1,9 @@
 // The small-object pool. Records, subrecords and their texts are many and small:
 // they come from large chunks in size classes of 16 bytes (up to 256) instead of
 // one heap block each, and a freed block waits on its class's free list for the next
-// allocation of that class. Larger sizes go to the heap. Like the rest of the
-// system, the pool is for one thread.
+// allocation of that class. Larger sizes go to the heap. Each thread allocates from
+// chunks and lists of its own, so separate threads need no lock; a block may be
+// freed by any thread.
 #pragma once
 #include <cstddef>
 #include <new>

@@ -112,7 +112,7 @@ const SValueName s_BloodNames[] = {
     {-1, nullptr},
 };
 
-CEsmTextBuffer s_NpcText;
+thread_local CEsmTextBuffer s_NpcText;
 
 // The attribute number of a field id, -1 for other ids.
 int32_t AttributeOfField(int32_t fieldID) {

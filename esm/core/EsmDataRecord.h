@@ -91,7 +91,7 @@ class TEsmDataRecord : public TEsmRecordClass<Base, Def> {
   }
 
   CEsmSubRecord* m_pData = nullptr;
-  static inline CEsmTextBuffer s_Text;
+  static inline thread_local CEsmTextBuffer s_Text;
 };
 
 // Carried items: weight and value come from the data block.

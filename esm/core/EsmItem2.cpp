@@ -3,7 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
-CEsmTextBuffer s_Item2Text;
+thread_local CEsmTextBuffer s_Item2Text;
 }
 
 void CEsmItem2::Destroy() {

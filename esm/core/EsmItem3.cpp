@@ -3,7 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
-CEsmTextBuffer s_Item3Text;
+thread_local CEsmTextBuffer s_Item3Text;
 }
 
 void CEsmItem3::Destroy() {

@@ -17,7 +17,7 @@ const CEsmSubCreate g_EsmBaseSubCreate[] = {
 };
 
 namespace {
-CEsmTextBuffer s_RecordText;
+thread_local CEsmTextBuffer s_RecordText;
 
 const CEsmSubCreate* FindSubCreate(const CEsmSubCreate* pTable, EsmType type) {
   const EsmType folded = FoldEsmType(type);

@@ -66,8 +66,8 @@ const CEsmSubCreate s_CellSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-CEsmTextBuffer s_GridText;
-CEsmTextBuffer s_RefCountText;
+thread_local CEsmTextBuffer s_GridText;
+thread_local CEsmTextBuffer s_RefCountText;
 }  // namespace
 
 const CEsmDataLayout g_EsmCellData(12, s_CellFields);

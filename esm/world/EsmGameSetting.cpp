@@ -13,7 +13,7 @@ const CEsmSubCreate s_GameSettingSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-CEsmTextBuffer s_SettingText;
+thread_local CEsmTextBuffer s_SettingText;
 }  // namespace
 
 const CEsmRecordDef g_EsmGameSettingDef = {GMST, STRV, "Game Setting", s_GameSettingSubCreate, nullptr};

@@ -20,7 +20,7 @@ const struct {
   char Type;
 } s_GlobalTypes[] = {{"float", ESM_GLOBAL_FLOAT}, {"long", ESM_GLOBAL_LONG}, {"short", ESM_GLOBAL_SHORT}};
 
-CEsmTextBuffer s_GlobalText;
+thread_local CEsmTextBuffer s_GlobalText;
 
 // A float truncated toward zero, held to the 32-bit range.
 int32_t TruncateToLong(double value) {

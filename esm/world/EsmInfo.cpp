@@ -39,7 +39,7 @@ const CEsmSubCreate s_InfoSubCreate[] = {
 };
 
 // Condition texts live in one buffer that the next one overwrites.
-char s_ConditionText[128];
+thread_local char s_ConditionText[128];
 
 // A character that may stand next to an ID in a script text.
 bool IsWordEdge(char c) {

@@ -31,7 +31,7 @@ constexpr int32_t NEW_MAP_SIZE = 81;
 constexpr float NEW_HEIGHT_OFFSET = -256.0f;
 constexpr int32_t NEW_DATA_VALUE = 9;
 
-CEsmTextBuffer s_LandText;
+thread_local CEsmTextBuffer s_LandText;
 }  // namespace
 
 const CEsmSubCreate* CEsmLand::GetSubRecordCreateTable() const { return s_LandSubCreate; }

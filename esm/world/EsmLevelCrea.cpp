@@ -11,7 +11,7 @@ const CEsmSubCreate s_LevelCreaSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-char s_ListText[CEsmLevelList::LIST_TEXT_SIZE];
+thread_local char s_ListText[CEsmLevelList::LIST_TEXT_SIZE];
 }  // namespace
 
 const CEsmLevelListDef g_EsmLevelCreaDef = {

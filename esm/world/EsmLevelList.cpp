@@ -138,7 +138,7 @@ const char* CEsmLevelList::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_LIST: return GetListText();
     case ESM_FIELD_CHANCENONE: {
-      static CEsmTextBuffer s_Text;
+      static thread_local CEsmTextBuffer s_Text;
       return s_Text.FormatLong(GetChanceNone());
     }
     default: return CEsmRecord::GetFieldString(fieldID);

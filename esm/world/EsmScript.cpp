@@ -14,7 +14,7 @@ const CEsmSubCreate s_ScriptSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-CEsmTextBuffer s_ScriptText;
+thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
 
 // The 32-byte name, then 20 bytes of variable counts and sizes kept as read.
