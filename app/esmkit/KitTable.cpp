@@ -19,6 +19,18 @@ bool IsNumber(const std::string& text) {
   return true;
 }
 
+// A cell on one line: line breaks and tabs become blanks, so that a text of several
+// lines (a book, a description) keeps its row.
+const std::string& OneLine(const std::string& cell, std::string& scratch) {
+  if (cell.find_first_of("\r\n\t") == std::string::npos) return cell;
+  scratch.clear();
+  for (const char c : cell) {
+    if (c == '\r') continue;
+    scratch += (c == '\n' || c == '\t') ? ' ' : c;
+  }
+  return scratch;
+}
+
 void AppendCsvCell(std::string& out, const std::string& cell) {
   if (cell.find_first_of(",\"\r\n") == std::string::npos) {
     out += cell;
@@ -56,10 +68,11 @@ std::string CKitTable::FormatTable(size_t width) const {
   const size_t count = m_Columns.size();
   std::vector<size_t> widths(count);
   std::vector<bool> numeric(count, true);
+  std::string scratch;
   for (size_t c = 0; c < count; ++c) widths[c] = KitDisplayWidth(m_Columns[c]);
   for (const auto& row : m_Rows) {
     for (size_t c = 0; c < count; ++c) {
-      const size_t cellWidth = KitDisplayWidth(row[c]);
+      const size_t cellWidth = KitDisplayWidth(OneLine(row[c], scratch));
       if (cellWidth > widths[c]) widths[c] = cellWidth;
       if (!row[c].empty() && !IsNumber(row[c])) numeric[c] = false;
     }
@@ -91,7 +104,7 @@ std::string CKitTable::FormatTable(size_t width) const {
   auto appendRow = [&](const std::vector<std::string>& cells, bool header) {
     std::string line;
     for (size_t c = 0; c < count; ++c) {
-      const std::string cell = KitTruncate(cells[c], widths[c]);
+      const std::string cell = KitTruncate(OneLine(cells[c], scratch), widths[c]);
       const size_t pad = widths[c] - KitDisplayWidth(cell);
       const bool last = c + 1 == count;
       if (numeric[c] && !header) {
