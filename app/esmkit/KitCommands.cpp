@@ -1,5 +1,7 @@
 #include "app/esmkit/KitCommands.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -134,9 +136,7 @@ void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& sour
   auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
   if (pHeader != nullptr) {
     const CHeaderBlock header = ReadHeaderBlock(bytes, pHeader);
-    char version[32];
-    std::snprintf(version, sizeof(version), "%.2f", static_cast<double>(header.Version));
-    out += std::string("  version      ") + version + "\n";
+    out += fmt::format("  version      {:.2f}\n", header.Version);
     out += "  file type    " + std::string(FileTypeName(header.FileType)) + " (" + std::to_string(header.FileType) +
            ")\n";
     out += "  author       " + encoding.ToUtf8(header.Author) + "\n";
@@ -188,9 +188,7 @@ void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& sour
   }
   out += "  record types\n";
   for (const auto& [type, count] : counts) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "    %s %8d\n", KitTypeText(type).c_str(), count);
-    out += line;
+    out += fmt::format("    {} {:8}\n", KitTypeText(type), count);
   }
   if (!source.Complete) out += "  warning: " + DescribeKitFailure(source) + "\n";
 }
@@ -222,9 +220,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
     return;
   }
   const std::string data = bytes.DataOf(pSub);
-  char label[64];
-  std::snprintf(label, sizeof(label), "%s%s %6zu  ", indent.c_str(), KitTypeText(pSub->GetType()).c_str(),
-                data.size());
+  const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
   if (IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {
@@ -234,10 +230,8 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
 
 void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index,
                 CEsmRecord* pRecord, std::string& out) {
-  char head[160];
-  std::snprintf(head, sizeof(head), "== %s: %s record %d, flags 0x%08x\n", source.Path.c_str(),
-                KitTypeText(pRecord->GetType()).c_str(), index, static_cast<uint32_t>(pRecord->GetFlags()));
-  out += head;
+  out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
+                     static_cast<uint32_t>(pRecord->GetFlags()));
   size_t nameWidth = 0;
   std::vector<std::pair<const char*, std::string>> fields;
   for (const int32_t id : KitFieldIDs()) {
@@ -331,10 +325,8 @@ struct CRecordChange {
 bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsmRecord* pB, CRecordChange& change) {
   bool differ = false;
   if (pA->GetFlags() != pB->GetFlags()) {
-    char text[48];
-    std::snprintf(text, sizeof(text), "0x%08x -> 0x%08x", static_cast<uint32_t>(pA->GetFlags()),
-                  static_cast<uint32_t>(pB->GetFlags()));
-    change.Flags = text;
+    change.Flags = fmt::format("0x{:08x} -> 0x{:08x}", static_cast<uint32_t>(pA->GetFlags()),
+                               static_cast<uint32_t>(pB->GetFlags()));
     differ = true;
   }
   const int32_t countA = pA->GetNumSubRecords();
