@@ -224,7 +224,14 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
   if (IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {
-    AppendIndented(out, label, KitHexDump(data, 64));
+    // Sixteen bytes a line, as far as the first 256.
+    std::string dump;
+    for (size_t at = 0; at < data.size() && at < 256; at += 16) {
+      if (at > 0) dump += '\n';
+      dump += KitHexDump(std::string_view(data).substr(at, 16), 16);
+    }
+    if (data.size() > 256) dump += "\n...";
+    AppendIndented(out, label, dump);
   }
 }
 
@@ -322,6 +329,27 @@ struct CRecordChange {
   std::string Flags;
 };
 
+// Each subrecord's place in its record: its type and which one of that type it is,
+// counted from 1 ("NPCO 3"); a reference of a cell by its reference number
+// ("ref 33324").
+std::vector<std::string> SubRecordPlaces(CEsmRecord* pRecord) {
+  std::vector<std::string> places;
+  std::unordered_map<std::string, int32_t> seen;
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+    const CEsmSubCellRef* pGroup = AsKitGroup(pSub);
+    std::string place = pGroup != nullptr ? "ref " + std::to_string(KitGroupIndex(pGroup))
+                                          : KitTypeText(pSub->GetType());
+    const int32_t count = ++seen[place];
+    if (pGroup == nullptr) {
+      place += " " + std::to_string(count);
+    } else if (count > 1) {
+      place += " (" + std::to_string(count) + ")";
+    }
+    places.push_back(std::move(place));
+  }
+  return places;
+}
+
 bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsmRecord* pB, CRecordChange& change) {
   bool differ = false;
   if (pA->GetFlags() != pB->GetFlags()) {
@@ -329,22 +357,36 @@ bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsm
                                static_cast<uint32_t>(pB->GetFlags()));
     differ = true;
   }
-  const int32_t countA = pA->GetNumSubRecords();
-  const int32_t countB = pB->GetNumSubRecords();
-  for (int32_t i = 0; i < std::max(countA, countB); ++i) {
-    CEsmSubRecord* pSubA = i < countA ? pA->GetSubRecord(i) : nullptr;
-    CEsmSubRecord* pSubB = i < countB ? pB->GetSubRecord(i) : nullptr;
-    const std::string a = pSubA != nullptr ? bytes.Of(pSubA) : std::string();
-    const std::string b = pSubB != nullptr ? bytes.Of(pSubB) : std::string();
-    if (pSubA != nullptr && pSubB != nullptr && a == b) continue;
-    const CEsmSubRecord* pShown = pSubA != nullptr ? pSubA : pSubB;
-    std::string place = KitTypeText(pShown->GetType()) + " #" + std::to_string(i);
-    const char* pWhat = pSubA == nullptr ? "added" : pSubB == nullptr ? "removed" : "changed";
-    if (pSubA != nullptr && pSubB != nullptr && pSubA->GetType() != pSubB->GetType()) {
-      place = KitTypeText(pSubA->GetType()) + " -> " + KitTypeText(pSubB->GetType()) + " #" + std::to_string(i);
+  // Subrecords are matched by their places, so that one added or removed in the
+  // middle does not make every later one differ.
+  const std::vector<std::string> placesA = SubRecordPlaces(pA);
+  const std::vector<std::string> placesB = SubRecordPlaces(pB);
+  std::unordered_map<std::string, int32_t> indexA;
+  for (size_t i = 0; i < placesA.size(); ++i) indexA.emplace(placesA[i], static_cast<int32_t>(i));
+  std::vector<bool> matchedA(placesA.size(), false);
+  // Sizes are those of the data, as show gives them; a reference's is all its bytes.
+  auto size = [](CEsmSubRecord* pSub, const std::string& written) {
+    return std::to_string(AsKitGroup(pSub) != nullptr || written.size() < 8 ? written.size() : written.size() - 8);
+  };
+  for (int32_t j = 0; j < static_cast<int32_t>(placesB.size()); ++j) {
+    const std::string b = bytes.Of(pB->GetSubRecord(j));
+    const auto found = indexA.find(placesB[j]);
+    if (found == indexA.end()) {
+      change.SubRecords.push_back({placesB[j], "added", std::string(), size(pB->GetSubRecord(j), b)});
+      differ = true;
+      continue;
     }
-    change.SubRecords.push_back({place, pWhat, pSubA != nullptr ? std::to_string(a.size()) : std::string(),
-                                 pSubB != nullptr ? std::to_string(b.size()) : std::string()});
+    matchedA[found->second] = true;
+    const std::string a = bytes.Of(pA->GetSubRecord(found->second));
+    if (a == b) continue;
+    change.SubRecords.push_back(
+        {placesB[j], "changed", size(pA->GetSubRecord(found->second), a), size(pB->GetSubRecord(j), b)});
+    differ = true;
+  }
+  for (size_t i = 0; i < placesA.size(); ++i) {
+    if (matchedA[i]) continue;
+    CEsmSubRecord* pSubA = pA->GetSubRecord(static_cast<int32_t>(i));
+    change.SubRecords.push_back({placesA[i], "removed", size(pSubA, bytes.Of(pSubA)), std::string()});
     differ = true;
   }
   if (!differ) return false;
@@ -387,6 +429,8 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
     return KIT_EXIT_USAGE;
   }
 
+  // IDs are matched in the files' own code page.
+  const std::string pattern = context.Encoding.FromUtf8(options.IDPattern);
   bool allRead = true;
   const CKitSources sources = LoadKitSources(options.Files, context.Load, context.pErr, allRead);
   struct CRow {
@@ -397,7 +441,7 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
   for (const auto& source : sources) {
     for (CEsmRecord* pRecord : source->File.GetRecords()) {
       if (!HasType(types, pRecord->GetType())) continue;
-      if (!options.IDPattern.empty() && !MatchKitPattern(options.IDPattern, pRecord->GetID())) continue;
+      if (!pattern.empty() && !MatchKitPattern(pattern, pRecord->GetID())) continue;
       rows.push_back({pRecord, source.get()});
     }
   }

@@ -168,6 +168,7 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");            // iron dagger
   changed.GetRecord(3)->SetFieldValue(ESM_FIELD_ID, "STEEL_LONGSWORD");    // the same record to the game
   changed.GetRecord(12)->SetFieldValue(ESM_FIELD_ID, "sample_lamp");       // was sample_torch
+  changed.GetRecord(6)->DeleteSubRecords(MakeEsmType("MODL"));              // the helm's model, mid-record
   ASSERT_TRUE(changed.Write(Path("changed.esp").c_str()));
 
   const CRun run = Run({"diff", "Morrowind.esm", "changed.esp", "--format", "json"});
@@ -175,18 +176,23 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   const auto diff = nlohmann::json::parse(run.Out);
   EXPECT_EQ(diff["added"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_lamp"}])"));
   EXPECT_EQ(diff["removed"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_torch"}])"));
-  ASSERT_EQ(diff["changed"].size(), 2u);
+  ASSERT_EQ(diff["changed"].size(), 3u);
   EXPECT_EQ(diff["changed"][0]["id"], "iron dagger");
   EXPECT_EQ(diff["changed"][0]["fields"],
             nlohmann::json::parse(R"([{"field":"Weight","a":"1.50","b":"2.50"}])"));
-  EXPECT_EQ(diff["changed"][0]["subrecords"][0]["subrecord"], "WPDT #4");
+  EXPECT_EQ(diff["changed"][0]["subrecords"],
+            nlohmann::json::parse(R"([{"subrecord":"WPDT 1","change":"changed","size_a":"32","size_b":"32"}])"));
   EXPECT_EQ(diff["changed"][1]["id"], "STEEL_LONGSWORD");
   EXPECT_EQ(diff["changed"][1]["fields"][0]["field"], "ID");
+  // The subrecords behind the one removed are matched as they were.
+  EXPECT_EQ(diff["changed"][2]["id"], "iron_helm");
+  EXPECT_EQ(diff["changed"][2]["subrecords"],
+            nlohmann::json::parse(R"([{"subrecord":"MODL 1","change":"removed","size_a":"13","size_b":""}])"));
 
   const CRun text = Run({"diff", "Morrowind.esm", "changed.esp"});
   EXPECT_EQ(text.Status, 1);
   EXPECT_NE(text.Out.find("~ WEAP  iron dagger\n    Weight: 1.50 -> 2.50\n"), std::string::npos) << text.Out;
-  EXPECT_NE(text.Out.find("1 added, 1 removed, 2 changed\n"), std::string::npos);
+  EXPECT_NE(text.Out.find("1 added, 1 removed, 3 changed\n"), std::string::npos);
   // A file that cannot be read is trouble, as with diff.
   EXPECT_EQ(Run({"diff", "Morrowind.esm", "absent.esp"}).Status, 2);
 }
