@@ -1,7 +1,9 @@
 #include "app/esmkit/KitLoad.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -55,14 +57,16 @@ void LocateFailure(CKitSource& source) {
   const CEsmFile& file = source.File;
   const int32_t count = file.GetNumRecords();
   int64_t offset = 0;
-  for (int32_t i = 0; i + 1 < count; ++i) offset += RECORD_HEADER_SIZE + file.GetRecord(i)->GetSize();
+  // A record whose size is negative is read as one without subrecords.
+  auto span = [](const CEsmRecord* pRecord) { return RECORD_HEADER_SIZE + std::max(pRecord->GetSize(), 0); };
+  for (int32_t i = 0; i + 1 < count; ++i) offset += span(file.GetRecord(i));
   if (count > 0) {
     const CEsmRecord* pLast = file.GetRecord(count - 1);
-    const int64_t lastEnd = offset + RECORD_HEADER_SIZE + pLast->GetSize();
+    const int64_t lastEnd = offset + span(pLast);
     // A last record that fits the file with fewer than four bytes behind it was
     // read; the stop came at the bytes behind it, too few for a type code.
     const int64_t left = file.GetFileSize() - lastEnd;
-    if (pLast->GetSize() >= 0 && left > 0 && left < 4) {
+    if (left > 0 && left < 4) {
       failure.Offset = lastEnd;
       return;
     }
@@ -80,6 +84,14 @@ std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoa
   bar.Delay = options.Delay;
   bar.Label = path;
   if (options.Progress && isatty(STDERR_FILENO)) source->File.SetCallback(OnProgress, &bar);
+
+  // A folder opens as a stream on this system but holds no bytes to read.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    source->Failure.Opened = false;
+    source->Failure.Message = "it is a folder";
+    return source;
+  }
 
   SystemErrorHandler.ClearErrors();
   source->Complete = source->File.Read(path.c_str());

@@ -202,12 +202,13 @@ TEST_F(EsmkitTool, ADamagedOrMissingFileIsNamedAndTheOthersStillHandled) {
   // Record 6 (the helm) starts at byte 984: its type arrives, its header does not.
   WriteFileBytes(Path("cut.esm"), bytes.substr(0, 990));
 
-  const CRun info = Run({"info", "cut.esm", "absent.esp", "Morrowind.esm"});
+  const CRun info = Run({"info", "cut.esm", "absent.esp", ".", "Morrowind.esm"});
   EXPECT_EQ(info.Status, 1);
   EXPECT_NE(info.Err.find("'cut.esm': record 6 (ARMO) at byte 984 could not be read: Failed to read"),
             std::string::npos)
       << info.Err;
   EXPECT_NE(info.Err.find("cannot open 'absent.esp'"), std::string::npos);
+  EXPECT_NE(info.Err.find("cannot open '.': it is a folder"), std::string::npos);
   EXPECT_NE(info.Out.find("  warning: 'cut.esm': record 6 (ARMO) at byte 984"), std::string::npos) << info.Out;
   EXPECT_NE(info.Out.find("Morrowind.esm\n  file size"), std::string::npos);
 
@@ -221,6 +222,13 @@ TEST_F(EsmkitTool, ADamagedOrMissingFileIsNamedAndTheOthersStillHandled) {
   const CRun tail = Run({"info", "tail.esm"});
   EXPECT_EQ(tail.Status, 1);
   EXPECT_NE(tail.Err.find("stray bytes at byte " + std::to_string(bytes.size())), std::string::npos) << tail.Err;
+
+  // A record that states a negative size is read as an empty one: the next starts
+  // right behind its header.
+  WriteFileBytes(Path("negative.esp"), std::string("ZZZZ\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0BAD!\x01\x00", 22));
+  const CRun negative = Run({"info", "negative.esp"});
+  EXPECT_EQ(negative.Status, 1);
+  EXPECT_NE(negative.Err.find("record 1 (BAD!) at byte 16"), std::string::npos) << negative.Err;
 }
 
 TEST_F(EsmkitTool, CyrillicTextsAreConvertedBothWays) {
