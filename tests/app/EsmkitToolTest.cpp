@@ -46,9 +46,9 @@ class EsmkitTool : public ::testing::Test {
   std::string Path(const char* pName) const { return (m_Dir / pName).string(); }
 
   // Runs esmkit with the arguments in the scratch folder, its output not a terminal
-  // and no terminal width set, so that tables are never cut.
-  CRun Run(const std::vector<std::string>& arguments) const {
-    std::string command = "cd " + Quote(m_Dir.string()) + " && COLUMNS= " + Quote(ESMKIT_PATH);
+  // and, unless `columns` is given, no terminal width set, so that tables are never cut.
+  CRun Run(const std::vector<std::string>& arguments, const std::string& columns = "") const {
+    std::string command = "cd " + Quote(m_Dir.string()) + " && COLUMNS=" + columns + " " + Quote(ESMKIT_PATH);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     command += " 2>stderr.txt </dev/null";
     CRun run;
@@ -134,6 +134,24 @@ TEST_F(EsmkitTool, ListNamesTheFileOfEachRowOfALoadOrder) {
             "file,type,id,Weight\r\n"
             "Morrowind.esm,WEAP,iron dagger,1.50\r\n"
             "plugin.esp,WEAP,iron dagger,9.00\r\n");
+}
+
+TEST_F(EsmkitTool, TablesFitTheTerminalWidthButCsvIsNeverCut) {
+  std::vector<std::string> arguments = {"list", "Morrowind.esm", "-f", "name,model,weight"};
+  const CRun wide = Run(arguments);
+  const CRun narrow = Run(arguments, "40");
+  ASSERT_EQ(narrow.Status, 0) << narrow.Err;
+  const std::vector<std::string> wideLines = SplitLines(wide.Out);
+  const std::vector<std::string> lines = SplitLines(narrow.Out);
+  ASSERT_EQ(lines.size(), wideLines.size());
+  size_t widest = 0;
+  for (const std::string& line : wideLines) widest = std::max(widest, line.size());
+  EXPECT_GT(widest, 40u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+  EXPECT_NE(narrow.Out.find('~'), std::string::npos);
+
+  arguments.insert(arguments.end(), {"--format", "csv"});
+  EXPECT_EQ(Run(arguments, "40").Out, Run(arguments).Out);
 }
 
 TEST_F(EsmkitTool, ShowFindAndUsesReachRecordsByIDAndText) {
