@@ -261,8 +261,10 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
 template <class Test>
 std::string MatchedSubRecords(CEsmRecord* pRecord, Test test) {
   std::string where;
+  std::vector<std::string> seen;
   auto add = [&](const std::string& text) {
-    if (where.find(text) != std::string::npos) return;
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return;
+    seen.push_back(text);
     if (!where.empty()) where += ' ';
     where += text;
   };
