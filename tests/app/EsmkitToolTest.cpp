@@ -347,6 +347,11 @@ TEST_F(EsmkitTool, ReadsTheRealFilesOfTheCorpus) {
   EXPECT_EQ(uses.Status, 0) << uses.Err;
   for (const auto& row : nlohmann::json::parse(uses.Out)) EXPECT_NE(row["id"], "AB_w_DreughDagger");
 
+  // A cell's references are named by their numbers.
+  const std::string cells = (CorpusDir() / "publicans_patch.esp").string();
+  EXPECT_EQ(Run({"uses", cells, "Fenas Madach", "--format", "csv"}).Out,
+            "type,id,used in\r\nCELL,\"Gnisis, Madach Tradehouse\",ref 33324:ANAM ref 33340:ANAM\r\n");
+
   const CRun diff = Run({"diff", master, master});
   EXPECT_EQ(diff.Status, 0);
 }
