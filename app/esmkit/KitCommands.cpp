@@ -1,0 +1,655 @@
+#include "app/esmkit/KitCommands.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "app/ObjectList.h"
+#include "app/esmkit/KitRecord.h"
+#include "esm/core/EsmTES3.h"
+#include "support/ErrorHandler.h"
+
+namespace {
+using CKitSources = std::vector<std::unique_ptr<CKitSource>>;
+
+bool ParseTypes(CKitContext& context, const std::vector<std::string>& names, std::vector<EsmType>& types) {
+  for (const std::string& name : names) {
+    EsmType type;
+    if (!ParseKitType(name, type)) {
+      std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n",
+                   name.c_str());
+      return false;
+    }
+    types.push_back(type);
+  }
+  return true;
+}
+
+bool HasType(const std::vector<EsmType>& types, EsmType type) {
+  if (types.empty()) return true;
+  return std::find(types.begin(), types.end(), FoldEsmType(type)) != types.end();
+}
+
+// Field names as the user gave them, with a leading '-' for descending order where
+// `signs` is set.
+bool ParseFields(CKitContext& context, const std::vector<std::string>& names, bool signs,
+                 std::vector<std::pair<int32_t, bool>>& fields) {
+  for (std::string name : names) {
+    bool descending = false;
+    if (signs && !name.empty() && (name[0] == '-' || name[0] == '+')) {
+      descending = name[0] == '-';
+      name.erase(0, 1);
+    }
+    int32_t id = 0;
+    if (!FindEsmFieldID(name.c_str(), id)) {
+      std::fprintf(context.pErr, "esmkit: unknown field '%s' (see 'esmkit fields')\n", name.c_str());
+      return false;
+    }
+    fields.emplace_back(id, descending);
+  }
+  SystemErrorHandler.ClearErrors();
+  return true;
+}
+
+int Finish(CKitContext& context, const std::string& text, bool allRead) {
+  if (!WriteKitOutput(context.pOut, text)) {
+    std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
+    return KIT_EXIT_FAILURE;
+  }
+  return allRead ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+// The file column leads every row when several files are read.
+std::vector<std::string> RowStart(bool withFile, const CKitSource& source, const CKitEncoding& encoding,
+                                  CEsmRecord* pRecord) {
+  std::vector<std::string> row;
+  if (withFile) row.push_back(source.Path);
+  row.push_back(KitTypeText(pRecord->GetType()));
+  row.push_back(encoding.ToUtf8(pRecord->GetID()));
+  return row;
+}
+
+std::vector<std::string> ColumnStart(bool withFile) {
+  std::vector<std::string> columns;
+  if (withFile) columns.emplace_back("file");
+  columns.emplace_back("type");
+  columns.emplace_back("id");
+  return columns;
+}
+
+// ---- info ----
+
+struct CHeaderBlock {
+  float Version = 0;
+  int32_t FileType = 0;
+  std::string Author;
+  std::string Description;
+  int32_t RecordCount = 0;
+};
+
+std::string FixedText(const std::string& block, size_t offset, size_t width) {
+  if (offset >= block.size()) return std::string();
+  const std::string_view field(block.data() + offset, std::min(width, block.size() - offset));
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+// The HEDR block: version, file type, author (32 characters), description (256) and
+// the number of records that follow the header.
+CHeaderBlock ReadHeaderBlock(CKitBytes& bytes, CEsmTES3* pHeader) {
+  CHeaderBlock header;
+  if (pHeader == nullptr || pHeader->GetHeader() == nullptr) return header;
+  const std::string block = bytes.DataOf(pHeader->GetHeader());
+  auto load = [&](size_t offset, void* pValue) {
+    if (offset + 4 <= block.size()) std::memcpy(pValue, block.data() + offset, 4);
+  };
+  load(0, &header.Version);
+  load(4, &header.FileType);
+  header.Author = FixedText(block, 8, 32);
+  header.Description = FixedText(block, 40, 256);
+  load(296, &header.RecordCount);
+  return header;
+}
+
+const char* FileTypeName(int32_t type) {
+  switch (type) {
+    case 0: return "plugin";
+    case 1: return "master";
+    case 32: return "saved game";
+    default: return "unknown";
+  }
+}
+
+void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& source, std::string& out) {
+  const CKitEncoding& encoding = context.Encoding;
+  const CEsmFile& file = source.File;
+  out += source.Path + "\n";
+  if (!source.Failure.Opened) {
+    out += "  warning: " + DescribeKitFailure(source) + "\n";
+    return;
+  }
+  out += "  file size    " + std::to_string(file.GetFileSize()) + " bytes\n";
+  auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
+  if (pHeader != nullptr) {
+    const CHeaderBlock header = ReadHeaderBlock(bytes, pHeader);
+    out += fmt::format("  version      {:.2f}\n", header.Version);
+    out += "  file type    " + std::string(FileTypeName(header.FileType)) + " (" + std::to_string(header.FileType) +
+           ")\n";
+    out += "  author       " + encoding.ToUtf8(header.Author) + "\n";
+    // A description of several lines keeps its lines under the label.
+    std::string description = encoding.ToUtf8(header.Description);
+    for (size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += 15) {
+      description.replace(at, 1, "\n               ");
+    }
+    description.erase(std::remove(description.begin(), description.end(), '\r'), description.end());
+    out += "  description  " + description + "\n";
+    out += "  records      " + std::to_string(file.GetNumRecords() - 1) + " (header states " +
+           std::to_string(header.RecordCount) + ")\n";
+    // Each MAST names a master; the DATA behind it holds that master's size.
+    int32_t position;
+    bool any = false;
+    for (CEsmSubRecord* pSub = pHeader->FindFirstSubRecord(EsmTypes::MAST, position); pSub != nullptr;
+         pSub = pHeader->FindNextSubRecord(EsmTypes::MAST, position)) {
+      const auto* pName = dynamic_cast<const CEsmSubName*>(pSub);
+      const auto* pSize = dynamic_cast<const CEsmSubLongPair*>(pHeader->GetSubRecord(position + 1));
+      std::string line = "  " + std::string(any ? "             " : "masters      ");
+      line += encoding.ToUtf8(pName != nullptr ? pName->GetName() : "");
+      if (pSize != nullptr) {
+        const int64_t size = static_cast<int64_t>(static_cast<uint32_t>(pSize->GetFirst())) |
+                             static_cast<int64_t>(pSize->GetSecond()) << 32;
+        line += " (" + std::to_string(size) + " bytes)";
+      }
+      out += line + "\n";
+      any = true;
+    }
+    if (!any) out += "  masters      none\n";
+  } else {
+    out += "  header       none (the file does not start with a TES3 record)\n";
+    out += "  records      " + std::to_string(file.GetNumRecords()) + "\n";
+  }
+
+  // Counts per type, in the order the types first appear.
+  std::vector<std::pair<EsmType, int32_t>> counts;
+  size_t last = 0;
+  for (const CEsmRecord* pRecord : file.GetRecords()) {
+    const EsmType type = pRecord->GetType();
+    if (last < counts.size() && counts[last].first == type) {
+      ++counts[last].second;
+      continue;
+    }
+    last = 0;
+    while (last < counts.size() && counts[last].first != type) ++last;
+    if (last == counts.size()) counts.emplace_back(type, 0);
+    ++counts[last].second;
+  }
+  out += "  record types\n";
+  for (const auto& [type, count] : counts) {
+    out += fmt::format("    {} {:8}\n", KitTypeText(type), count);
+  }
+  if (!source.Complete) out += "  warning: " + DescribeKitFailure(source) + "\n";
+}
+
+// ---- show, find, uses ----
+
+void AppendIndented(std::string& out, const std::string& label, const std::string& text) {
+  out += label;
+  size_t start = 0;
+  const std::string indent(label.size(), ' ');
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += line + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+    out += indent;
+  }
+}
+
+void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent,
+                   std::string& out) {
+  if (auto* pGroup = AsKitGroup(pSub)) {
+    out += indent + "reference\n";
+    for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
+      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", out);
+    }
+    return;
+  }
+  const std::string data = bytes.DataOf(pSub);
+  const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
+  if (IsKitText(data)) {
+    AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
+  } else {
+    // Sixteen bytes a line, as far as the first 256.
+    std::string dump;
+    for (size_t at = 0; at < data.size() && at < 256; at += 16) {
+      if (at > 0) dump += '\n';
+      dump += KitHexDump(std::string_view(data).substr(at, 16), 16);
+    }
+    if (data.size() > 256) dump += "\n...";
+    AppendIndented(out, label, dump);
+  }
+}
+
+void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index,
+                CEsmRecord* pRecord, std::string& out) {
+  out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
+                     static_cast<uint32_t>(pRecord->GetFlags()));
+  size_t nameWidth = 0;
+  std::vector<std::pair<const char*, std::string>> fields;
+  for (const int32_t id : KitFieldIDs()) {
+    const char* pText = pRecord->GetFieldString(id);
+    if (pText == nullptr || *pText == '\0') continue;
+    fields.emplace_back(GetEsmFieldName(id), context.Encoding.ToUtf8(pText));
+    nameWidth = std::max(nameWidth, std::strlen(fields.back().first));
+  }
+  for (const auto& [name, text] : fields) {
+    std::string label = "  " + std::string(name);
+    label.append(nameWidth + 4 - label.size(), ' ');
+    AppendIndented(out, label, text);
+  }
+  out += "  subrecords\n";
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", out);
+}
+
+// Where the match lies: the subrecord types that answer `test`; a subrecord of a
+// reference shows as its place in the cell.
+template <class Test>
+std::string MatchedSubRecords(CEsmRecord* pRecord, Test test) {
+  std::string where;
+  std::vector<std::string> seen;
+  auto add = [&](const std::string& text) {
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return;
+    seen.push_back(text);
+    if (!where.empty()) where += ' ';
+    where += text;
+  };
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+    if (auto* pGroup = AsKitGroup(pSub)) {
+      for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
+        CEsmSubRecord* pInner = pGroup->GetSubRecord(i);
+        if (test(pInner)) add("ref " + std::to_string(KitGroupIndex(pGroup)) + ":" + KitTypeText(pInner->GetType()));
+      }
+    } else if (test(pSub)) {
+      add(KitTypeText(pSub->GetType()));
+    }
+  }
+  return where;
+}
+
+template <class Match>
+int RunSearch(CKitContext& context, const CKitSearchOptions& options, const char* pColumn, Match match) {
+  std::vector<EsmType> types;
+  if (!ParseTypes(context, options.Types, types)) return KIT_EXIT_USAGE;
+  bool allRead = true;
+  const CKitSources sources = LoadKitSources(options.Files, context.Load, context.pErr, allRead);
+  const bool withFile = sources.size() > 1;
+  std::vector<std::string> columns = ColumnStart(withFile);
+  columns.emplace_back(pColumn);
+  CKitTable table(std::move(columns));
+  for (const auto& source : sources) {
+    for (CEsmRecord* pRecord : source->File.GetRecords()) {
+      if (!HasType(types, pRecord->GetType())) continue;
+      std::string where;
+      if (!match(pRecord, where)) continue;
+      std::vector<std::string> row = RowStart(withFile, *source, context.Encoding, pRecord);
+      row.push_back(std::move(where));
+      table.AddRow(row);
+    }
+  }
+  if (table.GetNumRows() == 0 && options.Format == EKitFormat::Table) {
+    std::fprintf(context.pErr, "esmkit: no record matches\n");
+    return allRead ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  }
+  return Finish(context, table.Format(options.Format, context.Width), allRead);
+}
+
+// ---- diff ----
+
+struct CDiffEntry {
+  CEsmRecord* pRecord = nullptr;
+  bool Matched = false;
+};
+
+// Records are matched by type and ID ignoring letter case; records without an ID (or
+// with one that repeats) by their order among those with the same type and ID.
+std::string DiffKey(CEsmRecord* pRecord, std::unordered_map<std::string, int32_t>& seen) {
+  std::string key = KitTypeText(pRecord->GetType());
+  key += FoldKitID(pRecord->GetID());
+  const int32_t occurrence = seen[key]++;
+  if (occurrence > 0) key += '\0' + std::to_string(occurrence);
+  return key;
+}
+
+struct CRecordChange {
+  std::vector<std::array<std::string, 3>> Fields;     // field, text in A, text in B
+  std::vector<std::array<std::string, 4>> SubRecords;  // place, change, size in A, size in B
+  std::string Flags;
+};
+
+// Each subrecord's place in its record: its type and which one of that type it is,
+// counted from 1 ("NPCO 3"); a reference of a cell by its reference number
+// ("ref 33324").
+std::vector<std::string> SubRecordPlaces(CEsmRecord* pRecord) {
+  std::vector<std::string> places;
+  std::unordered_map<std::string, int32_t> seen;
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+    const CEsmSubCellRef* pGroup = AsKitGroup(pSub);
+    std::string place = pGroup != nullptr ? "ref " + std::to_string(KitGroupIndex(pGroup))
+                                          : KitTypeText(pSub->GetType());
+    const int32_t count = ++seen[place];
+    if (pGroup == nullptr) {
+      place += " " + std::to_string(count);
+    } else if (count > 1) {
+      place += " (" + std::to_string(count) + ")";
+    }
+    places.push_back(std::move(place));
+  }
+  return places;
+}
+
+bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsmRecord* pB, CRecordChange& change) {
+  bool differ = false;
+  if (pA->GetFlags() != pB->GetFlags()) {
+    change.Flags = fmt::format("0x{:08x} -> 0x{:08x}", static_cast<uint32_t>(pA->GetFlags()),
+                               static_cast<uint32_t>(pB->GetFlags()));
+    differ = true;
+  }
+  // Subrecords are matched by their places, so that one added or removed in the
+  // middle does not make every later one differ.
+  const std::vector<std::string> placesA = SubRecordPlaces(pA);
+  const std::vector<std::string> placesB = SubRecordPlaces(pB);
+  std::unordered_map<std::string, int32_t> indexA;
+  for (size_t i = 0; i < placesA.size(); ++i) indexA.emplace(placesA[i], static_cast<int32_t>(i));
+  std::vector<bool> matchedA(placesA.size(), false);
+  // Sizes are those of the data, as show gives them; a reference's is all its bytes.
+  auto size = [](CEsmSubRecord* pSub, const std::string& written) {
+    return std::to_string(AsKitGroup(pSub) != nullptr || written.size() < 8 ? written.size() : written.size() - 8);
+  };
+  for (int32_t j = 0; j < static_cast<int32_t>(placesB.size()); ++j) {
+    const std::string b = bytes.Of(pB->GetSubRecord(j));
+    const auto found = indexA.find(placesB[j]);
+    if (found == indexA.end()) {
+      change.SubRecords.push_back({placesB[j], "added", std::string(), size(pB->GetSubRecord(j), b)});
+      differ = true;
+      continue;
+    }
+    matchedA[found->second] = true;
+    const std::string a = bytes.Of(pA->GetSubRecord(found->second));
+    if (a == b) continue;
+    change.SubRecords.push_back(
+        {placesB[j], "changed", size(pA->GetSubRecord(found->second), a), size(pB->GetSubRecord(j), b)});
+    differ = true;
+  }
+  for (size_t i = 0; i < placesA.size(); ++i) {
+    if (matchedA[i]) continue;
+    CEsmSubRecord* pSubA = pA->GetSubRecord(static_cast<int32_t>(i));
+    change.SubRecords.push_back({placesA[i], "removed", size(pSubA, bytes.Of(pSubA)), std::string()});
+    differ = true;
+  }
+  if (!differ) return false;
+  for (const int32_t id : KitFieldIDs()) {
+    // A record's texts may share its class's buffer: the first is copied before the
+    // second is asked for.
+    std::string a = pA->GetFieldString(id);
+    const char* pTextB = pB->GetFieldString(id);
+    if (a == pTextB) continue;
+    change.Fields.push_back({GetEsmFieldName(id), context.Encoding.ToUtf8(a), context.Encoding.ToUtf8(pTextB)});
+  }
+  return true;
+}
+}  // namespace
+
+int RunKitInfo(CKitContext& context, const std::vector<std::string>& files) {
+  CKitBytes bytes;
+  std::string out;
+  bool allRead = true;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::unique_ptr<CKitSource> source = LoadKitSource(files[i], context.Load);
+    if (!source->Complete) {
+      allRead = false;
+      std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
+    }
+    if (i > 0) out += '\n';
+    DescribeFile(context, bytes, *source, out);
+  }
+  return Finish(context, out, allRead);
+}
+
+int RunKitList(CKitContext& context, const CKitListOptions& options) {
+  std::vector<EsmType> types;
+  std::vector<std::pair<int32_t, bool>> fields;
+  std::vector<std::pair<int32_t, bool>> sortFields;
+  if (!ParseTypes(context, options.Types, types)) return KIT_EXIT_USAGE;
+  if (!ParseFields(context, options.Fields.empty() ? std::vector<std::string>{"name"} : options.Fields, false,
+                   fields) ||
+      !ParseFields(context, options.Sort, true, sortFields)) {
+    return KIT_EXIT_USAGE;
+  }
+
+  // IDs are matched in the files' own code page.
+  const std::string pattern = context.Encoding.FromUtf8(options.IDPattern);
+  bool allRead = true;
+  const CKitSources sources = LoadKitSources(options.Files, context.Load, context.pErr, allRead);
+  struct CRow {
+    CEsmRecord* pRecord;
+    const CKitSource* pSource;
+  };
+  std::vector<CRow> rows;
+  for (const auto& source : sources) {
+    for (CEsmRecord* pRecord : source->File.GetRecords()) {
+      if (!HasType(types, pRecord->GetType())) continue;
+      if (!pattern.empty() && !MatchKitPattern(pattern, pRecord->GetID())) continue;
+      rows.push_back({pRecord, source.get()});
+    }
+  }
+  if (!sortFields.empty()) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const CRow& a, const CRow& b) {
+      for (const auto& [id, descending] : sortFields) {
+        const int32_t order = a.pRecord->CompareFields(id, b.pRecord);
+        if (order != 0) return descending ? order > 0 : order < 0;
+      }
+      return false;
+    });
+  }
+
+  const bool withFile = sources.size() > 1;
+  std::vector<std::string> columns = ColumnStart(withFile);
+  for (const auto& field : fields) columns.emplace_back(GetEsmFieldName(field.first));
+  CKitTable table(std::move(columns));
+  table.GetRows().reserve(rows.size());
+  for (const CRow& row : rows) {
+    std::vector<std::string> cells = RowStart(withFile, *row.pSource, context.Encoding, row.pRecord);
+    for (const auto& field : fields) cells.push_back(context.Encoding.ToUtf8(row.pRecord->GetFieldString(field.first)));
+    table.AddRow(cells);
+  }
+  return Finish(context, table.Format(options.Format, context.Width), allRead);
+}
+
+int RunKitShow(CKitContext& context, const CKitSearchOptions& options) {
+  std::vector<EsmType> types;
+  if (!ParseTypes(context, options.Types, types)) return KIT_EXIT_USAGE;
+  bool allRead = true;
+  const CKitSources sources = LoadKitSources(options.Files, context.Load, context.pErr, allRead);
+  const std::string id = context.Encoding.FromUtf8(options.Target);
+  CKitBytes bytes;
+  std::string out;
+  for (const auto& source : sources) {
+    const CEsmFile& file = source->File;
+    for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+      CEsmRecord* pRecord = file.GetRecord(i);
+      if (!HasType(types, pRecord->GetType()) || !pRecord->IsID(id.c_str())) continue;
+      if (!out.empty()) out += '\n';
+      ShowRecord(context, bytes, *source, i, pRecord, out);
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(context.pErr, "esmkit: no record has the ID '%s'\n", options.Target.c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  return Finish(context, out, allRead);
+}
+
+int RunKitFind(CKitContext& context, const CKitSearchOptions& options) {
+  const std::string text = context.Encoding.FromUtf8(options.Target);
+  CEsmFindData data;
+  data.pData = reinterpret_cast<const uint8_t*>(text.c_str());
+  data.Length = static_cast<int32_t>(text.size());
+  return RunSearch(context, options, "matched", [&](CEsmRecord* pRecord, std::string& where) {
+    if (!pRecord->Find(data)) return false;
+    where = MatchedSubRecords(pRecord, [&](CEsmSubRecord* pSub) { return pSub->Find(data); });
+    return true;
+  });
+}
+
+int RunKitUses(CKitContext& context, const CKitSearchOptions& options) {
+  const std::string id = context.Encoding.FromUtf8(options.Target);
+  return RunSearch(context, options, "used in", [&](CEsmRecord* pRecord, std::string& where) {
+    if (!pRecord->IsUsed(id.c_str())) return false;
+    where = MatchedSubRecords(pRecord, [&](CEsmSubRecord* pSub) { return pSub->IsUsed(id.c_str()); });
+    return true;
+  });
+}
+
+int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string& pathB, bool json) {
+  const std::unique_ptr<CKitSource> sourceA = LoadKitSource(pathA, context.Load);
+  const std::unique_ptr<CKitSource> sourceB = LoadKitSource(pathB, context.Load);
+  bool trouble = false;
+  for (const CKitSource* pSource : {sourceA.get(), sourceB.get()}) {
+    if (pSource->Complete) continue;
+    std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*pSource).c_str());
+    trouble = true;
+  }
+  // As diff does: a file that cannot be compared whole is trouble, not a difference.
+  if (trouble) return KIT_EXIT_USAGE;
+
+  std::unordered_map<std::string, CDiffEntry> inA;
+  std::unordered_map<std::string, int32_t> seen;
+  std::vector<std::string> orderA;
+  for (CEsmRecord* pRecord : sourceA->File.GetRecords()) {
+    std::string key = DiffKey(pRecord, seen);
+    inA[key].pRecord = pRecord;
+    orderA.push_back(std::move(key));
+  }
+  seen.clear();
+
+  CKitBytes bytes;
+  const CKitEncoding& encoding = context.Encoding;
+  nlohmann::ordered_json added = nlohmann::ordered_json::array();
+  nlohmann::ordered_json removed = nlohmann::ordered_json::array();
+  nlohmann::ordered_json changed = nlohmann::ordered_json::array();
+  std::string textAdded, textRemoved, textChanged;
+  auto label = [&](CEsmRecord* pRecord) {
+    return KitTypeText(pRecord->GetType()) + "  " + encoding.ToUtf8(pRecord->GetID());
+  };
+  auto identity = [&](CEsmRecord* pRecord) {
+    return nlohmann::ordered_json{{"type", KitTypeText(pRecord->GetType())}, {"id", encoding.ToUtf8(pRecord->GetID())}};
+  };
+  for (CEsmRecord* pRecord : sourceB->File.GetRecords()) {
+    const auto found = inA.find(DiffKey(pRecord, seen));
+    if (found == inA.end()) {
+      added.push_back(identity(pRecord));
+      textAdded += "+ " + label(pRecord) + "\n";
+      continue;
+    }
+    found->second.Matched = true;
+    CRecordChange change;
+    if (!CompareRecords(context, bytes, found->second.pRecord, pRecord, change)) continue;
+    nlohmann::ordered_json entry = identity(pRecord);
+    textChanged += "~ " + label(pRecord) + "\n";
+    if (!change.Flags.empty()) {
+      entry["flags"] = change.Flags;
+      textChanged += "    flags: " + change.Flags + "\n";
+    }
+    entry["fields"] = nlohmann::ordered_json::array();
+    for (const auto& [field, a, b] : change.Fields) {
+      entry["fields"].push_back({{"field", field}, {"a", a}, {"b", b}});
+      textChanged += "    " + field + ": " + a + " -> " + b + "\n";
+    }
+    entry["subrecords"] = nlohmann::ordered_json::array();
+    for (const auto& [place, what, sizeA, sizeB] : change.SubRecords) {
+      entry["subrecords"].push_back({{"subrecord", place}, {"change", what}, {"size_a", sizeA}, {"size_b", sizeB}});
+      textChanged += "    " + place + " " + what;
+      if (!sizeA.empty() && !sizeB.empty()) textChanged += " (" + sizeA + " -> " + sizeB + " bytes)";
+      textChanged += "\n";
+    }
+    changed.push_back(std::move(entry));
+  }
+  for (const std::string& key : orderA) {
+    const CDiffEntry& entry = inA[key];
+    if (entry.Matched) continue;
+    removed.push_back(identity(entry.pRecord));
+    textRemoved += "- " + label(entry.pRecord) + "\n";
+  }
+
+  const bool same = added.empty() && removed.empty() && changed.empty();
+  std::string out;
+  if (json) {
+    nlohmann::ordered_json result{{"a", pathA}, {"b", pathB}, {"added", std::move(added)},
+                                  {"removed", std::move(removed)}, {"changed", std::move(changed)}};
+    out = result.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    out = "--- " + pathA + "\n+++ " + pathB + "\n" + textRemoved + textAdded + textChanged;
+    out += std::to_string(added.size()) + " added, " + std::to_string(removed.size()) + " removed, " +
+           std::to_string(changed.size()) + " changed\n";
+  }
+  if (!WriteKitOutput(context.pOut, out)) {
+    std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
+    return KIT_EXIT_USAGE;
+  }
+  return same ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath) {
+  const std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
+  if (!source->Complete) std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
+  // The list is made as esm2xml makes it, then its texts are brought to UTF-8.
+  char* pBuffer = nullptr;
+  size_t size = 0;
+  FILE* pMemory = open_memstream(&pBuffer, &size);
+  if (pMemory == nullptr) {
+    std::fprintf(context.pErr, "esmkit: %s\n", std::strerror(errno));
+    return KIT_EXIT_FAILURE;
+  }
+  const bool listed = WriteObjectList(pMemory, source->File);
+  std::fclose(pMemory);
+  const std::string list = context.Encoding.ToUtf8(std::string_view(pBuffer, size));
+  std::free(pBuffer);
+  if (!listed) {
+    std::fprintf(context.pErr, "esmkit: cannot make the object list\n");
+    return KIT_EXIT_FAILURE;
+  }
+  bool written;
+  if (outPath.empty()) {
+    written = WriteKitOutput(context.pOut, list);
+  } else {
+    FILE* pFile = std::fopen(outPath.c_str(), "wb");
+    written = pFile != nullptr && WriteKitOutput(pFile, list);
+    if (pFile != nullptr && std::fclose(pFile) != 0) written = false;
+  }
+  if (!written) {
+    std::fprintf(context.pErr, "esmkit: cannot write '%s': %s\n", outPath.empty() ? "standard output" : outPath.c_str(),
+                 std::strerror(errno));
+    return KIT_EXIT_FAILURE;
+  }
+  return source->Complete ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int RunKitFields(CKitContext& context) {
+  std::string out;
+  for (const int32_t id : KitFieldIDs()) {
+    out += GetEsmFieldName(id);
+    bool first = true;
+    for (const SValueName* pRow = g_EsmFieldNames; pRow->pName != nullptr; ++pRow) {
+      if (pRow->Value != id) continue;
+      if (!first) out += std::string(" ") + pRow->pName;
+      first = false;
+    }
+    out += '\n';
+  }
+  return Finish(context, out, true);
+}

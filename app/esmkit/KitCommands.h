@@ -1,0 +1,54 @@
+// The commands of esmkit, callable without the command line: each reads its files,
+// writes its data to the context's output stream and its diagnostics to the error
+// stream, and returns the process's exit status.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/esmkit/KitLoad.h"
+#include "app/esmkit/KitTable.h"
+#include "app/esmkit/KitText.h"
+
+enum : int { KIT_EXIT_OK = 0, KIT_EXIT_FAILURE = 1, KIT_EXIT_USAGE = 2 };
+
+struct CKitContext {
+  FILE* pOut = stdout;
+  FILE* pErr = stderr;
+  CKitEncoding Encoding;
+  CKitLoadOptions Load;
+  // Characters a table for a person may take; 0 for no limit.
+  size_t Width = 0;
+};
+
+struct CKitListOptions {
+  std::vector<std::string> Files;
+  std::vector<std::string> Types;
+  std::string IDPattern;
+  std::vector<std::string> Fields;
+  std::vector<std::string> Sort;
+  EKitFormat Format = EKitFormat::Table;
+};
+
+struct CKitSearchOptions {
+  std::vector<std::string> Files;
+  // The text searched for (find) or the ID looked for (uses and show), in UTF-8.
+  std::string Target;
+  std::vector<std::string> Types;
+  EKitFormat Format = EKitFormat::Table;
+};
+
+int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);
+int RunKitList(CKitContext& context, const CKitListOptions& options);
+int RunKitShow(CKitContext& context, const CKitSearchOptions& options);
+int RunKitFind(CKitContext& context, const CKitSearchOptions& options);
+int RunKitUses(CKitContext& context, const CKitSearchOptions& options);
+// 0 when the files hold the same records, 1 when they differ, 2 when one of them
+// could not be read whole.
+int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string& pathB, bool json);
+// The field names of the field-id table, one id a line with its other names.
+int RunKitFields(CKitContext& context);
+// The object list of esm2xml for the file, to the output stream or, when `outPath`
+// is not empty, to that file.
+int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath);

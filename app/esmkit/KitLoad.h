@@ -1,0 +1,49 @@
+// Loading the files named on esmkit's command line: each read in the given order,
+// with a progress bar on a terminal, and what went wrong with one that could not be
+// read whole.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "esm/core/EsmFile.h"
+
+// Where reading a file stopped, when it stopped early.
+struct CKitLoadFailure {
+  bool Opened = true;
+  // The record that could not be read: its index in the file and its type; -1 and
+  // an empty type when the stop fell between records (stray bytes at the end).
+  int32_t RecordIndex = -1;
+  std::string Type;
+  int64_t Offset = 0;
+  std::string Message;
+};
+
+struct CKitSource {
+  std::string Path;
+  CEsmFile File;
+  bool Complete = false;
+  CKitLoadFailure Failure;
+};
+
+struct CKitLoadOptions {
+  // Draw the progress bar (standard error, and only when it is a terminal).
+  bool Progress = true;
+  // Seconds a load runs before the bar shows.
+  double Delay = 0.5;
+};
+
+// Reads one file. A file that cannot be opened or read to its end keeps the records
+// read before the stop and says where it stopped.
+std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoadOptions& options);
+
+// The line that tells a user why a file was not read whole: the file, and the
+// record, its offset and the reader's report.
+std::string DescribeKitFailure(const CKitSource& source);
+
+// Reads every file in order; each failure is written to `pErr`. The result holds
+// every file, read whole or not.
+std::vector<std::unique_ptr<CKitSource>> LoadKitSources(const std::vector<std::string>& paths,
+                                                        const CKitLoadOptions& options, FILE* pErr, bool& allRead);

@@ -1,0 +1,49 @@
+// What esmkit asks of records beyond their class interface: the bytes of a
+// subrecord as a file holds them, the references a cell groups, and the fields a
+// record's contents show.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "esm/core/EsmSubBase.h"
+#include "esm/world/EsmSubCellRef.h"
+#include "support/GenFile.h"
+
+
+// Writes subrecords into memory as a file would hold them. One stream serves many
+// subrecords; it starts over once it has grown large.
+class CKitBytes {
+ public:
+  CKitBytes() = default;
+  CKitBytes(const CKitBytes&) = delete;
+  CKitBytes& operator=(const CKitBytes&) = delete;
+  ~CKitBytes();
+
+  // The subrecord's header and data (a reference: all its subrecords), "" when it
+  // cannot be written.
+  std::string Of(CEsmSubRecord* pSubRecord);
+  // The data alone, without the 8 bytes of the header.
+  std::string DataOf(CEsmSubRecord* pSubRecord);
+
+ private:
+  bool Start();
+  void Stop();
+
+  FILE* m_pStream = nullptr;
+  char* m_pBuffer = nullptr;
+  size_t m_Size = 0;
+  CGenFile m_File;
+};
+
+// The references of a cell are one subrecord each holding the run of subrecords that
+// starts with its FRMR; null for any other subrecord.
+CEsmSubCellRef* AsKitGroup(CEsmSubRecord* pSubRecord);
+// The reference number in the FRMR that starts the reference, -1 without one.
+int64_t KitGroupIndex(const CEsmSubCellRef* pGroup);
+
+// The field ids a record's contents can answer, each once, in the order of the
+// field-id table. Count, Changed and UserData are left out: they tell the state of
+// the loaded record in memory, not what its file holds.
+const std::vector<int32_t>& KitFieldIDs();

@@ -1,0 +1,195 @@
+#include "app/esmkit/KitText.h"
+
+#include <fnmatch.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+const char* const g_KitEncodingNames[] = {"win1252", "win1251", "win1250", nullptr};
+
+namespace {
+const char* CodePageOf(const std::string& name) {
+  if (name == "win1252") return "WINDOWS-1252";
+  if (name == "win1251") return "WINDOWS-1251";
+  if (name == "win1250") return "WINDOWS-1250";
+  return nullptr;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Runs iconv over the whole text; an input byte it cannot convert becomes
+// `replacement` and conversion goes on behind it.
+void Convert(iconv_t cd, std::string_view text, std::string& out, const char* pReplacement, bool utf8Input) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* pIn = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* pOut = buffer;
+    size_t outLeft = sizeof(buffer);
+    const size_t result = iconv(cd, &pIn, &inLeft, &pOut, &outLeft);
+    out.append(buffer, static_cast<size_t>(pOut - buffer));
+    if (result != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: a byte without a character, or a cut sequence at the end.
+    out.append(pReplacement);
+    ++pIn;
+    --inLeft;
+    // UTF-8 input: the rest of the sequence goes with its first byte.
+    if (utf8Input) {
+      while (inLeft > 0 && (static_cast<unsigned char>(*pIn) & 0xC0) == 0x80) {
+        ++pIn;
+        --inLeft;
+      }
+    }
+  }
+}
+}  // namespace
+
+CKitEncoding::~CKitEncoding() { Close(); }
+
+void CKitEncoding::Close() {
+  if (m_ToUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(m_ToUtf8);
+  if (m_FromUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(m_FromUtf8);
+  m_ToUtf8 = m_FromUtf8 = reinterpret_cast<iconv_t>(-1);
+}
+
+bool CKitEncoding::Open(const std::string& name) {
+  const char* pCodePage = CodePageOf(name);
+  if (pCodePage == nullptr) return false;
+  iconv_t to = iconv_open("UTF-8", pCodePage);
+  iconv_t from = iconv_open(pCodePage, "UTF-8");
+  if (to == reinterpret_cast<iconv_t>(-1) || from == reinterpret_cast<iconv_t>(-1)) {
+    if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
+    if (from != reinterpret_cast<iconv_t>(-1)) iconv_close(from);
+    return false;
+  }
+  Close();
+  m_ToUtf8 = to;
+  m_FromUtf8 = from;
+  m_Name = name;
+  return true;
+}
+
+void CKitEncoding::AppendUtf8(std::string& out, std::string_view text) const {
+  // Nearly every text of a file is plain ASCII, which all three code pages share.
+  if (IsAscii(text) || m_ToUtf8 == reinterpret_cast<iconv_t>(-1)) {
+    out.append(text);
+    return;
+  }
+  Convert(m_ToUtf8, text, out, "\xEF\xBF\xBD", false);
+}
+
+std::string CKitEncoding::ToUtf8(std::string_view text) const {
+  std::string out;
+  AppendUtf8(out, text);
+  return out;
+}
+
+std::string CKitEncoding::FromUtf8(std::string_view text) const {
+  if (IsAscii(text) || m_FromUtf8 == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  std::string out;
+  Convert(m_FromUtf8, text, out, "?", true);
+  return out;
+}
+
+bool MatchKitPattern(const std::string& pattern, const char* pID) {
+  return fnmatch(pattern.c_str(), pID, FNM_CASEFOLD) == 0;
+}
+
+std::string FoldKitID(const char* pID) {
+  std::string folded(pID);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+std::string KitTypeText(uint32_t type) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((type >> (8 * i)) & 0xFF);
+    text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+  }
+  return text;
+}
+
+bool ParseKitType(const std::string& text, uint32_t& type) {
+  if (text.empty() || text.size() > 4) return false;
+  type = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    char c = i < text.size() ? text[i] : '_';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    type |= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * i);
+  }
+  return true;
+}
+
+size_t KitDisplayWidth(std::string_view text) {
+  size_t width = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  }
+  return width;
+}
+
+std::string KitTruncate(std::string_view text, size_t width) {
+  if (KitDisplayWidth(text) <= width) return std::string(text);
+  if (width == 0) return std::string();
+  size_t shown = 0;
+  size_t end = 0;
+  while (end < text.size()) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+      if (shown == width - 1) break;
+      ++shown;
+    }
+    ++end;
+  }
+  std::string out(text.substr(0, end));
+  out += '~';
+  return out;
+}
+
+size_t KitTerminalWidth() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* pColumns = std::getenv("COLUMNS")) {
+    const long columns = std::strtol(pColumns, nullptr, 10);
+    if (columns > 0 && columns < 100000) return static_cast<size_t>(columns);
+  }
+  return 0;
+}
+
+std::string KitHexDump(std::string_view bytes, size_t limit) {
+  static const char s_Digits[] = "0123456789abcdef";
+  std::string out;
+  const size_t shown = bytes.size() < limit ? bytes.size() : limit;
+  out.reserve(shown * 3 + 24);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += ' ';
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    out += s_Digits[byte >> 4];
+    out += s_Digits[byte & 0x0F];
+  }
+  if (shown < bytes.size()) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
+  return out;
+}
+
+bool IsKitText(std::string_view bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == '\0') --end;
+  if (end == 0) return false;
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+    if (c == 0x7F) return false;
+  }
+  return true;
+}

@@ -1,0 +1,147 @@
+// esmkit: inspects, lists, searches and compares the game's record files.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/esmkit/KitCommands.h"
+
+#ifndef ESMKIT_VERSION
+#define ESMKIT_VERSION "0.0"
+#endif
+
+namespace {
+// The last positional argument is the ID or text; those before it are the files.
+bool SplitTarget(std::vector<std::string>& arguments, std::string& target, const char* pWhat) {
+  if (arguments.size() < 2) {
+    std::fprintf(stderr, "esmkit: give one or more files and then the %s\n", pWhat);
+    return false;
+  }
+  target = arguments.back();
+  arguments.pop_back();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"esmkit: inspect, list, search and compare the game's record files (masters and plugins)"};
+  app.set_version_flag("--version", std::string("esmkit ") + ESMKIT_VERSION);
+  app.require_subcommand(1);
+  // --encoding and --quiet may stand after the command as well.
+  app.fallthrough();
+
+  std::string encoding = "win1252";
+  bool quiet = false;
+  app.add_option("--encoding", encoding, "Code page of the files' texts, converted to UTF-8 for output")
+      ->check(CLI::IsMember({"win1252", "win1251", "win1250"}))
+      ->capture_default_str();
+  app.add_flag("-q,--quiet", quiet, "No progress bar while loading");
+
+  auto addFormat = [](CLI::App* pCommand, std::string& format) {
+    return pCommand->add_option("--format", format, "Output format")
+        ->check(CLI::IsMember({"table", "csv", "json", "jsonl"}))
+        ->capture_default_str();
+  };
+
+  std::vector<std::string> infoFiles;
+  CLI::App* pInfo = app.add_subcommand("info", "Header, masters, record counts per type and damaged records");
+  pInfo->add_option("FILE", infoFiles, "Record files")->required();
+
+  CKitListOptions list;
+  std::string listFormat = "table";
+  CLI::App* pList = app.add_subcommand("list", "One row per record, with the fields asked for");
+  pList->add_option("FILE", list.Files, "Record files, in load order")->required();
+  pList->add_option("-t,--type", list.Types, "Only records of this type (as WEAP); may be repeated")
+      ->allow_extra_args(false);
+  pList->add_option("--id", list.IDPattern, "Only records whose ID matches this pattern (*, ?, [..]; any case)");
+  pList->add_option("-f,--fields", list.Fields, "Fields to show, by name (see 'esmkit fields')")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  pList->add_option("--sort", list.Sort, "Fields to sort by; '-' before one sorts it descending")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  addFormat(pList, listFormat);
+
+  std::vector<std::string> showArguments;
+  CKitSearchOptions show;
+  CLI::App* pShow = app.add_subcommand("show", "Every field and subrecord of the records with an ID");
+  pShow->add_option("FILE ID", showArguments, "Record files, then the ID")->required();
+  pShow->add_option("-t,--type", show.Types, "Only records of this type; may be repeated")->allow_extra_args(false);
+
+  std::vector<std::string> findArguments;
+  CKitSearchOptions find;
+  std::string findFormat = "table";
+  CLI::App* pFind = app.add_subcommand("find", "Records whose texts or data hold a text");
+  pFind->add_option("FILE TEXT", findArguments, "Record files, then the text")->required();
+  pFind->add_option("-t,--type", find.Types, "Only records of this type; may be repeated")->allow_extra_args(false);
+  addFormat(pFind, findFormat);
+
+  std::vector<std::string> usesArguments;
+  CKitSearchOptions uses;
+  std::string usesFormat = "table";
+  CLI::App* pUses = app.add_subcommand("uses", "Records that refer to an ID");
+  pUses->add_option("FILE ID", usesArguments, "Record files, then the ID")->required();
+  pUses->add_option("-t,--type", uses.Types, "Only records of this type; may be repeated")->allow_extra_args(false);
+  addFormat(pUses, usesFormat);
+
+  std::string diffA, diffB, diffFormat = "text";
+  CLI::App* pDiff = app.add_subcommand(
+      "diff", "Records added, removed and changed from A to B; exit 0 when equal, 1 when different, 2 on trouble");
+  pDiff->add_option("A", diffA, "The first file")->required();
+  pDiff->add_option("B", diffB, "The second file")->required();
+  pDiff->add_option("--format", diffFormat, "Output format")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+
+  std::string objectsFile, objectsOut;
+  CLI::App* pObjects = app.add_subcommand("objects", "The XML object list that esm2xml writes, for any file");
+  pObjects->add_option("FILE", objectsFile, "Record file")->required();
+  pObjects->add_option("-o,--output", objectsOut, "Write to this file instead of standard output");
+
+  CLI::App* pFields = app.add_subcommand("fields", "The field names that list, --sort and show use");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? KIT_EXIT_OK : KIT_EXIT_USAGE;
+  }
+
+  CKitContext context;
+  context.Encoding.Open(encoding);
+  context.Load.Progress = !quiet;
+  context.Width = KitTerminalWidth();
+
+  auto format = [](const std::string& name) {
+    EKitFormat value = EKitFormat::Table;
+    ParseKitFormat(name, value);
+    return value;
+  };
+
+  if (pInfo->parsed()) return RunKitInfo(context, infoFiles);
+  if (pList->parsed()) {
+    list.Format = format(listFormat);
+    return RunKitList(context, list);
+  }
+  if (pShow->parsed()) {
+    if (!SplitTarget(showArguments, show.Target, "ID")) return KIT_EXIT_USAGE;
+    show.Files = showArguments;
+    return RunKitShow(context, show);
+  }
+  if (pFind->parsed()) {
+    if (!SplitTarget(findArguments, find.Target, "text")) return KIT_EXIT_USAGE;
+    find.Files = findArguments;
+    find.Format = format(findFormat);
+    return RunKitFind(context, find);
+  }
+  if (pUses->parsed()) {
+    if (!SplitTarget(usesArguments, uses.Target, "ID")) return KIT_EXIT_USAGE;
+    uses.Files = usesArguments;
+    uses.Format = format(usesFormat);
+    return RunKitUses(context, uses);
+  }
+  if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
+  if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
+  if (pFields->parsed()) return RunKitFields(context);
+  return KIT_EXIT_USAGE;
+}

@@ -1,0 +1,357 @@
+// The esmkit tool run end to end in a scratch folder, on the sample master, on files
+// made here and on the real files of ../shared/corpus.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "SampleWriter.h"
+#include "app/ObjectListText.h"
+#include "esm/core/EsmFile.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct CRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+const fs::path& CorpusDir() {
+  static const fs::path dir = fs::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus";
+  return dir;
+}
+
+class EsmkitTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_Dir = fs::path(TempPath("esmkit")) / pInfo->name();
+    fs::create_directories(m_Dir);
+    ASSERT_TRUE(WriteSampleMaster(Path("Morrowind.esm").c_str()));
+  }
+
+  std::string Path(const char* pName) const { return (m_Dir / pName).string(); }
+
+  // Runs esmkit with the arguments in the scratch folder, its output not a terminal
+  // and, unless `columns` is given, no terminal width set, so that tables are never cut.
+  CRun Run(const std::vector<std::string>& arguments, const std::string& columns = "") const {
+    std::string command = "cd " + Quote(m_Dir.string()) + " && COLUMNS=" + columns + " " + Quote(ESMKIT_PATH);
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    command += " 2>stderr.txt </dev/null";
+    CRun run;
+    FILE* pPipe = popen(command.c_str(), "r");
+    if (pPipe == nullptr) return run;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0;) run.Out.append(buffer, got);
+    const int status = pclose(pPipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Err = ReadFileText((m_Dir / "stderr.txt").string());
+    return run;
+  }
+
+  // The sample master read back, for changing and writing elsewhere.
+  void CopySample(CEsmFile& file) const { ASSERT_TRUE(file.Read(Path("Morrowind.esm").c_str())); }
+
+  fs::path m_Dir;
+};
+
+std::vector<std::string> Column(const nlohmann::json& rows, const char* pKey) {
+  std::vector<std::string> values;
+  for (const auto& row : rows) values.push_back(row.at(pKey).get<std::string>());
+  return values;
+}
+}  // namespace
+
+TEST_F(EsmkitTool, InfoCountsTheRecordsOfEachType) {
+  const CRun run = Run({"info", "Morrowind.esm"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(run.Out.find("records      12 (header states 1)\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("    WEAP        2\n"), std::string::npos);
+  EXPECT_NE(run.Out.find("    LIGH        1\n"), std::string::npos);
+  EXPECT_NE(run.Out.find("file size    " + std::to_string(fs::file_size(Path("Morrowind.esm"))) + " bytes"),
+            std::string::npos);
+}
+
+TEST_F(EsmkitTool, ListSortsStablyByFieldsInEitherDirection) {
+  // The dagger has ChopMax 12, the longsword 0; every sample item is worth 10.
+  struct Case {
+    std::vector<std::string> Sort;
+    std::vector<std::string> IDs;
+  };
+  const Case cases[] = {
+      {{"--sort", "-chopmax"}, {"iron dagger", "steel_longsword"}},
+      {{"--sort", "chopmax"}, {"steel_longsword", "iron dagger"}},
+      {{"--sort", "-id"}, {"steel_longsword", "iron dagger"}},
+      // Equal values keep the file order.
+      {{"--sort", "value"}, {"iron dagger", "steel_longsword"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sort[1]);
+    std::vector<std::string> arguments = {"list", "Morrowind.esm", "-t", "weap", "-f", "chopmax,value",
+                                          "--format", "json"};
+    arguments.insert(arguments.end(), c.Sort.begin(), c.Sort.end());
+    const CRun run = Run(arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto rows = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(Column(rows, "id"), c.IDs);
+    EXPECT_EQ(rows[0].size(), 4u);  // type, id, ChopMax, Value
+  }
+
+  const CRun all = Run({"list", "Morrowind.esm", "--id", "*S*", "--sort", "-weight,id", "--format", "jsonl"});
+  ASSERT_EQ(all.Status, 0) << all.Err;
+  std::vector<std::string> ids;
+  for (const std::string& line : SplitLines(all.Out)) ids.push_back(nlohmann::json::parse(line).at("id"));
+  // Every item weighs 1.50 and sorts by ID; records with no weight come last.
+  EXPECT_EQ(ids, (std::vector<std::string>{"bk_sample_journal", "chest_small", "common_shirt_01", "misc_gold & silver",
+                                           "sample_torch", "steel_longsword", "sample_activator", "sample_door",
+                                           "sample_static"}));
+}
+
+TEST_F(EsmkitTool, ListNamesTheFileOfEachRowOfALoadOrder) {
+  CEsmFile plugin;
+  CopySample(plugin);
+  plugin.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "9");
+  ASSERT_TRUE(plugin.Write(Path("plugin.esp").c_str()));
+
+  const CRun run = Run({"list", "Morrowind.esm", "plugin.esp", "-t", "WEAP", "--id", "iron*", "-f", "weight",
+                        "--format", "csv"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "file,type,id,Weight\r\n"
+            "Morrowind.esm,WEAP,iron dagger,1.50\r\n"
+            "plugin.esp,WEAP,iron dagger,9.00\r\n");
+}
+
+TEST_F(EsmkitTool, TablesFitTheTerminalWidthButCsvIsNeverCut) {
+  std::vector<std::string> arguments = {"list", "Morrowind.esm", "-f", "name,model,weight"};
+  const CRun wide = Run(arguments);
+  const CRun narrow = Run(arguments, "40");
+  ASSERT_EQ(narrow.Status, 0) << narrow.Err;
+  const std::vector<std::string> wideLines = SplitLines(wide.Out);
+  const std::vector<std::string> lines = SplitLines(narrow.Out);
+  ASSERT_EQ(lines.size(), wideLines.size());
+  size_t widest = 0;
+  for (const std::string& line : wideLines) widest = std::max(widest, line.size());
+  EXPECT_GT(widest, 40u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+  EXPECT_NE(narrow.Out.find('~'), std::string::npos);
+
+  arguments.insert(arguments.end(), {"--format", "csv"});
+  EXPECT_EQ(Run(arguments, "40").Out, Run(arguments).Out);
+}
+
+TEST_F(EsmkitTool, ShowFindAndUsesReachRecordsByIDAndText) {
+  const CRun show = Run({"show", "Morrowind.esm", "IRON DAGGER"});
+  EXPECT_EQ(show.Status, 0) << show.Err;
+  EXPECT_NE(show.Out.find("WEAP record 2"), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("  ChopMax       12\n"), std::string::npos);
+  EXPECT_NE(show.Out.find("    FNAM     12  Iron Dagger\n"), std::string::npos);
+  EXPECT_NE(show.Out.find("    WPDT     32  00 00 c0 3f 0a 00"), std::string::npos);
+
+  const CRun missing = Run({"show", "Morrowind.esm", "no such thing"});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_NE(missing.Err.find("no such thing"), std::string::npos);
+  EXPECT_EQ(Run({"show", "Morrowind.esm", "iron dagger", "-t", "MISC"}).Status, 1);
+
+  const CRun find = Run({"find", "Morrowind.esm", "Longsword", "--format", "csv"});
+  EXPECT_EQ(find.Status, 0) << find.Err;
+  EXPECT_EQ(find.Out, "type,id,matched\r\nWEAP,steel_longsword,NAME FNAM\r\n");
+
+  const CRun uses = Run({"uses", "Morrowind.esm", "Iron Dagger", "--format", "csv"});
+  EXPECT_EQ(uses.Status, 0) << uses.Err;
+  EXPECT_EQ(uses.Out, "type,id,used in\r\nCONT,chest_small,NPCO\r\n");
+}
+
+TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
+  const CRun same = Run({"diff", "Morrowind.esm", "Morrowind.esm"});
+  EXPECT_EQ(same.Status, 0) << same.Err;
+  EXPECT_NE(same.Out.find("0 added, 0 removed, 0 changed"), std::string::npos);
+
+  CEsmFile changed;
+  CopySample(changed);
+  changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");            // iron dagger
+  changed.GetRecord(3)->SetFieldValue(ESM_FIELD_ID, "STEEL_LONGSWORD");    // the same record to the game
+  changed.GetRecord(12)->SetFieldValue(ESM_FIELD_ID, "sample_lamp");       // was sample_torch
+  changed.GetRecord(6)->DeleteSubRecords(MakeEsmType("MODL"));              // the helm's model, mid-record
+  ASSERT_TRUE(changed.Write(Path("changed.esp").c_str()));
+
+  const CRun run = Run({"diff", "Morrowind.esm", "changed.esp", "--format", "json"});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  const auto diff = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(diff["added"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_lamp"}])"));
+  EXPECT_EQ(diff["removed"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_torch"}])"));
+  ASSERT_EQ(diff["changed"].size(), 3u);
+  EXPECT_EQ(diff["changed"][0]["id"], "iron dagger");
+  EXPECT_EQ(diff["changed"][0]["fields"],
+            nlohmann::json::parse(R"([{"field":"Weight","a":"1.50","b":"2.50"}])"));
+  EXPECT_EQ(diff["changed"][0]["subrecords"],
+            nlohmann::json::parse(R"([{"subrecord":"WPDT 1","change":"changed","size_a":"32","size_b":"32"}])"));
+  EXPECT_EQ(diff["changed"][1]["id"], "STEEL_LONGSWORD");
+  EXPECT_EQ(diff["changed"][1]["fields"][0]["field"], "ID");
+  // The subrecords behind the one removed are matched as they were.
+  EXPECT_EQ(diff["changed"][2]["id"], "iron_helm");
+  EXPECT_EQ(diff["changed"][2]["subrecords"],
+            nlohmann::json::parse(R"([{"subrecord":"MODL 1","change":"removed","size_a":"13","size_b":""}])"));
+
+  const CRun text = Run({"diff", "Morrowind.esm", "changed.esp"});
+  EXPECT_EQ(text.Status, 1);
+  EXPECT_NE(text.Out.find("~ WEAP  iron dagger\n    Weight: 1.50 -> 2.50\n"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("1 added, 1 removed, 3 changed\n"), std::string::npos);
+  // A file that cannot be read is trouble, as with diff.
+  EXPECT_EQ(Run({"diff", "Morrowind.esm", "absent.esp"}).Status, 2);
+}
+
+TEST_F(EsmkitTool, ADamagedOrMissingFileIsNamedAndTheOthersStillHandled) {
+  const std::string bytes = ReadFileText(Path("Morrowind.esm"));
+  // Record 6 (the helm) starts at byte 984: its type arrives, its header does not.
+  WriteFileBytes(Path("cut.esm"), bytes.substr(0, 990));
+
+  const CRun info = Run({"info", "cut.esm", "absent.esp", ".", "Morrowind.esm"});
+  EXPECT_EQ(info.Status, 1);
+  EXPECT_NE(info.Err.find("'cut.esm': record 6 (ARMO) at byte 984 could not be read: Failed to read"),
+            std::string::npos)
+      << info.Err;
+  EXPECT_NE(info.Err.find("cannot open 'absent.esp'"), std::string::npos);
+  EXPECT_NE(info.Err.find("cannot open '.': it is a folder"), std::string::npos);
+  EXPECT_NE(info.Out.find("  warning: 'cut.esm': record 6 (ARMO) at byte 984"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("Morrowind.esm\n  file size"), std::string::npos);
+
+  // Records read before the damage are still listed.
+  const CRun list = Run({"list", "cut.esm", "-t", "WEAP", "--format", "csv"});
+  EXPECT_EQ(list.Status, 1);
+  EXPECT_EQ(list.Out, "type,id,Name\r\nWEAP,iron dagger,Iron Dagger\r\nWEAP,steel_longsword,Steel Longsword\r\n");
+
+  // Two stray bytes behind the last record.
+  WriteFileBytes(Path("tail.esm"), bytes + "xy");
+  const CRun tail = Run({"info", "tail.esm"});
+  EXPECT_EQ(tail.Status, 1);
+  EXPECT_NE(tail.Err.find("stray bytes at byte " + std::to_string(bytes.size())), std::string::npos) << tail.Err;
+
+  // A record that states a negative size is read as an empty one: the next starts
+  // right behind its header.
+  WriteFileBytes(Path("negative.esp"), std::string("ZZZZ\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0BAD!\x01\x00", 22));
+  const CRun negative = Run({"info", "negative.esp"});
+  EXPECT_EQ(negative.Status, 1);
+  EXPECT_NE(negative.Err.find("record 1 (BAD!) at byte 16"), std::string::npos) << negative.Err;
+}
+
+TEST_F(EsmkitTool, CyrillicTextsAreConvertedBothWays) {
+  CEsmFile file;
+  file.CreateNewRecord(MakeEsmType("TES3"));
+  CEsmRecord* pBook = file.CreateNewRecord(MakeEsmType("BOOK"));
+  pBook->SetFieldValue(ESM_FIELD_ID, "bk_kniga");
+  pBook->SetFieldValue(ESM_FIELD_NAME, "\xCA\xED\xE8\xE3\xE0 \xEE \xEC\xE5\xF7\xE5");  // "Книга о мече" in 1251
+  ASSERT_TRUE(file.Write(Path("ru.esp").c_str()));
+
+  const CRun list = Run({"list", "ru.esp", "-t", "BOOK", "--encoding", "win1251", "--format", "jsonl"});
+  EXPECT_EQ(list.Status, 0) << list.Err;
+  EXPECT_EQ(nlohmann::json::parse(list.Out)["Name"], "Книга о мече");
+
+  const CRun find = Run({"--encoding", "win1251", "find", "ru.esp", "мече", "--format", "csv"});
+  EXPECT_EQ(find.Out, "type,id,matched\r\nBOOK,bk_kniga,FNAM\r\n") << find.Err;
+
+  // The default code page reads the same bytes as Western letters, still valid UTF-8.
+  const CRun western = Run({"list", "ru.esp", "-t", "BOOK", "--format", "jsonl"});
+  EXPECT_EQ(nlohmann::json::parse(western.Out)["Name"], "Êíèãà î ìå÷å");
+}
+
+TEST_F(EsmkitTool, ObjectsIsTheListOfEsm2xml) {
+  CEsmFile file;
+  CopySample(file);
+  const std::string expected = ObjectListText(file);
+  const CRun run = Run({"objects", "Morrowind.esm"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, expected);
+  EXPECT_EQ(Run({"objects", "Morrowind.esm", "-o", "list.xml"}).Status, 0);
+  EXPECT_EQ(ReadFileText(Path("list.xml")), expected);
+  EXPECT_EQ(Run({"objects", "Morrowind.esm", "-o", "no/such/folder/list.xml"}).Status, 1);
+}
+
+TEST_F(EsmkitTool, UsageErrorsExitWithTwoAndHelpWithZero) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+  };
+  const Case cases[] = {
+      {{}, 2},
+      {{"bogus"}, 2},
+      {{"list"}, 2},
+      {{"list", "Morrowind.esm", "-f", "nosuchfield"}, 2},
+      {{"list", "Morrowind.esm", "-t", "WEAPON"}, 2},
+      {{"list", "Morrowind.esm", "--format", "xml"}, 2},
+      {{"show", "Morrowind.esm"}, 2},
+      {{"--encoding", "utf8", "info", "Morrowind.esm"}, 2},
+      {{"--version"}, 0},
+      {{"--help"}, 0},
+      {{"info", "--help"}, 0},
+      {{"list", "--help"}, 0},
+      {{"show", "--help"}, 0},
+      {{"find", "--help"}, 0},
+      {{"uses", "--help"}, 0},
+      {{"diff", "--help"}, 0},
+      {{"objects", "--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.Arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    const CRun run = Run(c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    // Usage errors say something on the error stream, never on the output.
+    if (c.Status == 2) {
+      EXPECT_NE(run.Err, "");
+    }
+  }
+}
+
+TEST_F(EsmkitTool, ReadsTheRealFilesOfTheCorpus) {
+  if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "no corpus at " << CorpusDir();
+  const std::string master = (CorpusDir() / "oaab_data.esm").string();
+  const std::string lists = (CorpusDir() / "oaab_leveled_lists.esp").string();
+
+  const CRun info = Run({"info", master});
+  EXPECT_EQ(info.Status, 0) << info.Err;
+  EXPECT_NE(info.Out.find("records      6101 (header states 6101)"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("file type    master (1)"), std::string::npos);
+  EXPECT_NE(info.Out.find("masters      Morrowind.esm (79837557 bytes)"), std::string::npos);
+
+  const CRun levelled = Run({"list", lists, "-t", "LEVI", "--format", "json"});
+  EXPECT_EQ(levelled.Status, 0) << levelled.Err;
+  EXPECT_EQ(nlohmann::json::parse(levelled.Out).size(), 65u);
+
+  // Weapons of the master by value, dearest first.
+  const CRun weapons = Run({"list", master, "-t", "WEAP", "-f", "value", "--sort", "-value", "--format", "json"});
+  ASSERT_EQ(weapons.Status, 0) << weapons.Err;
+  const auto rows = nlohmann::json::parse(weapons.Out);
+  ASSERT_GT(rows.size(), 10u);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_GE(std::stol(rows[i - 1]["Value"].get<std::string>()), std::stol(rows[i]["Value"].get<std::string>()));
+  }
+
+  // The levelled lists name items of the master: each one that uses the first is found.
+  const CRun uses = Run({"uses", lists, master, "AB_w_DreughDagger", "--format", "json"});
+  EXPECT_EQ(uses.Status, 0) << uses.Err;
+  for (const auto& row : nlohmann::json::parse(uses.Out)) EXPECT_NE(row["id"], "AB_w_DreughDagger");
+
+  // A cell's references are named by their numbers.
+  const std::string cells = (CorpusDir() / "publicans_patch.esp").string();
+  EXPECT_EQ(Run({"uses", cells, "Fenas Madach", "--format", "csv"}).Out,
+            "type,id,used in\r\nCELL,\"Gnisis, Madach Tradehouse\",ref 33324:ANAM ref 33340:ANAM\r\n");
+
+  const CRun diff = Run({"diff", master, master});
+  EXPECT_EQ(diff.Status, 0);
+}
