@@ -1,60 +1,288 @@
-// Loading a master-sized file, against a plain scan of its record and subrecord
-// headers. Set ESM_BENCH_FILE to measure a file of your own; otherwise a generated
-// file of about 50 000 records and a million subrecords is used.
+// Loading record files, measured against a plain scan of the same bytes.
+//
+// The master is a generated file with the shape of the game's full master (or the
+// file named by ESM_BENCH_FILE). At the end the run prints the ratios that matter:
+// esm2xml's whole job against a plain scan that writes the same list, the peak
+// memory of each over the file size, a load order read on every core against one
+// file after another, and the load time per megabyte as the input grows.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "SampleWriter.h"
+#include "MasterWriter.h"
+#include "app/ObjectList.h"
 #include "esm/core/EsmBytes.h"
-#include "esm/core/EsmFile.h"
+#include "esm/core/EsmLoadOrder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
-// The generated file: 50 000 records of 20 subrecords, about 75 MB.
-const std::string& BenchFile() {
-  static const std::string s_Path = [] {
-    if (const char* pPath = std::getenv("ESM_BENCH_FILE")) return std::string(pPath);
-    const std::string path = (std::filesystem::temp_directory_path() / "esm_bench_master_v2.esm").string();
-    if (!std::filesystem::exists(path)) WriteLargeMaster(path.c_str(), 50000, 20);
-    return path;
-  }();
-  return s_Path;
+constexpr int LOAD_ORDER_PLUGINS = 200;
+
+fs::path BenchFolder() {
+  const fs::path folder = fs::temp_directory_path() / "esm_bench_v3";
+  fs::create_directories(folder);
+  return folder;
 }
 
-// Reads the file in large blocks and walks record and subrecord headers.
-void BM_PlainScan(benchmark::State& state) {
-  const size_t fileSize = std::filesystem::file_size(BenchFile());
-  std::vector<uint8_t> data(fileSize);
-  for (auto _ : state) {
-    FILE* pFile = std::fopen(BenchFile().c_str(), "rb");
-    const size_t got = std::fread(data.data(), 1, fileSize, pFile);
-    std::fclose(pFile);
-    if (got != fileSize) state.SkipWithError("short read");
-    size_t position = 0, subrecords = 0;
-    while (position + 16 <= data.size()) {
-      const size_t end = position + 16 + LoadU32(&data[position + 4]);
-      for (size_t p = position + 16; p + 8 <= end && p + 8 <= data.size(); p += 8 + LoadU32(&data[p + 4])) ++subrecords;
-      position = end;
+// The master-shaped file at `scale` times the game's counts.
+std::string MasterFile(int scale = 1) {
+  if (const char* pPath = std::getenv("ESM_BENCH_FILE"); pPath != nullptr && scale == 1) return pPath;
+  const std::string path = (BenchFolder() / ("master_x" + std::to_string(scale) + ".esm")).string();
+  if (!fs::exists(path)) WriteMasterShaped(path.c_str(), scale);
+  return path;
+}
+
+const std::vector<std::string>& LoadOrder() {
+  static const std::vector<std::string> s_Paths = [] {
+    const fs::path folder = BenchFolder() / "loadorder";
+    std::vector<std::string> paths;
+    for (int i = 0; i < LOAD_ORDER_PLUGINS; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "plugin%03d.esp", i);
+      paths.push_back((folder / name).string());
     }
-    benchmark::DoNotOptimize(subrecords);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(BenchFile())));
+    if (!fs::exists(paths.back())) {
+      fs::create_directories(folder);
+      paths = WriteLoadOrder(folder.string().c_str(), LOAD_ORDER_PLUGINS);
+    }
+    return paths;
+  }();
+  return s_Paths;
 }
-BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 
+int64_t FileBytes(const std::vector<std::string>& paths) {
+  int64_t bytes = 0;
+  for (const std::string& path : paths) bytes += static_cast<int64_t>(fs::file_size(path));
+  return bytes;
+}
+
+std::string OutputPath(const char* pName) { return (BenchFolder() / pName).string(); }
+
+// ---- the plain scan: map the file, walk record and subrecord headers, write the list ----
+
+void WriteEscaped(FILE* pOut, const uint8_t* pText, size_t size) {
+  for (size_t i = 0; i < size && pText[i] != 0; ++i) {
+    switch (pText[i]) {
+      case '&': std::fputs("&amp;", pOut); break;
+      case '<': std::fputs("&lt;", pOut); break;
+      case '"': std::fputs("&quot;", pOut); break;
+      default: std::fputc(pText[i], pOut);
+    }
+  }
+}
+
+struct CPlainObject {
+  const uint8_t* pID = nullptr;
+  size_t IDSize = 0;
+  const uint8_t* pName = nullptr;
+  size_t NameSize = 0;
+};
+
+// Returns the number of subrecords walked.
+size_t PlainScan(const std::string& path, const std::string& outPath) {
+  static const char* const s_Types[] = {"WEAP", "CONT", "MISC", "ARMO", "CLOT", "INGR", "BOOK"};
+  const int descriptor = open(path.c_str(), O_RDONLY);
+  if (descriptor < 0) return 0;
+  const size_t size = static_cast<size_t>(fs::file_size(path));
+  void* pMap = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+  close(descriptor);
+  if (pMap == MAP_FAILED) return 0;
+  const uint8_t* pData = static_cast<const uint8_t*>(pMap);
+
+  std::vector<CPlainObject> objects[7];
+  size_t position = 0, subrecords = 0;
+  while (position + 16 <= size) {
+    const size_t end = std::min(size, position + 16 + LoadU32(pData + position + 4));
+    int kind = -1;
+    for (int k = 0; k < 7; ++k) {
+      if (std::memcmp(pData + position, s_Types[k], 4) == 0) kind = k;
+    }
+    CPlainObject object;
+    for (size_t p = position + 16; p + 8 <= end; p += 8 + LoadU32(pData + p + 4)) {
+      ++subrecords;
+      const size_t subSize = std::min<size_t>(LoadU32(pData + p + 4), end - p - 8);
+      if (kind >= 0 && std::memcmp(pData + p, "NAME", 4) == 0) object.pID = pData + p + 8, object.IDSize = subSize;
+      if (kind >= 0 && std::memcmp(pData + p, "FNAM", 4) == 0) object.pName = pData + p + 8, object.NameSize = subSize;
+    }
+    if (kind >= 0) objects[kind].push_back(object);
+    position = end;
+  }
+
+  FILE* pOut = std::fopen(outPath.c_str(), "wb");
+  std::fputs("<?xml version=\"1.0\" ?>\r\n", pOut);
+  std::fflush(pOut);
+  std::fputs("<ObjectData>\r\n", pOut);
+  std::fflush(pOut);
+  for (const auto& list : objects) {
+    for (const CPlainObject& object : list) {
+      std::fputs("<object id=\"", pOut);
+      WriteEscaped(pOut, object.pID, object.IDSize);
+      std::fputs("\" name=\"", pOut);
+      WriteEscaped(pOut, object.pName, object.NameSize);
+      std::fputs("\" image=\"", pOut);
+      WriteEscaped(pOut, object.pID, object.IDSize);
+      std::fputs(".jpg\"/>\r\n", pOut);
+      std::fflush(pOut);
+    }
+  }
+  std::fputs("</ObjectData>", pOut);
+  std::fclose(pOut);
+  munmap(pMap, size);
+  return subrecords;
+}
+
+// esm2xml's whole job on a file: read it, write the object list.
+bool Esm2xmlJob(const std::string& path, const std::string& outPath) {
+  CEsmFile file;
+  file.Read(path.c_str());
+  return WriteObjectList(outPath.c_str(), file);
+}
+
+// ---- benchmarks ----
+
+void BM_PlainScan(benchmark::State& state) {
+  const std::string path = MasterFile(), out = OutputPath("plain.xml");
+  for (auto _ : state) benchmark::DoNotOptimize(PlainScan(path, out));
+  state.SetBytesProcessed(state.iterations() * FileBytes({path}));
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Esm2xmlJob(benchmark::State& state) {
+  const std::string path = MasterFile(), out = OutputPath("esm2xml.xml");
+  for (auto _ : state) {
+    if (!Esm2xmlJob(path, out)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes({path}));
+}
+BENCHMARK(BM_Esm2xmlJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading `scale` times the master's shape: the time per byte should stay flat.
 void BM_LoadFile(benchmark::State& state) {
+  const std::string path = MasterFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     CEsmFile file;
-    if (!file.Read(BenchFile().c_str())) state.SkipWithError("read failed");
+    if (!file.Read(path.c_str())) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(file.GetNumRecords());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(BenchFile())));
+  state.SetBytesProcessed(state.iterations() * FileBytes({path}));
 }
-BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plugins of a load order, one file after another (threads 1) or on every core.
+void BM_LoadOrder(benchmark::State& state) {
+  const std::vector<std::string>& paths = LoadOrder();
+  for (auto _ : state) {
+    const std::vector<CEsmLoadedFile> files = LoadEsmFiles(paths, static_cast<int32_t>(state.range(0)));
+    for (const CEsmLoadedFile& file : files) {
+      if (!file.Ok) state.SkipWithError("read failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes(paths));
+}
+BENCHMARK(BM_LoadOrder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the summary ----
+
+// Keeps every run's real time per iteration and bytes per second, by name.
+class CSummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.benchmark_name();
+      Times[name] = run.GetAdjustedRealTime();
+      const auto bytes = run.counters.find("bytes_per_second");
+      if (bytes != run.counters.end()) Rates[name] = bytes->second.value;
+    }
+  }
+  std::map<std::string, double> Times, Rates;
+};
+
+// The peak resident memory, in bytes, of a fresh process of this program that runs
+// one job (`--peak-of plain|esm2xml`), so that nothing this process holds counts.
+int64_t PeakMemory(const char* pJob) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/proc/self/exe", "esm_bench", "--peak-of", pJob, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+int RunJob(const std::string& job) {
+  const std::string path = MasterFile();
+  if (job == "plain") return PlainScan(path, OutputPath("plain.xml")) > 0 ? 0 : 1;
+  if (job == "esm2xml") return Esm2xmlJob(path, OutputPath("esm2xml.xml")) ? 0 : 1;
+  return 2;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  if (FILE* pIn = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pIn)) > 0;) bytes.append(buffer, got);
+    std::fclose(pIn);
+  }
+  return bytes;
+}
+
+void PrintRatio(const CSummaryReporter& summary, const char* pLabel, const char* pA, const char* pB) {
+  const auto a = summary.Times.find(pA), b = summary.Times.find(pB);
+  if (a == summary.Times.end() || b == summary.Times.end() || b->second <= 0) return;
+  std::printf("%-44s %6.2fx  (%.1f / %.1f ms)\n", pLabel, a->second / b->second, a->second, b->second);
+}
+
+void PrintSummary(const CSummaryReporter& summary) {
+  std::printf("\n--- ratios ---\n");
+  PrintRatio(summary, "esm2xml job / plain scan (time)", "BM_Esm2xmlJob/real_time", "BM_PlainScan/real_time");
+  PrintRatio(summary, "load order one by one / on every core", "BM_LoadOrder/1/real_time", "BM_LoadOrder/0/real_time");
+  const auto base = summary.Rates.find("BM_LoadFile/1/real_time");
+  for (const char* pName : {"BM_LoadFile/2/real_time", "BM_LoadFile/4/real_time"}) {
+    const auto rate = summary.Rates.find(pName);
+    if (base == summary.Rates.end() || rate == summary.Rates.end() || rate->second <= 0) continue;
+    std::printf("%-44s %6.2fx\n", (std::string("time per MB, ") + pName + " / x1").c_str(), base->second / rate->second);
+  }
+  const std::vector<std::string> orderPaths = LoadOrder();
+  const auto order = summary.Rates.find("BM_LoadOrder/1/real_time");
+  if (base != summary.Rates.end() && order != summary.Rates.end() && order->second > 0) {
+    std::printf("%-44s %6.2fx\n", "time per MB, 200 plugins / one master", base->second / order->second);
+  }
+
+  const std::string path = MasterFile();
+  const double size = static_cast<double>(FileBytes({path}));
+  const int64_t plain = PeakMemory("plain");
+  const int64_t job = PeakMemory("esm2xml");
+  std::printf("%-44s %6.2fx  (%.0f MiB, file %.0f MiB)\n", "esm2xml job peak memory / file size", job / size,
+              job / 1048576.0, size / 1048576.0);
+  std::printf("%-44s %6.2fx  (%.0f MiB)\n", "plain scan peak memory / file size", plain / size, plain / 1048576.0);
+  const bool same = ReadAll(OutputPath("plain.xml")) == ReadAll(OutputPath("esm2xml.xml"));
+  std::printf("%-44s %s\n", "esm2xml list equals the plain scan's", same ? "yes" : "NO");
+}
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak-of") == 0) return RunJob(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CSummaryReporter summary;
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  PrintSummary(summary);
+  benchmark::Shutdown();
+  return 0;
+}

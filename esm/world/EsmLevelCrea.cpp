@@ -11,10 +11,13 @@ const CEsmSubCreate s_LevelCreaSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-thread_local char s_ListText[CEsmLevelList::LIST_TEXT_SIZE];
+char* ListText() {
+  thread_local char s_Text[CEsmLevelList::LIST_TEXT_SIZE];
+  return s_Text;
+}
 }  // namespace
 
 const CEsmLevelListDef g_EsmLevelCreaDef = {
     MakeEsmType("LEVC"), MakeEsmType("CNAM"), "Level Creature", s_LevelCreaSubCreate,
-    ESM_LEVELLIST_FLAG_ALLPC, " (%d), ", s_ListText,
+    ESM_LEVELLIST_FLAG_ALLPC, " (%d), ", ListText,
 };

@@ -11,10 +11,13 @@ const CEsmSubCreate s_LevelItemSubCreate[] = {
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 
-thread_local char s_ListText[CEsmLevelList::LIST_TEXT_SIZE];
+char* ListText() {
+  thread_local char s_Text[CEsmLevelList::LIST_TEXT_SIZE];
+  return s_Text;
+}
 }  // namespace
 
 const CEsmLevelListDef g_EsmLevelItemDef = {
     MakeEsmType("LEVI"), MakeEsmType("INAM"), "Level Item", s_LevelItemSubCreate,
-    ESM_LEVELLIST_FLAG_ALLPC | ESM_LEVELLIST_FLAG_CALCEACH, " (%d),   ", s_ListText,
+    ESM_LEVELLIST_FLAG_ALLPC | ESM_LEVELLIST_FLAG_CALCEACH, " (%d),   ", ListText,
 };

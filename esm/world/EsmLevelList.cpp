@@ -111,7 +111,7 @@ void CEsmLevelList::AddEntry(const char* pID, int16_t level) {
 // Each entry appends its ID, then its level piece; the text stops before the first
 // part that would pass the buffer, so it may end with an ID without its piece.
 const char* CEsmLevelList::GetListText() const {
-  char* pText = m_Def.pListText;
+  char* pText = m_Def.ListText();
   int32_t length = 0;
   pText[0] = '\0';
   ForEachEsmSubPair(*this, m_Def.EntryType, INTV, [&](const CEsmSubRecord* pFirst, const CEsmSubRecord* pSecond) {

@@ -18,7 +18,7 @@ struct CEsmLevelListDef {
   const CEsmSubCreate* pSubCreate;
   int32_t ShownFlags;        // the DATA bits that have a field
   const char* pEntryFormat;  // the piece that follows each ID in the entry list text
-  char* pListText;           // the class's buffer of LIST_TEXT_SIZE bytes for that text
+  char* (*ListText)();       // the calling thread's buffer of LIST_TEXT_SIZE bytes for that text, one per class
 };
 
 class CEsmLevelList : public CEsmRecord {
