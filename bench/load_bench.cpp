@@ -7,8 +7,6 @@
 // file after another, and the load time per megabyte as the input grows.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -201,8 +199,10 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.benchmark_name();
+      // A single run, or the median of repeated ones.
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
       Times[name] = run.GetAdjustedRealTime();
       const auto bytes = run.counters.find("bytes_per_second");
       if (bytes != run.counters.end()) Rates[name] = bytes->second.value;
@@ -212,24 +212,40 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
 };
 
 // The peak resident memory, in bytes, of a fresh process of this program that runs
-// one job (`--peak-of plain|esm2xml`), so that nothing this process holds counts.
+// one job (`--peak-of plain|esm2xml`) and reports its own high-water mark, so that
+// nothing this process holds counts.
 int64_t PeakMemory(const char* pJob) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/proc/self/exe", "esm_bench", "--peak-of", pJob, static_cast<char*>(nullptr));
-    _exit(127);
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return -1;
+  self[length] = '\0';
+  const std::string command = std::string("'") + self + "' --peak-of " + pJob;
+  FILE* pChild = popen(command.c_str(), "r");
+  if (pChild == nullptr) return -1;
+  long long kilobytes = -1;
+  if (std::fscanf(pChild, "%lld", &kilobytes) != 1) kilobytes = -1;
+  return pclose(pChild) == 0 && kilobytes > 0 ? kilobytes * 1024 : -1;
+}
+
+// Prints the process's peak resident memory in kilobytes.
+void PrintOwnPeak() {
+  FILE* pStatus = std::fopen("/proc/self/status", "r");
+  if (pStatus == nullptr) return;
+  char line[256];
+  while (std::fgets(line, sizeof(line), pStatus) != nullptr) {
+    long long kilobytes = 0;
+    if (std::sscanf(line, "VmHWM: %lld kB", &kilobytes) == 1) std::printf("%lld\n", kilobytes);
   }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+  std::fclose(pStatus);
 }
 
 int RunJob(const std::string& job) {
   const std::string path = MasterFile();
-  if (job == "plain") return PlainScan(path, OutputPath("plain.xml")) > 0 ? 0 : 1;
-  if (job == "esm2xml") return Esm2xmlJob(path, OutputPath("esm2xml.xml")) ? 0 : 1;
-  return 2;
+  bool ok = false;
+  if (job == "plain") ok = PlainScan(path, OutputPath("plain.xml")) > 0;
+  if (job == "esm2xml") ok = Esm2xmlJob(path, OutputPath("esm2xml.xml"));
+  if (ok) PrintOwnPeak();
+  return ok ? 0 : 1;
 }
 
 std::string ReadAll(const std::string& path) {
