@@ -13,7 +13,6 @@ namespace {
 const char* NameKindText(const CEsmSubRecord* pSubRecord) {
   if (const auto* p = dynamic_cast<const CEsmSubName*>(pSubRecord)) return p->GetName();
   if (const auto* p = dynamic_cast<const CEsmSubName32*>(pSubRecord)) return p->GetName();
-  if (const auto* p = dynamic_cast<const CEsmSubName512*>(pSubRecord)) return p->GetName();
   return nullptr;
 }
 }  // namespace
@@ -31,64 +30,54 @@ int32_t TextLength(const uint8_t* pBytes, int32_t size) {
 bool CEsmSubName::ReadData(CGenFile& file) {
   CEsmSubRecord::Destroy();
   // A negative size has no text behind it.
-  m_Name.Assign("");
   m_ReadForm = m_RecordSize == 0;
   m_FormSize = 0;
   if (m_RecordSize <= 0) return true;
   if (!file.CheckBytesLeft(m_RecordSize)) return false;
-  if (const uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
-    const int32_t length = TextLength(pBytes, m_RecordSize);
-    if (length == m_RecordSize) {
-      TakeFileForm(pBytes, m_RecordSize);  // no terminator: it needs a buffer of its own
+  if (uint8_t* pBytes = file.Borrow(static_cast<size_t>(m_RecordSize))) {
+    if (TextLength(pBytes, m_RecordSize) == m_RecordSize) {
+      TakeFileForm(pBytes, m_RecordSize);  // no terminator in the file's bytes
       return true;
     }
-    m_pData = const_cast<uint8_t*>(pBytes);
+    m_pData = pBytes;
     m_Hold = EBlockHold::Lent;
-    m_BlockLength = length;
     m_ReadForm = true;
     m_FormSize = m_RecordSize;
     return true;
   }
-  m_Name.SetLength(m_RecordSize);
-  char* pText = m_Name.GetBuffer();
-  if (!file.ReadBlock(pText, static_cast<size_t>(m_RecordSize))) {
-    m_Name.SetLength(0);
-    return false;
-  }
-  m_Name.SetLength(TextLength(reinterpret_cast<const uint8_t*>(pText), m_RecordSize));
-  m_ReadForm = true;  // the padding stays in the buffer behind the text
+  uint8_t* pBlock = NewArray<uint8_t>(static_cast<size_t>(m_RecordSize) + 1);
+  pBlock[m_RecordSize] = 0;
+  m_pData = pBlock;
+  m_ReadForm = true;
   m_FormSize = m_RecordSize;
-  return true;
+  if (file.ReadBlock(pBlock, static_cast<size_t>(m_RecordSize))) return true;
+  std::memset(pBlock, 0, static_cast<size_t>(m_RecordSize));
+  return false;
 }
 
 void CEsmSubName::TakeFileForm(const uint8_t* pBytes, int32_t size) {
-  if (size > 0) {
-    m_Name.AssignPart(reinterpret_cast<const char*>(pBytes), size);
-    m_Name.SetLength(TextLength(pBytes, size));  // the padding stays in the buffer behind the text
-  } else {
-    m_Name.Assign("");
-  }
+  if (size < 0) size = 0;
+  uint8_t* pBlock = NewArray<uint8_t>(static_cast<size_t>(size) + 1);
+  if (size > 0) std::memcpy(pBlock, pBytes, static_cast<size_t>(size));
+  pBlock[size] = 0;
+  CEsmSubRecord::Destroy();  // after the copy: the bytes may be our own
+  m_pData = pBlock;
   m_ReadForm = true;
-  m_FormSize = size > 0 ? size : 0;
+  m_FormSize = size;
 }
 
-void CEsmSubName::OwnText() {
-  if (m_pData == nullptr) return;
-  const int32_t length = m_BlockLength;
-  m_Name.AssignPart(reinterpret_cast<const char*>(m_pData), m_FormSize);
-  m_Name.SetLength(length);
-  CEsmSubRecord::Destroy();
+int32_t CEsmSubName::GetLength() const {
+  if (m_pData == nullptr) return 0;
+  if (m_ReadForm) return TextLength(m_pData, m_FormSize);
+  return static_cast<int32_t>(std::strlen(GetName()));
 }
-
-// The text outlives the block: Destroy clears what a subrecord holds beside its value.
-void CEsmSubName::Destroy() { OwnText(); }
 
 void CEsmSubName::HoldBlock() {
   if (m_Hold != EBlockHold::Lent) return;
   if (RetainSharedBlock(m_pData)) {
     m_Hold = EBlockHold::Pinned;
   } else {
-    OwnText();
+    TakeFileForm(m_pData, m_FormSize);
   }
 }
 
@@ -101,51 +90,52 @@ int32_t CEsmSubName::GetRecordSize() const {
 bool CEsmSubName::WriteData(CGenFile& file) {
   const int32_t size = GetRecordSize();
   if (size < 1) return true;
-  const void* pBytes = m_pData != nullptr ? static_cast<const void*>(m_pData) : m_Name.c_str();
-  return file.WriteBlock(pBytes, static_cast<size_t>(size));
+  if (m_pData != nullptr) return file.WriteBlock(m_pData, static_cast<size_t>(size));
+  static const uint8_t s_Zero = 0;
+  for (int32_t i = 0; i < size; ++i) {
+    if (!file.WriteBlock(&s_Zero, 1)) return false;
+  }
+  return true;
 }
 
 void CEsmSubName::Copy(const CEsmSubRecord* pOther) {
   const char* pText = NameKindText(pOther);
   if (pText == nullptr) return CopyFromOtherKind(pOther);
   if (pOther == this) return;
-  if (const auto* pSame = dynamic_cast<const CEsmSubName*>(pOther)) {
-    // The same kind copies the exact bytes, in the form the source would write them.
-    const int32_t length = pSame->GetLength();
-    const int32_t bytes = pSame->m_ReadForm && pSame->m_FormSize > length ? pSame->m_FormSize : length;
-    m_Name.AssignPart(pText, bytes);
-    m_Name.SetLength(length);
-    CEsmSubRecord::Destroy();
-    m_Type = pOther->GetType();
-    m_RecordSize = pSame->GetRecordSize();
-    m_ReadForm = pSame->m_ReadForm;
-    m_FormSize = pSame->m_FormSize;
+  m_Type = pOther->GetType();
+  // A long text is a kind of its own: a short one takes only its text.
+  const bool isLong = dynamic_cast<const CEsmSubName512*>(this) != nullptr;
+  const auto* pSame = dynamic_cast<const CEsmSubName*>(pOther);
+  if (pSame != nullptr && (dynamic_cast<const CEsmSubName512*>(pOther) != nullptr) != isLong) pSame = nullptr;
+  if (pSame != nullptr && pSame->m_ReadForm) {
+    // The exact bytes, in the form the source would write them.
+    const int32_t size = pSame->m_FormSize;
+    if (pSame->m_pData != nullptr) {
+      TakeFileForm(pSame->m_pData, size);
+    } else {
+      AllocateData(size);
+    }
+    m_RecordSize = size;
     return;
   }
-  m_Type = pOther->GetType();
   SetName(pText);
+  if (pSame != nullptr) m_RecordSize = pSame->GetRecordSize();
 }
 
 void CEsmSubName::SetData(const uint8_t* pData, int32_t size) {
-  // Copied first: the bytes may be this subrecord's own.
-  SString bytes;
-  if (pData != nullptr && size > 0) bytes.AssignPart(reinterpret_cast<const char*>(pData), size);
-  CEsmSubRecord::Destroy();
-  TakeFileForm(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.GetLength());
+  TakeFileForm(pData, pData != nullptr ? size : 0);
   m_RecordSize = m_FormSize;
 }
 
 void CEsmSubName::AllocateData(int32_t size) {
+  if (size < 0) size = 0;
+  uint8_t* pBlock = NewArray<uint8_t>(static_cast<size_t>(size) + 1);
+  std::memset(pBlock, 0, static_cast<size_t>(size) + 1);
   CEsmSubRecord::Destroy();
-  m_Name.Assign("");
-  if (size > 0) {
-    m_Name.SetLength(size);
-    std::memset(m_Name.GetBuffer(), 0, static_cast<size_t>(size));
-    m_Name.SetLength(0);
-  }
+  m_pData = pBlock;
   m_ReadForm = true;
-  m_FormSize = size > 0 ? size : 0;
-  m_RecordSize = m_FormSize;
+  m_FormSize = size;
+  m_RecordSize = size;
 }
 
 bool CEsmSubName::Find(const CEsmFindData& data) {
@@ -157,10 +147,17 @@ bool CEsmSubName::Find(const CEsmFindData& data) {
 bool CEsmSubName::IsUsed(const char* pID) { return pID != nullptr && strcasecmp(GetName(), pID) == 0; }
 
 void CEsmSubName::SetName(const char* pText) {
-  m_Name.Assign(pText);  // before the block goes: the text may lie in it
-  CEsmSubRecord::Destroy();
+  const size_t length = pText != nullptr ? std::strlen(pText) : 0;
+  uint8_t* pBlock = nullptr;
+  if (length > 0) {
+    pBlock = NewArray<uint8_t>(length + 1);
+    std::memcpy(pBlock, pText, length + 1);
+  }
+  CEsmSubRecord::Destroy();  // after the copy: the text may lie in the block
+  m_pData = pBlock;
   m_ReadForm = false;
-  m_RecordSize = m_Name.GetLength();
+  m_FormSize = 0;
+  m_RecordSize = static_cast<int32_t>(length);
 }
 
 // ---- fixed-size names ----
@@ -203,7 +200,6 @@ bool TEsmSubFixedName<N>::IsUsed(const char* pID) {
 }
 
 template class TEsmSubFixedName<32>;
-template class TEsmSubFixedName<512>;
 
 bool CEsmSubName32::WriteData(CGenFile& file) { return file.WriteBlock(m_Name, 32); }
 
@@ -226,38 +222,29 @@ void CEsmSubName32::CreateNew() {
   m_RecordSize = 32;
 }
 
-bool CEsmSubName512::WriteData(CGenFile& file) {
-  if (m_RecordSize <= 0) return true;
-  // A size above the buffer (a read that refused it) writes no more than the buffer.
-  return file.WriteBlock(m_Name, static_cast<size_t>(m_RecordSize < 512 ? m_RecordSize : 512));
+bool CEsmSubName512::ReadData(CGenFile& file) {
+  if (m_RecordSize > MAX_LENGTH) {
+    SystemErrorHandler.AddError(ERR_BADINPUT, 0, "Invalid CEsmSubName512 record size of '%d'!", m_RecordSize);
+    m_RecordSize = 0;  // a refused size is not kept: nothing later writes by it
+    return false;
+  }
+  return CEsmSubName::ReadData(file);
 }
 
 void CEsmSubName512::Copy(const CEsmSubRecord* pOther) {
-  const char* pText = NameKindText(pOther);
-  if (pText == nullptr) {
-    Clear();
-    return CopyFromOtherKind(pOther);
-  }
-  Destroy();
-  m_Type = pOther->GetType();
   // Another long text keeps its exact bytes and size: a text stored without a
   // terminator (or with padding after it) is copied as the file held it.
-  if (const auto* pSame = dynamic_cast<const CEsmSubName512*>(pOther)) {
-    std::memcpy(m_Name, pSame->m_Name, sizeof(m_Name));
-    m_RecordSize = pSame->m_RecordSize;
-    return;
-  }
+  if (dynamic_cast<const CEsmSubName512*>(pOther) != nullptr) return CEsmSubName::Copy(pOther);
+  const char* pText = NameKindText(pOther);
+  if (pText == nullptr) return CopyFromOtherKind(pOther);
+  m_Type = pOther->GetType();
   SetName(pText);
 }
 
-void CEsmSubName512::CreateNew() {
-  Destroy();
-  m_RecordSize = 0;
-}
-
 void CEsmSubName512::SetName(const char* pText) {
-  StoreName(pText);
-  m_RecordSize = static_cast<int32_t>(std::strlen(m_Name));
+  const size_t length = pText != nullptr ? strnlen(pText, MAX_LENGTH) : 0;
+  TakeFileForm(reinterpret_cast<const uint8_t*>(pText), static_cast<int32_t>(length));
+  m_RecordSize = m_FormSize;
 }
 
 // ---- number kinds ----

@@ -11,14 +11,15 @@
 // form the file gave it (no terminator, or zero bytes after it) until it is set, so
 // an unchanged text is written back as it was read.
 //
-// A terminated text read from a file in memory stays in the file's bytes, as a raw
-// block does (the data block is the text then); a text that is set, copied or read
-// without its terminator is a text of its own.
+// The text is the data block. A terminated text read from a file in memory stays in
+// the file's bytes, as a raw block does; any other text is a block of its own with
+// one zero byte more than the text's form, so that it always ends in a terminator.
 class CEsmSubName : public CEsmSubRecord {
  public:
   bool ReadData(CGenFile& file) override;
   bool WriteData(CGenFile& file) override;
-  void Destroy() override;
+  // The text is the value: nothing beside it is cleared.
+  void Destroy() override {}
   void Copy(const CEsmSubRecord* pOther) override;
   void SetData(const uint8_t* pData, int32_t size) override;
   void AllocateData(int32_t size) override;
@@ -27,24 +28,16 @@ class CEsmSubName : public CEsmSubRecord {
   bool IsUsed(const char* pID) override;
   void HoldBlock() override;
 
-  const char* GetName() const {
-    return m_pData != nullptr ? reinterpret_cast<const char*>(m_pData) : m_Name.c_str();
-  }
-  int32_t GetLength() const { return m_pData != nullptr ? m_BlockLength : m_Name.GetLength(); }
+  const char* GetName() const { return m_pData != nullptr ? reinterpret_cast<const char*>(m_pData) : ""; }
+  // The text's length; for a text read from a file, up to its last non-zero byte.
+  int32_t GetLength() const;
   void SetName(const char* pText);
 
  protected:
-  // Takes `size` bytes as the file form of a text of its own.
+  // Takes `size` bytes as the file form of the text, into a block of its own.
   void TakeFileForm(const uint8_t* pBytes, int32_t size);
-  // Moves a text kept in a data block into a text of its own.
-  void OwnText();
 
-  SString m_Name;
-  // With a data block: the text's length in it (trailing zeros dropped, so the block
-  // holds a zero right after it).
-  int32_t m_BlockLength = 0;
-  // The text is written in the form it was read: m_FormSize bytes, which the block
-  // or the text's buffer holds.
+  // The text is written in the form it was read: m_FormSize bytes of the block.
   bool m_ReadForm = false;
   int32_t m_FormSize = 0;
 };
@@ -78,12 +71,15 @@ class CEsmSubName32 : public TEsmSubFixedName<32> {
   void SetName(const char* pText) { StoreName(pText); }
 };
 
-// A text of at most 512 characters, written as many bytes as its size says.
-class CEsmSubName512 : public TEsmSubFixedName<512> {
+// A text of at most 512 characters, written as many bytes as its size says: a text
+// that is set is written without a terminator.
+class CEsmSubName512 : public CEsmSubName {
  public:
-  bool WriteData(CGenFile& file) override;
+  static constexpr int32_t MAX_LENGTH = 512;
+  CEsmSubName512() { m_ReadForm = true; }  // a new one is empty and writes no byte
+  bool ReadData(CGenFile& file) override;
   void Copy(const CEsmSubRecord* pOther) override;
-  void CreateNew() override;
+  void CreateNew() override { SetName(""); }
   void SetName(const char* pText);
 };
 

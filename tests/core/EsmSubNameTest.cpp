@@ -149,8 +149,7 @@ TEST_F(EsmSubKindTest, NameSetCopyFindAndIsUsed) {
   EXPECT_EQ(copy.GetType(), FNAM);
   EXPECT_EQ(copy.GetSize(), 12);
   EXPECT_STREQ(copy.GetName(), "Iron Dagger");
-  EXPECT_NE(copy.GetName(), source.GetName());
-  EXPECT_EQ(copy.GetData(), nullptr);
+  EXPECT_NE(copy.GetName(), source.GetName());  // a text of its own
 
   auto find = [&](const char* pText) {
     CEsmFindData data{reinterpret_cast<const uint8_t*>(pText), static_cast<int32_t>(std::char_traits<char>::length(pText))};
