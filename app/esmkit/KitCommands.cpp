@@ -461,7 +461,7 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
   std::vector<std::string> columns = ColumnStart(withFile);
   for (const auto& field : fields) columns.emplace_back(GetEsmFieldName(field.first));
   CKitTable table(std::move(columns));
-  table.GetRows().reserve(rows.size());
+  table.Reserve(rows.size());
   for (const CRow& row : rows) {
     std::vector<std::string> cells = RowStart(withFile, *row.pSource, context.Encoding, row.pRecord);
     for (const auto& field : fields) cells.push_back(context.Encoding.ToUtf8(row.pRecord->GetFieldString(field.first)));

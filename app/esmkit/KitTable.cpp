@@ -9,7 +9,7 @@ constexpr size_t COLUMN_GAP = 2;
 // A column is never cut below this many characters to fit a narrow terminal.
 constexpr size_t MIN_COLUMN = 6;
 
-bool IsNumber(const std::string& text) {
+bool IsNumber(std::string_view text) {
   if (text.empty()) return false;
   size_t i = text[0] == '-' ? 1 : 0;
   if (i == text.size()) return false;
@@ -21,8 +21,8 @@ bool IsNumber(const std::string& text) {
 
 // A cell on one line: line breaks and tabs become blanks, so that a text of several
 // lines (a book, a description) keeps its row.
-const std::string& OneLine(const std::string& cell, std::string& scratch) {
-  if (cell.find_first_of("\r\n\t") == std::string::npos) return cell;
+std::string_view OneLine(std::string_view cell, std::string& scratch) {
+  if (cell.find_first_of("\r\n\t") == std::string_view::npos) return cell;
   scratch.clear();
   for (const char c : cell) {
     if (c == '\r') continue;
@@ -31,8 +31,8 @@ const std::string& OneLine(const std::string& cell, std::string& scratch) {
   return scratch;
 }
 
-void AppendCsvCell(std::string& out, const std::string& cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+void AppendCsvCell(std::string& out, std::string_view cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += cell;
     return;
   }
@@ -44,6 +44,20 @@ void AppendCsvCell(std::string& out, const std::string& cell) {
   out += '"';
 }
 }  // namespace
+
+void CKitTable::AddRow(const std::vector<std::string>& cells) {
+  for (size_t c = 0; c < m_Columns.size(); ++c) {
+    if (c < cells.size()) m_Text += cells[c];
+    m_Ends.push_back(m_Text.size());
+  }
+}
+
+std::string_view CKitTable::GetCell(size_t row, size_t column) const {
+  const size_t i = row * m_Columns.size() + column;
+  if (column >= m_Columns.size() || i >= m_Ends.size()) return {};
+  const size_t start = i > 0 ? m_Ends[i - 1] : 0;
+  return std::string_view(m_Text).substr(start, m_Ends[i] - start);
+}
 
 bool ParseKitFormat(const std::string& name, EKitFormat& format) {
   if (name == "table") format = EKitFormat::Table;
@@ -70,11 +84,13 @@ std::string CKitTable::FormatTable(size_t width) const {
   std::vector<bool> numeric(count, true);
   std::string scratch;
   for (size_t c = 0; c < count; ++c) widths[c] = KitDisplayWidth(m_Columns[c]);
-  for (const auto& row : m_Rows) {
+  const size_t rows = GetNumRows();
+  for (size_t r = 0; r < rows; ++r) {
     for (size_t c = 0; c < count; ++c) {
-      const size_t cellWidth = KitDisplayWidth(OneLine(row[c], scratch));
+      const std::string_view cell = GetCell(r, c);
+      const size_t cellWidth = KitDisplayWidth(OneLine(cell, scratch));
       if (cellWidth > widths[c]) widths[c] = cellWidth;
-      if (!row[c].empty() && !IsNumber(row[c])) numeric[c] = false;
+      if (!cell.empty() && !IsNumber(cell)) numeric[c] = false;
     }
   }
   // Too wide for the terminal: the widest column gives way, one character at a time,
@@ -101,50 +117,60 @@ std::string CKitTable::FormatTable(size_t width) const {
   }
 
   std::string out;
-  auto appendRow = [&](const std::vector<std::string>& cells, bool header) {
-    std::string line;
+  size_t lineWidth = COLUMN_GAP * (count > 0 ? count - 1 : 0);
+  for (const size_t w : widths) lineWidth += w;
+  out.reserve((rows + 1) * (lineWidth + 1));
+  std::string truncated;
+  auto appendRow = [&](auto cellAt, bool header) {
+    const size_t lineStart = out.size();
     for (size_t c = 0; c < count; ++c) {
-      const std::string cell = KitTruncate(OneLine(cells[c], scratch), widths[c]);
-      const size_t pad = widths[c] - KitDisplayWidth(cell);
+      std::string_view cell = OneLine(cellAt(c), scratch);
+      size_t cellWidth = KitDisplayWidth(cell);
+      if (cellWidth > widths[c]) {
+        truncated = KitTruncate(cell, widths[c]);
+        cell = truncated;
+        cellWidth = KitDisplayWidth(truncated);
+      }
+      const size_t pad = widths[c] - cellWidth;
       const bool last = c + 1 == count;
       if (numeric[c] && !header) {
-        line.append(pad, ' ');
-        line += cell;
+        out.append(pad, ' ');
+        out += cell;
       } else {
-        line += cell;
-        if (!last) line.append(pad, ' ');
+        out += cell;
+        if (!last) out.append(pad, ' ');
       }
-      if (!last) line.append(COLUMN_GAP, ' ');
+      if (!last) out.append(COLUMN_GAP, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
+    while (out.size() > lineStart && out.back() == ' ') out.pop_back();
     out += '\n';
   };
-  appendRow(m_Columns, true);
-  for (const auto& row : m_Rows) appendRow(row, false);
+  appendRow([&](size_t c) { return std::string_view(m_Columns[c]); }, true);
+  for (size_t r = 0; r < rows; ++r) appendRow([&](size_t c) { return GetCell(r, c); }, false);
   return out;
 }
 
 std::string CKitTable::FormatCsv() const {
   std::string out;
-  auto appendRow = [&](const std::vector<std::string>& cells) {
-    for (size_t c = 0; c < cells.size(); ++c) {
+  out.reserve(m_Text.size() + m_Ends.size() + GetNumRows() * 2 + 64);
+  auto appendRow = [&](auto cellAt) {
+    for (size_t c = 0; c < m_Columns.size(); ++c) {
       if (c > 0) out += ',';
-      AppendCsvCell(out, cells[c]);
+      AppendCsvCell(out, cellAt(c));
     }
     out += "\r\n";
   };
-  appendRow(m_Columns);
-  for (const auto& row : m_Rows) appendRow(row);
+  appendRow([&](size_t c) { return std::string_view(m_Columns[c]); });
+  for (size_t r = 0; r < GetNumRows(); ++r) appendRow([&](size_t c) { return GetCell(r, c); });
   return out;
 }
 
 std::string CKitTable::FormatJson(bool lines) const {
   std::string out;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  for (const auto& row : m_Rows) {
+  for (size_t r = 0; r < GetNumRows(); ++r) {
     nlohmann::ordered_json object;
-    for (size_t c = 0; c < m_Columns.size(); ++c) object[m_Columns[c]] = row[c];
+    for (size_t c = 0; c < m_Columns.size(); ++c) object[m_Columns[c]] = std::string(GetCell(r, c));
     if (lines) {
       out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       out += '\n';

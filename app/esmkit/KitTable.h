@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class EKitFormat { Table, Csv, Json, JsonLines };
@@ -14,10 +15,14 @@ class CKitTable {
  public:
   explicit CKitTable(std::vector<std::string> columns) : m_Columns(std::move(columns)) {}
 
-  // A row of as many cells as there are columns; its cells are moved from.
-  void AddRow(std::vector<std::string>& cells) { m_Rows.push_back(std::move(cells)); }
-  size_t GetNumRows() const { return m_Rows.size(); }
-  std::vector<std::vector<std::string>>& GetRows() { return m_Rows; }
+  // A row of as many cells as there are columns (missing cells are empty).
+  void AddRow(const std::vector<std::string>& cells);
+  void Reserve(size_t rows) {
+    m_Ends.reserve(rows * m_Columns.size());
+    m_Text.reserve(rows * m_Columns.size() * 16);  // most cells are IDs and short names
+  }
+  size_t GetNumRows() const { return m_Columns.empty() ? 0 : m_Ends.size() / m_Columns.size(); }
+  std::string_view GetCell(size_t row, size_t column) const;
 
   // The whole table in the format. A table for a person fits `width` characters
   // (0: no limit) by cutting its widest cells; the other formats are never cut.
@@ -29,7 +34,10 @@ class CKitTable {
   std::string FormatJson(bool lines) const;
 
   std::vector<std::string> m_Columns;
-  std::vector<std::vector<std::string>> m_Rows;
+  // Every cell's text one after another, in one block: a table of many rows costs
+  // few allocations. m_Ends[i] is where cell i ends.
+  std::string m_Text;
+  std::vector<size_t> m_Ends;
 };
 
 // Writes the bytes to the stream in one call; false when the write failed.
