@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) and runs it for the given number of seconds on as many jobs as asked,
-# seeded from ../shared/corpus (when present) and the sample master.
+# seeded from ../shared/corpus (when present), the sample master and a small
+# master-shaped file (every record type).
 #   fuzz/run-fuzz.sh [seconds=600] [jobs=1]
 # Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings; the grown
 # corpus in build-fuzz/corpus.
@@ -12,9 +13,10 @@ jobs=${2:-1}
 dir="$ROOT/build-fuzz"
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
   -DESM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target esm_fuzz make_sample
+cmake --build "$dir" --target esm_fuzz make_sample make_master
 mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings"
 "$dir/make_sample" "$dir/seeds/sample.esm"
+"$dir/make_master" "$dir/seeds/master_shaped.esm" 0.003
 if [ -d "$ROOT/../shared/corpus" ]; then
   find "$ROOT/../shared/corpus" -maxdepth 1 -type f \( -name '*.esp' -o -name '*.esm' \) -exec cp -f {} "$dir/seeds/" \;
 fi
