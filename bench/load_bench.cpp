@@ -60,6 +60,43 @@ const std::vector<std::string>& LoadOrder() {
   return s_Paths;
 }
 
+// The master's own records spread over 200 files (each with the master's header), so
+// that one file and many can be compared byte for byte.
+const std::vector<std::string>& SplitMaster() {
+  static const std::vector<std::string> s_Paths = [] {
+    const fs::path folder = BenchFolder() / "split";
+    fs::create_directories(folder);
+    std::vector<std::string> paths;
+    std::vector<uint8_t> data(fs::file_size(MasterFile()));
+    FILE* pIn = std::fopen(MasterFile().c_str(), "rb");
+    const size_t got = pIn != nullptr ? std::fread(data.data(), 1, data.size(), pIn) : 0;
+    if (pIn != nullptr) std::fclose(pIn);
+    if (got != data.size() || data.size() < 16) return paths;
+    // Record boundaries, the header first.
+    std::vector<size_t> starts;
+    for (size_t position = 0; position + 16 <= data.size(); position += 16 + LoadU32(&data[position + 4])) {
+      starts.push_back(position);
+    }
+    starts.push_back(data.size());
+    const size_t header = starts[1];
+    const size_t perFile = (data.size() - header) / LOAD_ORDER_PLUGINS + 1;
+    size_t record = 1;
+    for (int i = 0; i < LOAD_ORDER_PLUGINS && record + 1 < starts.size(); ++i) {
+      const size_t first = starts[record];
+      while (record + 1 < starts.size() && starts[record] - first < perFile) ++record;
+      char name[32];
+      std::snprintf(name, sizeof(name), "part%03d.esp", i);
+      paths.push_back((folder / name).string());
+      FILE* pOut = std::fopen(paths.back().c_str(), "wb");
+      std::fwrite(data.data(), 1, header, pOut);
+      std::fwrite(data.data() + first, 1, starts[record] - first, pOut);
+      std::fclose(pOut);
+    }
+    return paths;
+  }();
+  return s_Paths;
+}
+
 int64_t FileBytes(const std::vector<std::string>& paths) {
   int64_t bytes = 0;
   for (const std::string& path : paths) bytes += static_cast<int64_t>(fs::file_size(path));
@@ -191,9 +228,21 @@ void BM_LoadOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadOrder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The master's bytes spread over 200 files, read one after another.
+void BM_LoadSplitMaster(benchmark::State& state) {
+  const std::vector<std::string>& paths = SplitMaster();
+  for (auto _ : state) {
+    for (const CEsmLoadedFile& file : LoadEsmFiles(paths, 1)) {
+      if (!file.Ok) state.SkipWithError("read failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes(paths));
+}
+BENCHMARK(BM_LoadSplitMaster)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- the summary ----
 
-// Keeps every run's real time per iteration and bytes per second, by name.
+// Keeps every run's real time per iteration, by name.
 class CSummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -202,13 +251,10 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
       // A single run, or the median of repeated ones.
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.str();
-      Times[name] = run.GetAdjustedRealTime();
-      const auto bytes = run.counters.find("bytes_per_second");
-      if (bytes != run.counters.end()) Rates[name] = bytes->second.value;
+      Times[run.run_name.str()] = run.GetAdjustedRealTime();
     }
   }
-  std::map<std::string, double> Times, Rates;
+  std::map<std::string, double> Times;  // milliseconds per iteration
 };
 
 // The peak resident memory, in bytes, of a fresh process of this program that runs
@@ -268,16 +314,19 @@ void PrintSummary(const CSummaryReporter& summary) {
   std::printf("\n--- ratios ---\n");
   PrintRatio(summary, "esm2xml job / plain scan (time)", "BM_Esm2xmlJob/real_time", "BM_PlainScan/real_time");
   PrintRatio(summary, "load order one by one / on every core", "BM_LoadOrder/1/real_time", "BM_LoadOrder/0/real_time");
-  const auto base = summary.Rates.find("BM_LoadFile/1/real_time");
-  for (const char* pName : {"BM_LoadFile/2/real_time", "BM_LoadFile/4/real_time"}) {
-    const auto rate = summary.Rates.find(pName);
-    if (base == summary.Rates.end() || rate == summary.Rates.end() || rate->second <= 0) continue;
-    std::printf("%-44s %6.2fx\n", (std::string("time per MB, ") + pName + " / x1").c_str(), base->second / rate->second);
-  }
-  const std::vector<std::string> orderPaths = LoadOrder();
-  const auto order = summary.Rates.find("BM_LoadOrder/1/real_time");
-  if (base != summary.Rates.end() && order != summary.Rates.end() && order->second > 0) {
-    std::printf("%-44s %6.2fx\n", "time per MB, 200 plugins / one master", base->second / order->second);
+  // Milliseconds per megabyte of a run, 0 when it did not run.
+  auto perMegabyte = [&](const char* pName, const std::vector<std::string>& paths) {
+    const auto time = summary.Times.find(pName);
+    return time == summary.Times.end() ? 0.0 : time->second / (static_cast<double>(FileBytes(paths)) / 1e6);
+  };
+  const double base = perMegabyte("BM_LoadFile/1/real_time", {MasterFile(1)});
+  const std::pair<const char*, double> growth[] = {
+      {"time per MB, 2x master / 1x", perMegabyte("BM_LoadFile/2/real_time", {MasterFile(2)})},
+      {"time per MB, 4x master / 1x", perMegabyte("BM_LoadFile/4/real_time", {MasterFile(4)})},
+      {"time per MB, master in 200 files / 1 file", perMegabyte("BM_LoadSplitMaster/real_time", SplitMaster())},
+  };
+  for (const auto& [pLabel, perMB] : growth) {
+    if (base > 0 && perMB > 0) std::printf("%-44s %6.2fx  (%.2f / %.2f ms per MB)\n", pLabel, perMB / base, perMB, base);
   }
 
   const std::string path = MasterFile();
