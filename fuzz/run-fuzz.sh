@@ -3,17 +3,21 @@
 # Sanitizer) and runs it for the given number of seconds on as many jobs as asked,
 # seeded from ../shared/corpus (when present), the sample master and a small
 # master-shaped file (every record type).
-#   fuzz/run-fuzz.sh [seconds=600] [jobs=1]
+#   fuzz/run-fuzz.sh [seconds=600] [jobs=1] [target=file]
+# target "file" runs esm_fuzz (any bytes as a record file); "api" runs esm_api_fuzz
+# (the library's own records changed through the API; its corpus in
+# build-fuzz/api-corpus).
 # Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings; the grown
 # corpus in build-fuzz/corpus.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 jobs=${2:-1}
+target=${3:-file}
 dir="$ROOT/build-fuzz"
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
   -DESM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target esm_fuzz make_sample make_master
+cmake --build "$dir" --target esm_fuzz esm_api_fuzz make_sample make_master
 mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings"
 "$dir/make_sample" "$dir/seeds/sample.esm"
 "$dir/make_master" "$dir/seeds/master_shaped.esm" 0.003
@@ -21,5 +25,10 @@ if [ -d "$ROOT/../shared/corpus" ]; then
   find "$ROOT/../shared/corpus" -maxdepth 1 -type f \( -name '*.esp' -o -name '*.esm' \) -exec cp -f {} "$dir/seeds/" \;
 fi
 cd "$dir/findings"
+if [ "$target" = api ]; then
+  mkdir -p "$dir/api-corpus"
+  exec "$dir/esm_api_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 -timeout=60 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$dir/api-corpus"
+fi
 "$dir/esm_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=262144 -timeout=60 \
   -rss_limit_mb=4096 -print_final_stats=1 "$dir/corpus" "$dir/seeds"
