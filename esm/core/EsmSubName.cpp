@@ -201,7 +201,19 @@ bool TEsmSubFixedName<N>::IsUsed(const char* pID) {
 
 template class TEsmSubFixedName<32>;
 
-bool CEsmSubName32::WriteData(CGenFile& file) { return file.WriteBlock(m_Name, 32); }
+bool CEsmSubName32::ReadData(CGenFile& file) {
+  m_ReadForm = false;
+  if (!TEsmSubFixedName<32>::ReadData(file)) return false;
+  // A negative size has no bytes to keep: such a name is written whole.
+  m_ReadForm = m_RecordSize >= 0;
+  m_FormSize = m_ReadForm ? m_RecordSize : 32;
+  return true;
+}
+
+bool CEsmSubName32::WriteData(CGenFile& file) {
+  const int32_t size = GetRecordSize();
+  return size <= 0 || file.WriteBlock(m_Name, static_cast<size_t>(size));
+}
 
 void CEsmSubName32::Copy(const CEsmSubRecord* pOther) {
   const char* pText = NameKindText(pOther);
@@ -211,15 +223,24 @@ void CEsmSubName32::Copy(const CEsmSubRecord* pOther) {
     m_RecordSize = 32;
     return;
   }
+  if (pOther == this) return;
   Destroy();
   m_Type = pOther->GetType();
   m_RecordSize = 32;
-  StoreName(pText);
+  if (const auto* pSame = dynamic_cast<const CEsmSubName32*>(pOther)) {
+    // The same kind copies the bytes in the form the source would write them.
+    std::memcpy(m_Name, pSame->m_Name, sizeof(m_Name));
+    m_ReadForm = pSame->m_ReadForm;
+    m_FormSize = pSame->m_FormSize;
+    return;
+  }
+  SetName(pText);
 }
 
 void CEsmSubName32::CreateNew() {
   Destroy();
   m_RecordSize = 32;
+  m_ReadForm = false;
 }
 
 bool CEsmSubName512::ReadData(CGenFile& file) {

@@ -60,15 +60,24 @@ class TEsmSubFixedName : public CEsmSubRecord {
   char m_Name[N + 1];
 };
 
-// A text of at most 32 characters, always written as 32 bytes.
+// A text of at most 32 characters, written as 32 bytes. One read from a file keeps
+// the size the file gave it (a shorter block) until it is set.
 class CEsmSubName32 : public TEsmSubFixedName<32> {
  public:
   CEsmSubName32() { m_RecordSize = 32; }
+  bool ReadData(CGenFile& file) override;
   bool WriteData(CGenFile& file) override;
   void Copy(const CEsmSubRecord* pOther) override;
   void CreateNew() override;
-  int32_t GetRecordSize() const override { return 32; }
-  void SetName(const char* pText) { StoreName(pText); }
+  int32_t GetRecordSize() const override { return m_ReadForm ? m_FormSize : 32; }
+  void SetName(const char* pText) {
+    StoreName(pText);
+    m_ReadForm = false;
+  }
+
+ private:
+  bool m_ReadForm = false;
+  int32_t m_FormSize = 32;
 };
 
 // A text of at most 512 characters, written as many bytes as its size says: a text

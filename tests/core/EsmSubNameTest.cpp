@@ -185,18 +185,23 @@ TEST_F(EsmSubKindTest, NameCopiedFromARawSubrecordTakesItsBytes) {
 
 // ---- CEsmSubName32 and CEsmSubName512 ----
 
-TEST_F(EsmSubKindTest, Name32ReadsUpToItsSizeAndAlwaysWrites32Bytes) {
+// A fixed name read from a file is written back, and copied, with the size the file
+// gave it (a shorter block stays short); once set it is written as 32 bytes. A
+// negative size has no bytes to keep and is written whole.
+TEST_F(EsmSubKindTest, Name32KeepsTheFileSizeUntilSet) {
   struct Row {
     int32_t Size;
     Bytes Data;
     std::string Text;
     int64_t End;
+    Bytes Written;
   };
   const Row rows[] = {
-      {10, Str("abcdefghijKLM"), "abcdefghij", 10},
-      {32, Str(k32), k32, 32},
-      {0, Str("abc"), "", 0},
-      {-5, Str("abc"), "", 0},
+      {10, Str("abcdefghijKLM"), "abcdefghij", 10, Str("abcdefghij")},
+      {5, Cat(Str("ab"), Zeros(1), Str("cd")), "ab", 5, Cat(Str("ab"), Zeros(1), Str("cd"))},
+      {32, Str(k32), k32, 32, Str(k32)},
+      {0, Str("abc"), "", 0, {}},
+      {-5, Str("abc"), "", 0, Fixed("", 32)},
   };
   for (const Row& row : rows) {
     CEsmSubName32 sub;
@@ -206,8 +211,17 @@ TEST_F(EsmSubKindTest, Name32ReadsUpToItsSizeAndAlwaysWrites32Bytes) {
     ASSERT_TRUE(ReadSub(sub, row.Size, row.Data, &end)) << row.Size;
     EXPECT_EQ(end, row.End);
     EXPECT_EQ(std::string(sub.GetName()), row.Text) << row.Size;
-    EXPECT_EQ(sub.GetRecordSize(), 32);
-    const Written written = WrittenData(sub);
+    EXPECT_EQ(sub.GetRecordSize(), static_cast<int32_t>(row.Written.size())) << row.Size;
+    Written written = WrittenData(sub);
+    EXPECT_EQ(written.HeaderSize, static_cast<int32_t>(row.Written.size()));
+    EXPECT_TRUE(SameBytes(written.Data, row.Written)) << row.Size;
+
+    CEsmSubName32 copy;
+    copy.Copy(&sub);
+    EXPECT_TRUE(SameBytes(WrittenData(copy).Data, row.Written)) << row.Size;
+
+    sub.SetName(row.Text.c_str());
+    written = WrittenData(sub);
     EXPECT_EQ(written.HeaderSize, 32);
     EXPECT_TRUE(SameBytes(written.Data, Fixed(row.Text, 32))) << row.Size;
   }
