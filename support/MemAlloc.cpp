@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "support/LogFile.h"
 
@@ -11,15 +12,94 @@ void OutOfMemory(size_t bytes) {
   throw "Out of Memory!";
 }
 
+namespace {
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr size_t SLAB = size_t{32} << 20;
+// Blocks up to this size share slabs; larger ones are mappings of their own.
+constexpr size_t MAX_CARVED = size_t{4} << 20;
+constexpr size_t CARVE_ALIGN = 64;
+
+// Smaller blocks (the bytes of a plugin) are carved one after another from shared
+// slabs: a mapping of their own would be too small for huge pages, and filling it
+// would fault in every 4 KB page. A slab starts on a multiple of its size, so a
+// block finds its slab's header by rounding its address down; the slab is unmapped
+// when its last block is freed and it no longer takes new ones.
+struct CSlab {
+  size_t Live;  // blocks not yet freed, plus one while the slab is the current one
+  uint8_t* pCursor;
+};
+std::mutex s_SlabLock;
+CSlab* s_pCurrentSlab = nullptr;
+
+CSlab* SlabOf(const uint8_t* pBlock) {
+  return reinterpret_cast<CSlab*>(reinterpret_cast<uintptr_t>(pBlock) & ~(SLAB - 1));
+}
+
+// Drops one of the slab's counts; the caller holds the lock. True when the slab is
+// to be unmapped.
+bool DropSlabCount(CSlab* pSlab) { return --pSlab->Live == 0; }
+
+uint8_t* CarveBlock(size_t bytes) {
+  const size_t rounded = (bytes + CARVE_ALIGN - 1) & ~(CARVE_ALIGN - 1);
+  CSlab* pRetired = nullptr;
+  uint8_t* pBlock = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(s_SlabLock);
+    CSlab* pSlab = s_pCurrentSlab;
+    const uint8_t* pEnd = reinterpret_cast<const uint8_t*>(pSlab) + SLAB;
+    if (pSlab == nullptr || static_cast<size_t>(pEnd - pSlab->pCursor) < rounded) {
+      uint8_t* pMapping = MapAligned(SLAB, SLAB);
+      if (pMapping == nullptr) return nullptr;
+      if (pSlab != nullptr && DropSlabCount(pSlab)) pRetired = pSlab;
+      pSlab = reinterpret_cast<CSlab*>(pMapping);
+      pSlab->Live = 1;
+      pSlab->pCursor = pMapping + CARVE_ALIGN;
+      s_pCurrentSlab = pSlab;
+    }
+    pBlock = pSlab->pCursor;
+    pSlab->pCursor += rounded;
+    ++pSlab->Live;
+  }
+  if (pRetired != nullptr) munmap(pRetired, SLAB);
+  return pBlock;
+}
+
+void FreeCarvedBlock(uint8_t* pBlock) {
+  CSlab* pSlab = SlabOf(pBlock);
+  {
+    const std::lock_guard<std::mutex> guard(s_SlabLock);
+    if (!DropSlabCount(pSlab)) return;
+  }
+  munmap(pSlab, SLAB);
+}
+}  // namespace
+
+uint8_t* MapAligned(size_t bytes, size_t alignment) {
+  void* pMapping = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pMapping == MAP_FAILED) return nullptr;
+  uint8_t* pStart = static_cast<uint8_t*>(pMapping);
+  uint8_t* pAligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(pStart) + alignment - 1) & ~(alignment - 1));
+  if (pAligned > pStart) munmap(pStart, static_cast<size_t>(pAligned - pStart));
+  uint8_t* pTail = pAligned + bytes;
+  const size_t tail = static_cast<size_t>(pStart + bytes + alignment - pTail);
+  if (tail > 0) munmap(pTail, tail);
+  // Fewer, larger pages make filling the block cheaper; without them it still works.
+  madvise(pAligned, bytes, MADV_HUGEPAGE);
+  return pAligned;
+}
+
 uint8_t* AllocateLargeBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* pBlock = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pBlock == MAP_FAILED) return nullptr;
-  // Fewer, larger pages make filling the block cheaper; without them it still works.
-  madvise(pBlock, bytes, MADV_HUGEPAGE);
-  return static_cast<uint8_t*>(pBlock);
+  if (bytes <= MAX_CARVED) return CarveBlock(bytes);
+  return MapAligned((bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), HUGE_PAGE);
 }
 
 void FreeLargeBlock(uint8_t* pBlock, size_t bytes) {
-  if (pBlock != nullptr) munmap(pBlock, bytes);
+  if (pBlock == nullptr) return;
+  if (bytes <= MAX_CARVED) {
+    FreeCarvedBlock(pBlock);
+    return;
+  }
+  munmap(pBlock, (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
 }

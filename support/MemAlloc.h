@@ -29,3 +29,8 @@ T* NewArray(size_t count) {
 // needs no such block. Freed with FreeLargeBlock and the same size.
 uint8_t* AllocateLargeBlock(size_t bytes);
 void FreeLargeBlock(uint8_t* pBlock, size_t bytes);
+
+// A fresh zero-filled mapping of `bytes` starting on a multiple of `alignment` (a
+// power of two), backed by huge pages where the system offers them; null when it
+// cannot be had. Freed with munmap.
+uint8_t* MapAligned(size_t bytes, size_t alignment);

@@ -1,6 +1,5 @@
 #include "support/Pool.h"
 
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -80,18 +79,10 @@ bool AdoptOrphan() {
 // A new chunk on a huge-page boundary, so that the system can back it with few
 // large pages: touching many small blocks then costs few page faults.
 bool NewChunk() {
-  void* pMapping = mmap(nullptr, CHUNK + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pMapping == MAP_FAILED) return false;
-  uint8_t* pStart = static_cast<uint8_t*>(pMapping);
-  uint8_t* pAligned =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(pStart) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
-  if (pAligned > pStart) munmap(pStart, static_cast<size_t>(pAligned - pStart));
-  uint8_t* pTail = pAligned + CHUNK;
-  const size_t tail = static_cast<size_t>(pStart + CHUNK + HUGE_PAGE - pTail);
-  if (tail > 0) munmap(pTail, tail);
-  madvise(pAligned, CHUNK, MADV_HUGEPAGE);
-  t_State.pCursor = pAligned;
-  t_State.pEnd = pAligned + CHUNK;
+  uint8_t* pChunk = MapAligned(CHUNK, HUGE_PAGE);
+  if (pChunk == nullptr) return false;
+  t_State.pCursor = pChunk;
+  t_State.pEnd = pChunk + CHUNK;
   return true;
 }
 
