@@ -21,6 +21,7 @@
 #include "MasterWriter.h"
 #include "app/ObjectList.h"
 #include "esm/core/EsmBytes.h"
+#include "esm/core/EsmFile.h"
 #include "esm/core/EsmLoadOrder.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +241,39 @@ void BM_LoadSplitMaster(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSplitMaster)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Inputs of one shape each (see EInputShape) at 8 and 32 MB: the time per megabyte
+// must not grow with the input, whatever its shape.
+constexpr int64_t SHAPE_SMALL_MB = 8;
+constexpr int64_t SHAPE_LARGE_MB = 32;
+
+std::string ShapeFile(int64_t shape, int64_t megabytes) {
+  const std::string path =
+      (BenchFolder() / ("shape" + std::to_string(shape) + "_" + std::to_string(megabytes) + "mb.esm")).string();
+  if (!fs::exists(path)) WriteInputShape(path.c_str(), ALL_INPUT_SHAPES[shape], megabytes << 20);
+  return path;
+}
+
+void BM_LoadShape(benchmark::State& state) {
+  const std::string path = ShapeFile(state.range(0), state.range(1));
+  // One load first, untimed: the first touch of fresh memory is dear here, and a
+  // larger input runs fewer times, so without it the first touch would weigh more
+  // in the larger input's time.
+  {
+    CEsmFile warm;
+    warm.Read(path.c_str());
+  }
+  for (auto _ : state) {
+    CEsmFile file;
+    if (!file.Read(path.c_str())) state.SkipWithError("read failed");
+  }
+  state.SetLabel(InputShapeName(ALL_INPUT_SHAPES[state.range(0)]));
+  state.SetBytesProcessed(state.iterations() * FileBytes({path}));
+}
+BENCHMARK(BM_LoadShape)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(ALL_INPUT_SHAPES) - 1, 1), {SHAPE_SMALL_MB, SHAPE_LARGE_MB}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- the summary ----
 
 // Keeps every run's real time per iteration, by name.
@@ -327,6 +361,18 @@ void PrintSummary(const CSummaryReporter& summary) {
   };
   for (const auto& [pLabel, perMB] : growth) {
     if (base > 0 && perMB > 0) std::printf("%-44s %6.2fx  (%.2f / %.2f ms per MB)\n", pLabel, perMB / base, perMB, base);
+  }
+
+  for (int64_t shape = 0; shape < static_cast<int64_t>(std::size(ALL_INPUT_SHAPES)); ++shape) {
+    auto name = [&](int64_t megabytes) {
+      return "BM_LoadShape/" + std::to_string(shape) + "/" + std::to_string(megabytes) + "/real_time";
+    };
+    const double small = perMegabyte(name(SHAPE_SMALL_MB).c_str(), {ShapeFile(shape, SHAPE_SMALL_MB)});
+    const double large = perMegabyte(name(SHAPE_LARGE_MB).c_str(), {ShapeFile(shape, SHAPE_LARGE_MB)});
+    const std::string label = std::string("time per MB, 4x ") + InputShapeName(ALL_INPUT_SHAPES[shape]) + " / 1x";
+    if (small > 0 && large > 0) {
+      std::printf("%-44s %6.2fx  (%.2f / %.2f ms per MB)\n", label.c_str(), large / small, large, small);
+    }
   }
 
   const std::string path = MasterFile();

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -30,6 +31,7 @@ struct CSlab {
 };
 std::mutex s_SlabLock;
 CSlab* s_pCurrentSlab = nullptr;
+std::atomic<int64_t> s_LargeBytes{0};
 
 CSlab* SlabOf(const uint8_t* pBlock) {
   return reinterpret_cast<CSlab*>(reinterpret_cast<uintptr_t>(pBlock) & ~(SLAB - 1));
@@ -91,12 +93,17 @@ uint8_t* MapAligned(size_t bytes, size_t alignment) {
 
 uint8_t* AllocateLargeBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
-  if (bytes <= MAX_CARVED) return CarveBlock(bytes);
-  return MapAligned((bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), HUGE_PAGE);
+  uint8_t* pBlock =
+      bytes <= MAX_CARVED ? CarveBlock(bytes) : MapAligned((bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), HUGE_PAGE);
+  if (pBlock != nullptr) s_LargeBytes += static_cast<int64_t>(bytes);
+  return pBlock;
 }
+
+int64_t LargeBlockBytesInUse() { return s_LargeBytes; }
 
 void FreeLargeBlock(uint8_t* pBlock, size_t bytes) {
   if (pBlock == nullptr) return;
+  s_LargeBytes -= static_cast<int64_t>(bytes);
   if (bytes <= MAX_CARVED) {
     FreeCarvedBlock(pBlock);
     return;

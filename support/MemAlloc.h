@@ -29,6 +29,8 @@ T* NewArray(size_t count) {
 // needs no such block. Freed with FreeLargeBlock and the same size.
 uint8_t* AllocateLargeBlock(size_t bytes);
 void FreeLargeBlock(uint8_t* pBlock, size_t bytes);
+// Bytes of large blocks alive in the process.
+int64_t LargeBlockBytesInUse();
 
 // A fresh zero-filled mapping of `bytes` starting on a multiple of `alignment` (a
 // power of two), backed by huge pages where the system offers them; null when it

@@ -18,6 +18,7 @@
 // Under AddressSanitizer every block is its own heap block, so that it is checked.
 void* PoolAllocate(size_t bytes) { return std::malloc(bytes != 0 ? bytes : 1); }
 void PoolFree(void* pBlock, size_t) { std::free(pBlock); }
+int64_t PoolBytesInUse() { return 0; }
 #else
 namespace {
 constexpr size_t GRAIN = 16;
@@ -37,6 +38,7 @@ struct CPoolState {
   CFreeBlock* FreeLists[CLASSES];
   uint8_t* pCursor;
   uint8_t* pEnd;
+  int64_t BytesInUse;
 };
 thread_local CPoolState t_State;
 
@@ -90,6 +92,7 @@ bool NewChunk() {
 void* AllocateFromNewChunk(size_t sizeClass) {
   if (t_State.pCursor == nullptr) {
     (void)&t_Keeper;  // hands the state on when the thread ends
+    // The adopted state's count replaces this thread's; the block is counted there.
     if (AdoptOrphan()) return PoolAllocate((sizeClass + 1) * GRAIN);
   }
   if (!NewChunk()) return nullptr;
@@ -103,6 +106,7 @@ void* PoolAllocate(size_t bytes) {
   if (bytes > MAX_POOLED) return std::malloc(bytes);
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
   CPoolState& state = t_State;
+  state.BytesInUse += static_cast<int64_t>((sizeClass + 1) * GRAIN);
   if (CFreeBlock* pBlock = state.FreeLists[sizeClass]) {
     state.FreeLists[sizeClass] = pBlock->pNext;
     return pBlock;
@@ -122,8 +126,11 @@ void PoolFree(void* pBlock, size_t bytes) {
   }
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
   CPoolState& state = t_State;
+  state.BytesInUse -= static_cast<int64_t>((sizeClass + 1) * GRAIN);
   CFreeBlock* pFree = static_cast<CFreeBlock*>(pBlock);
   pFree->pNext = state.FreeLists[sizeClass];
   state.FreeLists[sizeClass] = pFree;
 }
+
+int64_t PoolBytesInUse() { return t_State.BytesInUse; }
 #endif

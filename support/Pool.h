@@ -6,6 +6,7 @@
 // freed by any thread.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "support/MemAlloc.h"
@@ -14,6 +15,9 @@
 void* PoolAllocate(size_t bytes);
 // Returns a block; `bytes` is the size it was allocated with.
 void PoolFree(void* pBlock, size_t bytes);
+// Bytes of pooled blocks this thread took less those it gave back (0 in builds where
+// every block is a heap block of its own): how much a load costs, for tests.
+int64_t PoolBytesInUse();
 
 // Class-level allocation through the pool, with the allocation-failure rule.
 #define ESM_POOLED_CLASS                                                                        \

@@ -76,23 +76,33 @@ class TPrtArray {
   T** end() const { return m_ppElements + m_Count; }
 
  private:
-  // realloc keeps the elements; for large blocks it remaps pages instead of copying,
-  // so growing by at most 1024 elements at a time stays linear in practice.
+  // The capacity follows the growth rule above, but the block behind it grows by at
+  // least half its size: growing a large array by 1024 elements at a time would copy
+  // (or remap) it again and again, which is quadratic in the number of elements. A
+  // shrink to the count gives the rest of the block back.
   void Resize(int32_t capacity) {
     if (capacity == 0) {
       std::free(m_ppElements);
       m_ppElements = nullptr;
-    } else {
-      const size_t bytes = sizeof(T*) * static_cast<size_t>(capacity);
+      m_Allocated = 0;
+    } else if (capacity > m_Allocated || capacity < m_Capacity) {
+      int32_t allocate = capacity;
+      if (capacity > m_Allocated) {
+        const int64_t geometric = int64_t{m_Allocated} + m_Allocated / 2;
+        if (geometric > allocate) allocate = geometric > INT32_MAX ? INT32_MAX : static_cast<int32_t>(geometric);
+      }
+      const size_t bytes = sizeof(T*) * static_cast<size_t>(allocate);
       T** ppNew = static_cast<T**>(std::realloc(m_ppElements, bytes));
       if (ppNew == nullptr) OutOfMemory(bytes);
       m_ppElements = ppNew;
+      m_Allocated = allocate;
     }
     m_Capacity = capacity;
   }
 
   T** m_ppElements = nullptr;
   int32_t m_Capacity = 0;
+  int32_t m_Allocated = 0;  // elements the block has room for, at least the capacity
   int32_t m_Count = 0;
   int32_t m_GrowBy = -1;
 };

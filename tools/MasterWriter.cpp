@@ -998,3 +998,93 @@ std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_
   }
   return paths;
 }
+
+const char* InputShapeName(EInputShape shape) {
+  switch (shape) {
+    case EInputShape::TinyRecords: return "tiny records";
+    case EInputShape::TinySubRecords: return "tiny subrecords";
+    case EInputShape::HugeRecord: return "one huge record";
+    case EInputShape::DeepCells: return "deep cells";
+    case EInputShape::EmptySubRecords: return "empty subrecords";
+    case EInputShape::EmptyRecords: return "empty records";
+    case EInputShape::BareReferences: return "bare references";
+  }
+  return "?";
+}
+
+bool WriteInputShape(const char* pPath, EInputShape shape, int64_t bytes) {
+  CRecordOut out(pPath);
+  if (!out.IsOpen()) return false;
+  WriteHeader(out, 0, nullptr, 0);
+  // Records of many subrecords stay below this size, so that a record's size never
+  // nears the 32-bit limit; the huge record is one record whatever the size.
+  constexpr int64_t LARGE_RECORD = int64_t{1} << 20;
+  char id[32];
+  int32_t count = 0;
+  while (out.GetBytes() < bytes) {
+    const int64_t recordStart = out.GetBytes();
+    const int64_t recordLimit = shape == EInputShape::HugeRecord ? bytes : LARGE_RECORD;
+    auto recordFull = [&](int64_t written) { return written >= recordLimit || recordStart + written >= bytes; };
+    std::snprintf(id, sizeof(id), "shape_%d", count++);
+    switch (shape) {
+      case EInputShape::TinyRecords: {
+        out.Begin("MISC");
+        out.Text("NAME", id);
+        uint8_t* p = out.Sub("MCDT", 12);
+        PutF(p, 0, 0.5f);
+        Put32(p, 4, 3);
+        out.End();
+        break;
+      }
+      case EInputShape::TinySubRecords:
+      case EInputShape::EmptySubRecords: {
+        out.Begin("STAT");
+        out.Text("NAME", id);
+        const int32_t size = shape == EInputShape::TinySubRecords ? 1 : 0;
+        for (int64_t written = 0; !recordFull(written); written += 8 + size) out.Sub("ZZZZ", size);
+        out.End();
+        break;
+      }
+      case EInputShape::HugeRecord: {
+        // One actor carrying an inventory as long as the file.
+        out.Begin("NPC_");
+        out.Text("NAME", id);
+        for (int64_t written = 0; !recordFull(written); written += 8 + 36) {
+          uint8_t* p = out.Sub("NPCO", 36);
+          Put32(p, 0, 1);
+          PutText(p, 4, "iron dagger", 32);
+        }
+        out.End();
+        break;
+      }
+      case EInputShape::DeepCells:
+      case EInputShape::BareReferences: {
+        out.Begin("CELL");
+        out.Text("NAME", id);
+        uint8_t* p = out.Sub("DATA", 12);
+        Put32(p, 0, 1);
+        int32_t reference = 0;
+        for (int64_t written = 0; !recordFull(written);) {
+          if (shape == EInputShape::BareReferences) {
+            out.Sub("FRMR", 0);
+            written += 8;
+            continue;
+          }
+          out.Long("FRMR", ++reference);
+          out.Text("NAME", "flora_tree_01");
+          out.Float("XSCL", 1.25f);
+          PutF(out.Sub("DATA", 24), 0, 100.0f);
+          written += 12 + 8 + 14 + 12 + 32;
+        }
+        out.End();
+        break;
+      }
+      case EInputShape::EmptyRecords:
+        // The class with the most state of its own, without a single subrecord.
+        out.Begin("NPC_");
+        out.End();
+        break;
+    }
+  }
+  return out.Patch(RECORD_COUNT_OFFSET, out.GetRecords()) && out.Close();
+}

@@ -19,3 +19,23 @@ std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_
 // The number of records of `pType` in a master written with `scale`; 0 for the header,
 // for INFO (their number per topic varies with the seed) and for unknown types.
 int32_t MasterShapedCount(const char* pType, double scale);
+
+// Inputs that stress the reader in one way each: many tiny records, records of many
+// tiny or empty subrecords, one record as large as the file, cells deep in
+// references, records without subrecords and references that are bare headers.
+enum class EInputShape {
+  TinyRecords,
+  TinySubRecords,
+  HugeRecord,
+  DeepCells,
+  EmptySubRecords,
+  EmptyRecords,
+  BareReferences,
+};
+constexpr EInputShape ALL_INPUT_SHAPES[] = {
+    EInputShape::TinyRecords,     EInputShape::TinySubRecords, EInputShape::HugeRecord,     EInputShape::DeepCells,
+    EInputShape::EmptySubRecords, EInputShape::EmptyRecords,   EInputShape::BareReferences,
+};
+const char* InputShapeName(EInputShape shape);
+// Writes a file of the shape of about `bytes` bytes (a little more: whole records).
+bool WriteInputShape(const char* pPath, EInputShape shape, int64_t bytes);
