@@ -440,15 +440,16 @@ class CListRows : public CKitRows {
  private:
   // Nearly every text is plain ASCII, the same in UTF-8: it is used where it lies.
   std::string_view Text(const char* pText, std::string& scratch) const {
-    const std::string_view text = pText != nullptr ? std::string_view(pText) : std::string_view();
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
+    if (pText == nullptr) return {};
+    size_t size = 0;
+    for (; pText[size] != '\0'; ++size) {
+      if (static_cast<unsigned char>(pText[size]) >= 0x80) {
         scratch.clear();
-        m_Encoding.AppendUtf8(scratch, text);
+        m_Encoding.AppendUtf8(scratch, pText);
         return scratch;
       }
     }
-    return text;
+    return std::string_view(pText, size);
   }
 
   const std::vector<CListRow>& m_Rows;

@@ -1,5 +1,7 @@
 #include "app/esmkit/KitTable.h"
 
+#include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "app/esmkit/KitText.h"
@@ -59,16 +61,28 @@ struct CCellLine {
   bool Breaks = false;
 };
 
+// Per byte: bit 0 when it starts a shown character (not a UTF-8 continuation byte,
+// not a carriage return, which is dropped), bit 1 when it breaks the line (a carriage
+// return, a line feed or a tab; the last two are shown as blanks).
+constexpr std::array<uint8_t, 256> CELL_BYTES = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (size_t c = 0; c < 256; ++c) bytes[c] = (c & 0xC0) == 0x80 ? 0 : 1;
+  bytes['\r'] = 2;
+  bytes['\n'] = bytes['\t'] = 3;
+  return bytes;
+}();
+
 CCellLine MeasureCell(std::string_view cell) {
-  CCellLine line;
-  for (const char ch : cell) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 && (c == '\r' || c == '\n' || c == '\t')) {
-      line.Breaks = true;
-      if (c == '\r') continue;
-    }
-    if ((c & 0xC0) != 0x80) ++line.Width;
+  size_t width = 0;
+  unsigned breaks = 0;
+  for (const char c : cell) {
+    const unsigned kind = CELL_BYTES[static_cast<unsigned char>(c)];
+    width += kind & 1;
+    breaks |= kind;
   }
+  CCellLine line;
+  line.Width = width;
+  line.Breaks = (breaks & 2) != 0;
   return line;
 }
 
