@@ -56,12 +56,16 @@ bool ParseFields(CKitContext& context, const std::vector<std::string>& names, bo
   return true;
 }
 
-int Finish(CKitContext& context, const std::string& text, bool allRead) {
-  if (!WriteKitOutput(context.pOut, text)) {
+int Finished(CKitContext& context, bool written, bool allRead) {
+  if (!written) {
     std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
     return KIT_EXIT_FAILURE;
   }
   return allRead ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int Finish(CKitContext& context, const std::string& text, bool allRead) {
+  return Finished(context, WriteKitOutput(context.pOut, text), allRead);
 }
 
 // The file column leads every row when several files are read.
@@ -402,6 +406,57 @@ bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsm
   }
   return true;
 }
+// ---- list ----
+
+struct CListRow {
+  CEsmRecord* pRecord;
+  const CKitSource* pSource;
+};
+
+// The cells of a list, formed from the records each time they are asked for: a list
+// of a whole master keeps no text of its own.
+class CListRows : public CKitRows {
+ public:
+  CListRows(const std::vector<CListRow>& rows, bool withFile, const std::vector<int32_t>& fields,
+            const CKitEncoding& encoding)
+      : m_Rows(rows), m_WithFile(withFile), m_Fields(fields), m_Encoding(encoding) {}
+
+  size_t GetNumRows() const override { return m_Rows.size(); }
+
+  std::string_view GetCell(size_t row, size_t column, std::string& scratch) const override {
+    const CListRow& line = m_Rows[row];
+    if (m_WithFile) {
+      if (column == 0) return line.pSource->Path;
+      --column;
+    }
+    if (column == 0) {
+      scratch = KitTypeText(line.pRecord->GetType());
+      return scratch;
+    }
+    if (column == 1) return Text(line.pRecord->GetID(), scratch);
+    return Text(line.pRecord->GetFieldString(m_Fields[column - 2]), scratch);
+  }
+
+ private:
+  // Nearly every text is plain ASCII, the same in UTF-8: it is used where it lies.
+  std::string_view Text(const char* pText, std::string& scratch) const {
+    if (pText == nullptr) return {};
+    size_t size = 0;
+    for (; pText[size] != '\0'; ++size) {
+      if (static_cast<unsigned char>(pText[size]) >= 0x80) {
+        scratch.clear();
+        m_Encoding.AppendUtf8(scratch, pText);
+        return scratch;
+      }
+    }
+    return std::string_view(pText, size);
+  }
+
+  const std::vector<CListRow>& m_Rows;
+  bool m_WithFile;
+  const std::vector<int32_t>& m_Fields;
+  const CKitEncoding& m_Encoding;
+};
 }  // namespace
 
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files) {
@@ -435,11 +490,7 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
   const std::string pattern = context.Encoding.FromUtf8(options.IDPattern);
   bool allRead = true;
   const CKitSources sources = LoadKitSources(options.Files, context.Load, context.pErr, allRead);
-  struct CRow {
-    CEsmRecord* pRecord;
-    const CKitSource* pSource;
-  };
-  std::vector<CRow> rows;
+  std::vector<CListRow> rows;
   for (const auto& source : sources) {
     for (CEsmRecord* pRecord : source->File.GetRecords()) {
       if (!HasType(types, pRecord->GetType())) continue;
@@ -448,7 +499,7 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
     }
   }
   if (!sortFields.empty()) {
-    std::stable_sort(rows.begin(), rows.end(), [&](const CRow& a, const CRow& b) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const CListRow& a, const CListRow& b) {
       for (const auto& [id, descending] : sortFields) {
         const int32_t order = a.pRecord->CompareFields(id, b.pRecord);
         if (order != 0) return descending ? order > 0 : order < 0;
@@ -459,15 +510,13 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
 
   const bool withFile = sources.size() > 1;
   std::vector<std::string> columns = ColumnStart(withFile);
-  for (const auto& field : fields) columns.emplace_back(GetEsmFieldName(field.first));
-  CKitTable table(std::move(columns));
-  table.Reserve(rows.size());
-  for (const CRow& row : rows) {
-    std::vector<std::string> cells = RowStart(withFile, *row.pSource, context.Encoding, row.pRecord);
-    for (const auto& field : fields) cells.push_back(context.Encoding.ToUtf8(row.pRecord->GetFieldString(field.first)));
-    table.AddRow(cells);
+  std::vector<int32_t> fieldIDs;
+  for (const auto& field : fields) {
+    columns.emplace_back(GetEsmFieldName(field.first));
+    fieldIDs.push_back(field.first);
   }
-  return Finish(context, table.Format(options.Format, context.Width), allRead);
+  const CListRows listRows(rows, withFile, fieldIDs, context.Encoding);
+  return Finished(context, WriteKitRows(context.pOut, columns, listRows, options.Format, context.Width), allRead);
 }
 
 int RunKitShow(CKitContext& context, const CKitSearchOptions& options) {

@@ -1,5 +1,7 @@
 #include "app/esmkit/KitTable.h"
 
+#include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "app/esmkit/KitText.h"
@@ -8,6 +10,39 @@ namespace {
 constexpr size_t COLUMN_GAP = 2;
 // A column is never cut below this many characters to fit a narrow terminal.
 constexpr size_t MIN_COLUMN = 6;
+// Bytes gathered before they are handed to the stream: large enough that writes are
+// few, small enough to stay in the cache.
+constexpr size_t OUTPUT_BLOCK = 256 * 1024;
+
+// The output as it is formed. With a stream it is handed over in blocks at the end
+// of a line; without one it is kept whole.
+class COutput {
+ public:
+  explicit COutput(FILE* pStream) : m_pStream(pStream) {
+    if (m_pStream != nullptr) m_Text.reserve(OUTPUT_BLOCK + OUTPUT_BLOCK / 4);
+  }
+
+  std::string& Text() { return m_Text; }
+  void EndLine() {
+    if (m_pStream != nullptr && m_Text.size() >= OUTPUT_BLOCK) Flush();
+  }
+  bool Failed() const { return m_Failed; }
+  bool Finish() {
+    if (m_pStream == nullptr) return true;
+    Flush();
+    return std::fflush(m_pStream) == 0 && !m_Failed;
+  }
+
+ private:
+  void Flush() {
+    if (!m_Failed && std::fwrite(m_Text.data(), 1, m_Text.size(), m_pStream) != m_Text.size()) m_Failed = true;
+    m_Text.clear();
+  }
+
+  FILE* m_pStream;
+  std::string m_Text;
+  bool m_Failed = false;
+};
 
 bool IsNumber(std::string_view text) {
   if (text.empty()) return false;
@@ -19,10 +54,41 @@ bool IsNumber(std::string_view text) {
   return true;
 }
 
+// What a cell takes on one line: the characters shown (a UTF-8 sequence is one, a
+// carriage return none) and whether it holds line breaks or tabs to be blanked.
+struct CCellLine {
+  size_t Width = 0;
+  bool Breaks = false;
+};
+
+// Per byte: bit 0 when it starts a shown character (not a UTF-8 continuation byte,
+// not a carriage return, which is dropped), bit 1 when it breaks the line (a carriage
+// return, a line feed or a tab; the last two are shown as blanks).
+constexpr std::array<uint8_t, 256> CELL_BYTES = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (size_t c = 0; c < 256; ++c) bytes[c] = (c & 0xC0) == 0x80 ? 0 : 1;
+  bytes['\r'] = 2;
+  bytes['\n'] = bytes['\t'] = 3;
+  return bytes;
+}();
+
+CCellLine MeasureCell(std::string_view cell) {
+  size_t width = 0;
+  unsigned breaks = 0;
+  for (const char c : cell) {
+    const unsigned kind = CELL_BYTES[static_cast<unsigned char>(c)];
+    width += kind & 1;
+    breaks |= kind;
+  }
+  CCellLine line;
+  line.Width = width;
+  line.Breaks = (breaks & 2) != 0;
+  return line;
+}
+
 // A cell on one line: line breaks and tabs become blanks, so that a text of several
 // lines (a book, a description) keeps its row.
 std::string_view OneLine(std::string_view cell, std::string& scratch) {
-  if (cell.find_first_of("\r\n\t") == std::string_view::npos) return cell;
   scratch.clear();
   for (const char c : cell) {
     if (c == '\r') continue;
@@ -31,66 +97,20 @@ std::string_view OneLine(std::string_view cell, std::string& scratch) {
   return scratch;
 }
 
-void AppendCsvCell(std::string& out, std::string_view cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += cell;
-    return;
-  }
-  out += '"';
-  for (const char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-}  // namespace
-
-void CKitTable::AddRow(const std::vector<std::string>& cells) {
-  for (size_t c = 0; c < m_Columns.size(); ++c) {
-    if (c < cells.size()) m_Text += cells[c];
-    m_Ends.push_back(m_Text.size());
-  }
-}
-
-std::string_view CKitTable::GetCell(size_t row, size_t column) const {
-  const size_t i = row * m_Columns.size() + column;
-  if (column >= m_Columns.size() || i >= m_Ends.size()) return {};
-  const size_t start = i > 0 ? m_Ends[i - 1] : 0;
-  return std::string_view(m_Text).substr(start, m_Ends[i] - start);
-}
-
-bool ParseKitFormat(const std::string& name, EKitFormat& format) {
-  if (name == "table") format = EKitFormat::Table;
-  else if (name == "csv") format = EKitFormat::Csv;
-  else if (name == "json") format = EKitFormat::Json;
-  else if (name == "jsonl") format = EKitFormat::JsonLines;
-  else return false;
-  return true;
-}
-
-std::string CKitTable::Format(EKitFormat format, size_t width) const {
-  switch (format) {
-    case EKitFormat::Table: return FormatTable(width);
-    case EKitFormat::Csv: return FormatCsv();
-    case EKitFormat::Json: return FormatJson(false);
-    case EKitFormat::JsonLines: return FormatJson(true);
-  }
-  return std::string();
-}
-
-std::string CKitTable::FormatTable(size_t width) const {
-  const size_t count = m_Columns.size();
+void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, size_t width, COutput& output) {
+  const size_t count = columns.size();
+  const size_t numRows = rows.GetNumRows();
   std::vector<size_t> widths(count);
   std::vector<bool> numeric(count, true);
-  std::string scratch;
-  for (size_t c = 0; c < count; ++c) widths[c] = KitDisplayWidth(m_Columns[c]);
-  const size_t rows = GetNumRows();
-  for (size_t r = 0; r < rows; ++r) {
+  std::string cellScratch;
+  for (size_t c = 0; c < count; ++c) widths[c] = KitDisplayWidth(columns[c]);
+  // The columns are measured first, without keeping any cell.
+  for (size_t r = 0; r < numRows; ++r) {
     for (size_t c = 0; c < count; ++c) {
-      const std::string_view cell = GetCell(r, c);
-      const size_t cellWidth = KitDisplayWidth(OneLine(cell, scratch));
+      const std::string_view cell = rows.GetCell(r, c, cellScratch);
+      const size_t cellWidth = MeasureCell(cell).Width;
       if (cellWidth > widths[c]) widths[c] = cellWidth;
-      if (!cell.empty() && !IsNumber(cell)) numeric[c] = false;
+      if (numeric[c] && !cell.empty() && !IsNumber(cell)) numeric[c] = false;
     }
   }
   // Too wide for the terminal: the widest column gives way, one character at a time,
@@ -116,16 +136,16 @@ std::string CKitTable::FormatTable(size_t width) const {
     }
   }
 
-  std::string out;
-  size_t lineWidth = COLUMN_GAP * (count > 0 ? count - 1 : 0);
-  for (const size_t w : widths) lineWidth += w;
-  out.reserve((rows + 1) * (lineWidth + 1));
+  std::string& out = output.Text();
+  std::string lineScratch;
   std::string truncated;
-  auto appendRow = [&](auto cellAt, bool header) {
+  auto writeLine = [&](auto cellAt, bool header) {
     const size_t lineStart = out.size();
     for (size_t c = 0; c < count; ++c) {
-      std::string_view cell = OneLine(cellAt(c), scratch);
-      size_t cellWidth = KitDisplayWidth(cell);
+      std::string_view cell = cellAt(c);
+      const CCellLine line = MeasureCell(cell);
+      size_t cellWidth = line.Width;
+      if (line.Breaks) cell = OneLine(cell, lineScratch);
       if (cellWidth > widths[c]) {
         truncated = KitTruncate(cell, widths[c]);
         cell = truncated;
@@ -142,47 +162,178 @@ std::string CKitTable::FormatTable(size_t width) const {
       }
       if (!last) out.append(COLUMN_GAP, ' ');
     }
-    while (out.size() > lineStart && out.back() == ' ') out.pop_back();
+    size_t end = out.size();
+    while (end > lineStart && out[end - 1] == ' ') --end;
+    out.resize(end);
     out += '\n';
+    output.EndLine();
   };
-  appendRow([&](size_t c) { return std::string_view(m_Columns[c]); }, true);
-  for (size_t r = 0; r < rows; ++r) appendRow([&](size_t c) { return GetCell(r, c); }, false);
-  return out;
+  writeLine([&](size_t c) { return std::string_view(columns[c]); }, true);
+  for (size_t r = 0; r < numRows && !output.Failed(); ++r) {
+    writeLine([&](size_t c) { return rows.GetCell(r, c, cellScratch); }, false);
+  }
 }
 
-std::string CKitTable::FormatCsv() const {
-  std::string out;
-  out.reserve(m_Text.size() + m_Ends.size() + GetNumRows() * 2 + 64);
-  auto appendRow = [&](auto cellAt) {
-    for (size_t c = 0; c < m_Columns.size(); ++c) {
+void AppendCsvCell(std::string& out, std::string_view cell) {
+  bool quoted = false;
+  for (const char c : cell) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      quoted = true;
+      break;
+    }
+  }
+  if (!quoted) {
+    out += cell;
+    return;
+  }
+  out += '"';
+  for (const char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void WriteCsv(const std::vector<std::string>& columns, const CKitRows& rows, COutput& output) {
+  std::string& out = output.Text();
+  std::string scratch;
+  auto writeLine = [&](auto cellAt) {
+    for (size_t c = 0; c < columns.size(); ++c) {
       if (c > 0) out += ',';
       AppendCsvCell(out, cellAt(c));
     }
     out += "\r\n";
+    output.EndLine();
   };
-  appendRow([&](size_t c) { return std::string_view(m_Columns[c]); });
-  for (size_t r = 0; r < GetNumRows(); ++r) appendRow([&](size_t c) { return GetCell(r, c); });
-  return out;
+  writeLine([&](size_t c) { return std::string_view(columns[c]); });
+  for (size_t r = 0; r < rows.GetNumRows() && !output.Failed(); ++r) {
+    writeLine([&](size_t c) { return rows.GetCell(r, c, scratch); });
+  }
 }
 
-std::string CKitTable::FormatJson(bool lines) const {
-  std::string out;
-  nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  for (size_t r = 0; r < GetNumRows(); ++r) {
-    nlohmann::ordered_json object;
-    for (size_t c = 0; c < m_Columns.size(); ++c) object[m_Columns[c]] = std::string(GetCell(r, c));
-    if (lines) {
-      out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out += '\n';
-    } else {
-      all.push_back(std::move(object));
+// A JSON string. A text of ASCII alone is escaped here; any other goes through the
+// JSON library, which also mends a byte that is not UTF-8.
+void AppendJsonString(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
     }
   }
-  if (!lines) {
-    out = all.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
-    out += '\n';
+  static const char s_Digits[] = "0123456789abcdef";
+  out += '"';
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, start, i - start);
+    start = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += s_Digits[(c >> 4) & 0x0F];
+        out += s_Digits[c & 0x0F];
+    }
   }
-  return out;
+  out.append(text, start, text.size() - start);
+  out += '"';
+}
+
+// Objects of one member per column name, in the order the names first come; a name
+// given twice takes the value of its last column.
+void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bool lines, COutput& output) {
+  std::vector<size_t> keys;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    bool repeated = false;
+    for (size_t& key : keys) {
+      if (columns[key] == columns[c]) {
+        key = c;
+        repeated = true;
+      }
+    }
+    if (!repeated) keys.push_back(c);
+  }
+  std::vector<std::string> names;
+  for (const size_t key : keys) {
+    names.emplace_back();
+    AppendJsonString(names.back(), columns[key]);
+    names.back() += lines ? ":" : ": ";
+  }
+
+  std::string& out = output.Text();
+  std::string scratch;
+  const size_t numRows = rows.GetNumRows();
+  if (!lines) out += numRows == 0 ? "[]" : "[\n";
+  for (size_t r = 0; r < numRows && !output.Failed(); ++r) {
+    if (!lines) out += ' ';
+    out += '{';
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k > 0) out += ',';
+      if (!lines) out += "\n  ";
+      out += names[k];
+      AppendJsonString(out, rows.GetCell(r, keys[k], scratch));
+    }
+    if (!lines && !keys.empty()) out += "\n ";
+    out += '}';
+    if (!lines && r + 1 < numRows) out += ',';
+    out += '\n';
+    output.EndLine();
+  }
+  if (!lines) out += numRows == 0 ? "\n" : "]\n";
+}
+
+void WriteRows(const std::vector<std::string>& columns, const CKitRows& rows, EKitFormat format, size_t width,
+               COutput& output) {
+  switch (format) {
+    case EKitFormat::Table: WriteTable(columns, rows, width, output); break;
+    case EKitFormat::Csv: WriteCsv(columns, rows, output); break;
+    case EKitFormat::Json: WriteJson(columns, rows, false, output); break;
+    case EKitFormat::JsonLines: WriteJson(columns, rows, true, output); break;
+  }
+}
+}  // namespace
+
+bool ParseKitFormat(const std::string& name, EKitFormat& format) {
+  if (name == "table") format = EKitFormat::Table;
+  else if (name == "csv") format = EKitFormat::Csv;
+  else if (name == "json") format = EKitFormat::Json;
+  else if (name == "jsonl") format = EKitFormat::JsonLines;
+  else return false;
+  return true;
+}
+
+bool WriteKitRows(FILE* pStream, const std::vector<std::string>& columns, const CKitRows& rows, EKitFormat format,
+                  size_t width) {
+  COutput output(pStream);
+  WriteRows(columns, rows, format, width, output);
+  return output.Finish();
+}
+
+void CKitTable::AddRow(const std::vector<std::string>& cells) {
+  for (size_t c = 0; c < m_Columns.size(); ++c) {
+    if (c < cells.size()) m_Text += cells[c];
+    m_Ends.push_back(m_Text.size());
+  }
+}
+
+std::string_view CKitTable::GetCell(size_t row, size_t column) const {
+  const size_t i = row * m_Columns.size() + column;
+  if (column >= m_Columns.size() || i >= m_Ends.size()) return {};
+  const size_t start = i > 0 ? m_Ends[i - 1] : 0;
+  return std::string_view(m_Text).substr(start, m_Ends[i] - start);
+}
+
+std::string CKitTable::Format(EKitFormat format, size_t width) const {
+  COutput output(nullptr);
+  WriteRows(m_Columns, *this, format, width, output);
+  return std::move(output.Text());
 }
 
 bool WriteKitOutput(FILE* pStream, const std::string& text) {

@@ -11,7 +11,27 @@ enum class EKitFormat { Table, Csv, Json, JsonLines };
 // "table", "csv", "json" or "jsonl"; false for any other name.
 bool ParseKitFormat(const std::string& name, EKitFormat& format);
 
-class CKitTable {
+// Where the cells of the rows come from. A table for a person asks for every cell
+// twice (once to measure the columns, once to write them), so a cell must read the
+// same each time it is asked for.
+class CKitRows {
+ public:
+  virtual ~CKitRows() = default;
+  virtual size_t GetNumRows() const = 0;
+  // The cell's text. It may be kept in `scratch` and then holds only until the
+  // next call with the same scratch.
+  virtual std::string_view GetCell(size_t row, size_t column, std::string& scratch) const = 0;
+};
+
+// Writes the rows under the column names in the format, to the stream as they are
+// formed, so that no copy of the whole output is held. A table for a person fits
+// `width` characters (0: no limit) by cutting its widest cells; the other formats
+// are never cut. False when a write failed.
+bool WriteKitRows(FILE* pStream, const std::vector<std::string>& columns, const CKitRows& rows, EKitFormat format,
+                  size_t width);
+
+// Rows kept in memory, for outputs whose rows are made one by one.
+class CKitTable : public CKitRows {
  public:
   explicit CKitTable(std::vector<std::string> columns) : m_Columns(std::move(columns)) {}
 
@@ -21,18 +41,16 @@ class CKitTable {
     m_Ends.reserve(rows * m_Columns.size());
     m_Text.reserve(rows * m_Columns.size() * 16);  // most cells are IDs and short names
   }
-  size_t GetNumRows() const { return m_Columns.empty() ? 0 : m_Ends.size() / m_Columns.size(); }
+  size_t GetNumRows() const override { return m_Columns.empty() ? 0 : m_Ends.size() / m_Columns.size(); }
   std::string_view GetCell(size_t row, size_t column) const;
+  std::string_view GetCell(size_t row, size_t column, std::string& /*scratch*/) const override {
+    return GetCell(row, column);
+  }
 
-  // The whole table in the format. A table for a person fits `width` characters
-  // (0: no limit) by cutting its widest cells; the other formats are never cut.
+  // The whole table in the format, as WriteKitRows writes it.
   std::string Format(EKitFormat format, size_t width) const;
 
  private:
-  std::string FormatTable(size_t width) const;
-  std::string FormatCsv() const;
-  std::string FormatJson(bool lines) const;
-
   std::vector<std::string> m_Columns;
   // Every cell's text one after another, in one block: a table of many rows costs
   // few allocations. m_Ends[i] is where cell i ends.
