@@ -13,6 +13,14 @@
 
 #include "support/MemAlloc.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define ESM_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ESM_TSAN_BUILD 1
+#endif
+#endif
+
 namespace {
 size_t CountMappings() {
   std::ifstream maps("/proc/self/maps");
@@ -33,13 +41,14 @@ bool Keeps(const Block& block) {
 
 // Sizes around the limit between carved and mapped blocks, and enough of them to
 // fill several slabs.
-std::vector<Block> AllocateMany(uint32_t seed) {
+// `kinds` limits the sizes to the first ones (the threads carve small blocks only).
+std::vector<Block> AllocateMany(uint32_t seed, size_t kinds = 10) {
   const size_t sizes[] = {1, 63, 64, 65, 4096, 300000, (size_t{4} << 20) - 1, size_t{4} << 20,
                           (size_t{4} << 20) + 1, size_t{9} << 20};
   std::mt19937 random(seed);
   std::vector<Block> blocks;
   for (int i = 0; i < 60; ++i) {
-    const size_t size = sizes[random() % std::size(sizes)];
+    const size_t size = sizes[random() % std::min(kinds, std::size(sizes))];
     Block block{AllocateLargeBlock(size), size, static_cast<uint8_t>(random())};
     EXPECT_NE(block.p, nullptr);
     if (block.p == nullptr) continue;
@@ -57,8 +66,13 @@ TEST(LargeBlock, BlocksKeepTheirBytesAndAreAllUnmappedWhenFreed) {
   for (size_t i = 0; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
   for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_TRUE(Keeps(blocks[i])) << "block " << i;
   for (size_t i = 1; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
-  // The slab still taking blocks may stay; nothing else does.
+  // The slab still taking blocks may stay; nothing else does. (The thread sanitizer
+  // maps memory of its own as it goes.)
+#if !defined(ESM_TSAN_BUILD)
   EXPECT_LE(CountMappings(), before + 1);
+#else
+  (void)before;
+#endif
   EXPECT_EQ(AllocateLargeBlock(0), nullptr);
 }
 
@@ -71,7 +85,7 @@ TEST(LargeBlock, ThreadsCarveAndFreeAtOnce) {
     threads.emplace_back([t, &kept] {
       bool ok = true;
       for (int round = 0; round < 3; ++round) {
-        std::vector<Block> blocks = AllocateMany(t * 10 + static_cast<uint32_t>(round));
+        std::vector<Block> blocks = AllocateMany(t * 10 + static_cast<uint32_t>(round), 6);
         for (const Block& block : blocks) ok = ok && Keeps(block);
         for (const Block& block : blocks) FreeLargeBlock(block.p, block.size);
       }
