@@ -3,7 +3,10 @@
 #include "support/SafeFile.h"
 
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,12 +100,34 @@ TEST_F(SafeFileTest, AFullDiskKeepsTheTargetAndRemovesTheNewFile) {
   ExpectOnlyTheTarget();
 }
 
+// The superuser writes into any folder: the write then runs in a child process that
+// has given up the capabilities that pass over file permissions.
+bool DropPermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST_F(SafeFileTest, AFolderThatCannotBeWrittenKeepsTheTarget) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
   ASSERT_EQ(chmod(m_Folder.c_str(), 0555), 0);
   CEsmFile file;
   FillFile(file, 1);
-  EXPECT_FALSE(file.Write(m_Target.c_str()));
+  if (geteuid() == 0) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(!DropPermissionOverride() ? 2 : file.Write(m_Target.c_str()) ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the capabilities could not be given up";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  } else {
+    EXPECT_FALSE(file.Write(m_Target.c_str()));
+  }
   chmod(m_Folder.c_str(), 0755);
   EXPECT_EQ(ReadFileText(m_Target), "the old file");
   ExpectOnlyTheTarget();
