@@ -48,8 +48,7 @@ uint8_t* CarveBlock(size_t bytes) {
   {
     const std::lock_guard<std::mutex> guard(s_SlabLock);
     CSlab* pSlab = s_pCurrentSlab;
-    const uint8_t* pEnd = reinterpret_cast<const uint8_t*>(pSlab) + SLAB;
-    if (pSlab == nullptr || static_cast<size_t>(pEnd - pSlab->pCursor) < rounded) {
+    if (pSlab == nullptr || static_cast<size_t>(reinterpret_cast<uint8_t*>(pSlab) + SLAB - pSlab->pCursor) < rounded) {
       uint8_t* pMapping = MapAligned(SLAB, SLAB);
       if (pMapping == nullptr) return nullptr;
       if (pSlab != nullptr && DropSlabCount(pSlab)) pRetired = pSlab;
