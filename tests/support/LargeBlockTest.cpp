@@ -13,11 +13,12 @@
 
 #include "support/MemAlloc.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define ESM_TSAN_BUILD 1
+// The sanitizers map memory of their own as a program runs.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ESM_SANITIZED_BUILD 1
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ESM_TSAN_BUILD 1
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ESM_SANITIZED_BUILD 1
 #endif
 #endif
 
@@ -66,9 +67,8 @@ TEST(LargeBlock, BlocksKeepTheirBytesAndAreAllUnmappedWhenFreed) {
   for (size_t i = 0; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
   for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_TRUE(Keeps(blocks[i])) << "block " << i;
   for (size_t i = 1; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
-  // The slab still taking blocks may stay; nothing else does. (The thread sanitizer
-  // maps memory of its own as it goes.)
-#if !defined(ESM_TSAN_BUILD)
+  // The slab still taking blocks may stay; nothing else does.
+#if !defined(ESM_SANITIZED_BUILD)
   EXPECT_LE(CountMappings(), before + 1);
 #else
   (void)before;
@@ -77,7 +77,7 @@ TEST(LargeBlock, BlocksKeepTheirBytesAndAreAllUnmappedWhenFreed) {
 }
 
 // Threads' own stacks and heaps stay mapped after they end, so only the bytes are
-// checked here (the ThreadSanitizer build checks the locking).
+// checked here (the thread sanitizer build checks the locking).
 TEST(LargeBlock, ThreadsCarveAndFreeAtOnce) {
   std::vector<std::thread> threads;
   std::vector<char> kept(4, 0);
