@@ -1,11 +1,17 @@
 #include "app/esmkit/KitJson.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitWrite.h"
@@ -24,44 +30,136 @@ constexpr int64_t MAX_ZEROS = 1 << 16;
 
 const char s_Base64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// ---- writing ----
-
-// The JSON text, written to a stream through a buffer.
-class CJsonOut {
+// The code page as two tables, for the many texts of a file: each byte's UTF-8,
+// and each UTF-8 sequence's byte. Built from the converter's own answers, so it
+// gives the same texts, only faster.
+class CCodePage {
  public:
-  explicit CJsonOut(FILE* pFile) : m_pFile(pFile) { m_Text.reserve(FLUSH_SIZE + 65536); }
-
-  void Raw(std::string_view text) {
-    m_Text.append(text);
-    if (m_Text.size() >= FLUSH_SIZE) Flush();
+  explicit CCodePage(const CKitEncoding& encoding) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      if (byte < 0x80) {
+        m_Utf8[byte] = one;
+        m_Defined[byte] = true;
+        continue;
+      }
+      m_Utf8[byte] = encoding.ToUtf8(one);
+      m_Defined[byte] = m_Utf8[byte] != REPLACEMENT && encoding.FromUtf8(m_Utf8[byte]) == one;
+      if (m_Defined[byte]) m_Bytes.emplace(m_Utf8[byte], static_cast<char>(byte));
+    }
   }
-  void Number(int64_t value) { Raw(std::to_string(value)); }
 
-  // A UTF-8 text as a JSON string.
-  void String(std::string_view text) {
-    static const char s_Hex[] = "0123456789abcdef";
-    m_Text += '"';
+  // Appends the text as UTF-8; false when a byte has no character (it shows as
+  // U+FFFD).
+  bool AppendUtf8(std::string& out, std::string_view text) const {
+    bool exact = true;
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      m_Text.append(text.data() + run, i - run);
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x80) continue;
+      out.append(text.data() + run, i - run);
       run = i + 1;
-      switch (c) {
-        case '"': m_Text += "\\\""; break;
-        case '\\': m_Text += "\\\\"; break;
-        case '\n': m_Text += "\\n"; break;
-        case '\r': m_Text += "\\r"; break;
-        case '\t': m_Text += "\\t"; break;
-        default:
-          m_Text += "\\u00";
-          m_Text += s_Hex[c >> 4];
-          m_Text += s_Hex[c & 15];
+      out += m_Defined[byte] ? m_Utf8[byte] : REPLACEMENT;
+      exact = exact && m_Defined[byte];
+    }
+    out.append(text.data() + run, text.size() - run);
+    return exact;
+  }
+  std::string ToUtf8(std::string_view text) const {
+    std::string out;
+    AppendUtf8(out, text);
+    return out;
+  }
+  // True when every byte of the text has a character.
+  bool IsExact(std::string_view text) const {
+    for (const char c : text) {
+      if (!m_Defined[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
+  }
+  // The UTF-8 of each byte.
+  const std::string* Utf8Table() const { return m_Utf8; }
+
+  // The bytes of a UTF-8 text; false when a character is not in the code page.
+  bool FromUtf8(std::string_view text, std::string& out) const {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead < 0x80) {
+        out += static_cast<char>(lead);
+        ++i;
+        continue;
+      }
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      const auto found = m_Bytes.find(std::string(text.substr(i, length)));
+      if (found == m_Bytes.end()) return false;
+      out += found->second;
+      i += length;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr const char* REPLACEMENT = "\xEF\xBF\xBD";
+  std::string m_Utf8[256];
+  bool m_Defined[256] = {};
+  std::unordered_map<std::string, char> m_Bytes;
+};
+
+// ---- writing ----
+
+// The JSON text, written to a stream through a buffer of its own.
+class CJsonOut {
+ public:
+  explicit CJsonOut(FILE* pFile) : m_pFile(pFile), m_Buffer(FLUSH_SIZE) {}
+
+  void Raw(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    m_Used += text.size();
+  }
+  void Number(int64_t value) {
+    char text[24];
+    const int length = std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
+    Raw(std::string_view(text, static_cast<size_t>(length)));
+  }
+
+  // A UTF-8 text as a JSON string.
+  void String(std::string_view text) { Text(text, nullptr); }
+
+  // A text of the code page as a JSON string of its UTF-8; the code page must have
+  // a character for every byte of it (see CCodePage::IsExact).
+  void Text(std::string_view text, const std::string* pUtf8) {
+    static const char s_Hex[] = "0123456789abcdef";
+    // Six characters at most for a byte: an escape, or a code page character.
+    char* p = Room(text.size() * 6 + 2);
+    char* const pStart = p;
+    *p++ = '"';
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80 && pUtf8 != nullptr) {
+        const std::string& utf8 = pUtf8[byte];
+        std::memcpy(p, utf8.data(), utf8.size());
+        p += utf8.size();
+      } else if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        *p++ = c;
+      } else {
+        *p++ = '\\';
+        switch (byte) {
+          case '"': *p++ = '"'; break;
+          case '\\': *p++ = '\\'; break;
+          case '\n': *p++ = 'n'; break;
+          case '\r': *p++ = 'r'; break;
+          case '\t': *p++ = 't'; break;
+          default:
+            std::memcpy(p, "u00", 3);
+            p[3] = s_Hex[byte >> 4];
+            p[4] = s_Hex[byte & 15];
+            p += 5;
+        }
       }
     }
-    m_Text.append(text.data() + run, text.size() - run);
-    m_Text += '"';
-    if (m_Text.size() >= FLUSH_SIZE) Flush();
+    *p++ = '"';
+    m_Used += static_cast<size_t>(p - pStart);
   }
 
   // A type code: its four bytes as the characters of the same numbers.
@@ -80,39 +178,54 @@ class CJsonOut {
   }
 
   void Base64(std::string_view bytes) {
-    m_Text += '"';
+    char* p = Room(bytes.size() / 3 * 4 + 8);
+    char* const pStart = p;
+    *p++ = '"';
+    const auto* pIn = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-      const uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16 |
-                         static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8 |
-                         static_cast<uint8_t>(bytes[i + 2]);
-      const char quad[4] = {s_Base64[v >> 18], s_Base64[(v >> 12) & 63], s_Base64[(v >> 6) & 63], s_Base64[v & 63]};
-      m_Text.append(quad, 4);
+      const uint32_t v = static_cast<uint32_t>(pIn[i]) << 16 | static_cast<uint32_t>(pIn[i + 1]) << 8 | pIn[i + 2];
+      p[0] = s_Base64[v >> 18];
+      p[1] = s_Base64[(v >> 12) & 63];
+      p[2] = s_Base64[(v >> 6) & 63];
+      p[3] = s_Base64[v & 63];
+      p += 4;
     }
     if (i < bytes.size()) {
-      uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-      if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-      m_Text += s_Base64[v >> 18];
-      m_Text += s_Base64[(v >> 12) & 63];
-      m_Text += i + 1 < bytes.size() ? s_Base64[(v >> 6) & 63] : '=';
-      m_Text += '=';
+      uint32_t v = static_cast<uint32_t>(pIn[i]) << 16;
+      if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(pIn[i + 1]) << 8;
+      p[0] = s_Base64[v >> 18];
+      p[1] = s_Base64[(v >> 12) & 63];
+      p[2] = i + 1 < bytes.size() ? s_Base64[(v >> 6) & 63] : '=';
+      p[3] = '=';
+      p += 4;
     }
-    m_Text += '"';
-    if (m_Text.size() >= FLUSH_SIZE) Flush();
+    *p++ = '"';
+    m_Used += static_cast<size_t>(p - pStart);
   }
 
   bool Flush() {
-    if (!m_Text.empty() && std::fwrite(m_Text.data(), 1, m_Text.size(), m_pFile) != m_Text.size()) m_Failed = true;
-    m_Text.clear();
+    if (m_Used > 0 && std::fwrite(m_Buffer.data(), 1, m_Used, m_pFile) != m_Used) m_Failed = true;
+    m_Used = 0;
     return !m_Failed;
   }
-  bool Failed() const { return m_Failed; }
 
  private:
+  // Space for n more characters at the end of the buffer.
+  char* Room(size_t n) {
+    if (m_Used + n > m_Buffer.size()) {
+      Flush();
+      if (n > m_Buffer.size()) m_Buffer.resize(n);
+    }
+    return m_Buffer.data() + m_Used;
+  }
+
   FILE* m_pFile;
-  std::string m_Text;
+  std::vector<char> m_Buffer;
+  size_t m_Used = 0;
   bool m_Failed = false;
 };
+
 
 // A float in the shortest decimal that reads back as the same bits, with a point
 // or exponent so that it reads as a decimal; "" when there is none (not finite).
@@ -130,24 +243,44 @@ std::string FloatText(float value) {
   return result;
 }
 
+// What the JSON makes of a subrecord of a class.
+enum class ESubForm : uint8_t { Block, Name, Raw, Long, Short, Byte, Float, Pair, Data };
+
+ESubForm FormOfClass(const CEsmSubRecord* pSub) {
+  if (dynamic_cast<const CEsmSubName*>(pSub) != nullptr || dynamic_cast<const CEsmSubName32*>(pSub) != nullptr) {
+    return ESubForm::Name;
+  }
+  if (typeid(*pSub) == typeid(CEsmSubRecord)) return ESubForm::Raw;
+  if (dynamic_cast<const TEsmSubNumber<int32_t>*>(pSub) != nullptr) return ESubForm::Long;
+  if (dynamic_cast<const TEsmSubNumber<int16_t>*>(pSub) != nullptr) return ESubForm::Short;
+  if (dynamic_cast<const TEsmSubNumber<uint8_t>*>(pSub) != nullptr) return ESubForm::Byte;
+  if (dynamic_cast<const TEsmSubNumber<float>*>(pSub) != nullptr) return ESubForm::Float;
+  if (dynamic_cast<const TEsmSubNumber<CEsmLongPair, 8>*>(pSub) != nullptr) return ESubForm::Pair;
+  if (dynamic_cast<const CEsmSubData*>(pSub) != nullptr) return ESubForm::Data;
+  return ESubForm::Block;
+}
+
 class CExporter {
  public:
-  CExporter(CKitContext& context, CJsonOut& out) : m_Context(context), m_Out(out) {}
+  CExporter(const CKitContext& context, CJsonOut& out) : m_CodePage(context.Encoding), m_Out(out) {
+    for (const int32_t id : KitFieldIDs()) {
+      if (id != ESM_FIELD_ID && id != ESM_FIELD_DELETE) m_Fields.emplace_back(id, std::string(GetEsmFieldName(id)));
+    }
+  }
 
-  bool Record(CEsmRecord* pRecord, const char* pIndent) {
-    std::string_view bytes;
-    if (!m_Writer.Write(pRecord, bytes)) return false;
+  // The record and its bytes: those it was read from, or those it writes when they
+  // are not at hand.
+  bool Record(CEsmRecord* pRecord, std::string_view bytes) {
+    if (bytes.size() < RECORD_HEADER_SIZE && !m_Writer.Write(pRecord, bytes)) return false;
     const std::vector<CKitSubView> subs = SplitKitSubRecords(bytes);
     std::vector<CEsmSubRecord*> objects = FlatKitSubRecords(pRecord);
     // Subrecords that do not line up with the bytes are written as plain blocks.
     if (objects.size() != subs.size()) objects.assign(subs.size(), nullptr);
 
-    const CKitEncoding& encoding = m_Context.Encoding;
-    m_Out.Raw(pIndent);
     m_Out.Raw("{\"type\": ");
     m_Out.Type(bytes.substr(0, 4));
     m_Out.Raw(", \"id\": ");
-    m_Out.String(encoding.ToUtf8(pRecord->GetID()));
+    m_Out.String(m_CodePage.ToUtf8(pRecord->GetID()));
     m_Out.Raw(", \"flags\": ");
     m_Out.Number(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 12));
     const uint32_t word = LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 8);
@@ -157,29 +290,25 @@ class CExporter {
     }
     if (!IsKnownKitType(pRecord->GetType())) m_Out.Raw(", \"unknown_type\": true");
 
-    m_Out.Raw(",\n");
-    m_Out.Raw(pIndent);
-    m_Out.Raw(" \"fields\": {");
+    m_Out.Raw(",\n \"fields\": {");
     bool first = true;
-    for (const int32_t id : KitFieldIDs()) {
-      if (id == ESM_FIELD_ID || id == ESM_FIELD_DELETE) continue;
+    for (const auto& [id, name] : m_Fields) {
       const char* pText = pRecord->GetFieldString(id);
       if (pText == nullptr || *pText == '\0') continue;
       m_Out.Raw(first ? "\"" : ", \"");
-      m_Out.Raw(GetEsmFieldName(id));
+      m_Out.Raw(name);
       m_Out.Raw("\": ");
-      m_Text.clear();
-      encoding.AppendUtf8(m_Text, pText);
-      m_Out.String(m_Text);
+      const std::string_view text(pText);
+      if (m_CodePage.IsExact(text)) {
+        m_Out.Text(text, m_CodePage.Utf8Table());
+      } else {
+        m_Out.String(m_CodePage.ToUtf8(text));
+      }
       first = false;
     }
-    m_Out.Raw("},\n");
-    m_Out.Raw(pIndent);
-    m_Out.Raw(" \"subrecords\": [");
+    m_Out.Raw("},\n \"subrecords\": [");
     for (size_t i = 0; i < subs.size(); ++i) {
-      m_Out.Raw(i == 0 ? "\n" : ",\n");
-      m_Out.Raw(pIndent);
-      m_Out.Raw("  ");
+      m_Out.Raw(i == 0 ? "\n  " : ",\n  ");
       SubRecord(subs[i], objects[i]);
     }
     m_Out.Raw("]}");
@@ -187,20 +316,15 @@ class CExporter {
   }
 
  private:
-  // A text the JSON can hold: the bytes before the zeros that end the block, with
-  // no zero among them, that come back the same from UTF-8.
-  bool TextForm(const CKitSubView& sub, bool raw, size_t& zeros) {
-    const std::string_view data = sub.Data;
-    size_t end = data.size();
-    while (end > 0 && data[end - 1] == '\0') --end;
-    zeros = data.size() - end;
-    const std::string_view body = data.substr(0, end);
-    if (body.find('\0') != std::string_view::npos) return false;
-    // A plain block is taken for a text only when it reads as one.
-    if (raw && !IsKitText(data)) return false;
-    m_Text.clear();
-    m_Context.Encoding.AppendUtf8(m_Text, body);
-    return m_Context.Encoding.FromUtf8(m_Text) == body;
+  ESubForm FormOf(const CEsmSubRecord* pSub) {
+    if (pSub == nullptr) return ESubForm::Block;
+    const std::type_info* pClass = &typeid(*pSub);
+    for (const auto& [pKnown, form] : m_Forms) {
+      if (pKnown == pClass) return form;
+    }
+    const ESubForm form = FormOfClass(pSub);
+    m_Forms.emplace_back(pClass, form);
+    return form;
   }
 
   void SubRecord(const CKitSubView& sub, const CEsmSubRecord* pObject) {
@@ -208,52 +332,56 @@ class CExporter {
     m_Out.Type(sub.Type);
     const auto* pData = reinterpret_cast<const uint8_t*>(sub.Data.data());
     const size_t size = sub.Data.size();
+    const ESubForm form = FormOf(pObject);
     // The declared size is stated where the block alone does not give it: a
     // negative size, or a data block of another size than its layout's.
     bool stateSize = sub.Size != static_cast<int32_t>(size);
-    if (const auto* pLayout = dynamic_cast<const CEsmSubData*>(pObject)) {
-      stateSize = stateSize || pLayout->GetLayout().Size != static_cast<int32_t>(size);
+    if (form == ESubForm::Data) {
+      stateSize = stateSize || static_cast<const CEsmSubData*>(pObject)->GetLayout().Size != static_cast<int32_t>(size);
     }
     if (stateSize) {
       m_Out.Raw(", \"size\": ");
       m_Out.Number(sub.Size);
     }
 
-    const bool isName = dynamic_cast<const CEsmSubName*>(pObject) != nullptr ||
-                        dynamic_cast<const CEsmSubName32*>(pObject) != nullptr;
-    const bool isRaw = pObject != nullptr && typeid(*pObject) == typeid(CEsmSubRecord);
-    size_t zeros = 0;
-    if ((isName || isRaw) && (size > 0 || isName) && TextForm(sub, isRaw, zeros)) {
-      m_Out.Raw(", \"text\": ");
-      m_Out.String(m_Text);
-      if (zeros != 1) {
-        m_Out.Raw(", \"zeros\": ");
-        m_Out.Number(static_cast<int64_t>(zeros));
+    if (form == ESubForm::Name || (form == ESubForm::Raw && size > 0)) {
+      // A text the JSON can hold: the bytes before the zeros that end the block,
+      // with no zero among them and a character for each. A plain block is taken
+      // for a text only when it reads as one.
+      size_t end = size;
+      while (end > 0 && sub.Data[end - 1] == '\0') --end;
+      const std::string_view body = sub.Data.substr(0, end);
+      if (body.find('\0') == std::string_view::npos && m_CodePage.IsExact(body) &&
+          (form == ESubForm::Name || IsKitText(sub.Data))) {
+        m_Out.Raw(", \"text\": ");
+        m_Out.Text(body, m_CodePage.Utf8Table());
+        if (size - end != 1) {
+          m_Out.Raw(", \"zeros\": ");
+          m_Out.Number(static_cast<int64_t>(size - end));
+        }
+        m_Out.Raw("}");
+        return;
       }
-      m_Out.Raw("}");
-      return;
     }
-    if (size == 4 && dynamic_cast<const TEsmSubNumber<int32_t>*>(pObject) != nullptr) {
+    std::string number;
+    if (form == ESubForm::Long && size == 4) {
       m_Out.Raw(", \"long\": ");
       m_Out.Number(LoadI32(pData));
-    } else if (size == 2 && dynamic_cast<const TEsmSubNumber<int16_t>*>(pObject) != nullptr) {
+    } else if (form == ESubForm::Short && size == 2) {
       m_Out.Raw(", \"short\": ");
       m_Out.Number(static_cast<int16_t>(LoadU16(pData)));
-    } else if (size == 1 && dynamic_cast<const TEsmSubNumber<uint8_t>*>(pObject) != nullptr) {
+    } else if (form == ESubForm::Byte && size == 1) {
       m_Out.Raw(", \"byte\": ");
       m_Out.Number(pData[0]);
-    } else if (size == 8 && dynamic_cast<const TEsmSubNumber<CEsmLongPair, 8>*>(pObject) != nullptr) {
+    } else if (form == ESubForm::Pair && size == 8) {
       m_Out.Raw(", \"longs\": [");
       m_Out.Number(LoadI32(pData));
       m_Out.Raw(", ");
       m_Out.Number(LoadI32(pData + 4));
       m_Out.Raw("]");
-    } else if (const std::string text = size == 4 && dynamic_cast<const TEsmSubNumber<float>*>(pObject) != nullptr
-                                            ? FloatText(LoadF32(pData))
-                                            : std::string();
-               !text.empty()) {
+    } else if (form == ESubForm::Float && size == 4 && !(number = FloatText(LoadF32(pData))).empty()) {
       m_Out.Raw(", \"float\": ");
-      m_Out.Raw(text);
+      m_Out.Raw(number);
     } else {
       m_Out.Raw(", \"base64\": ");
       m_Out.Base64(sub.Data);
@@ -261,21 +389,17 @@ class CExporter {
     m_Out.Raw("}");
   }
 
-  CKitContext& m_Context;
+  CCodePage m_CodePage;
   CJsonOut& m_Out;
   CKitRecordWriter m_Writer;
-  std::string m_Text;
+  std::vector<std::pair<int32_t, std::string>> m_Fields;
+  std::vector<std::pair<const std::type_info*, ESubForm>> m_Forms;
 };
+
 
 // ---- reading ----
 
 using CJson = nlohmann::json;
-
-// A JSON text as bytes of the code page, false when it does not convert exactly.
-bool ToCodePage(const CKitEncoding& encoding, const std::string& text, std::string& bytes) {
-  bytes = encoding.FromUtf8(text);
-  return encoding.ToUtf8(bytes) == text;
-}
 
 // A type code from its four characters (each of number 0 to 255).
 bool ParseTypeCode(const CJson& value, std::string& bytes) {
@@ -388,7 +512,10 @@ bool FieldText(const CJson& value, std::string& text) {
 // kept whole, each record of "records" is built alone, handled, and let go.
 class CImporter {
  public:
-  explicit CImporter(const CKitContext& context) { m_Encoding.Open(context.Encoding.GetName()); }
+  explicit CImporter(const CKitContext& context) {
+    m_Encoding.Open(context.Encoding.GetName());
+    m_CodePage = std::make_unique<CCodePage>(m_Encoding);
+  }
 
   CEsmFile& File() { return m_File; }
   const std::string& Error() const { return m_Error; }
@@ -488,6 +615,7 @@ class CImporter {
         return Fail("'encoding' is not one of win1252, win1251, win1250");
       }
       if (m_File.GetNumRecords() > 0) return Fail("'encoding' must come before the records");
+      m_CodePage = std::make_unique<CCodePage>(m_Encoding);
       return true;
     }
     if (m_TopKey == "format") {
@@ -530,7 +658,7 @@ class CImporter {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
         return false;
       }
-      if (!found->is_string() || !ToCodePage(m_Encoding, found->get<std::string>(), data)) {
+      if (!found->is_string() || !m_CodePage->FromUtf8(found->get_ref<const std::string&>(), data)) {
         why = "the text has characters that " + m_Encoding.GetName() + " lacks";
         return false;
       }
@@ -703,7 +831,7 @@ class CImporter {
     if (const auto id = record.find("id"); id != record.end()) {
       if (!id->is_string()) return RecordFail(pRecord, "'id' is not a text");
       const std::string& text = id->get_ref<const std::string&>();
-      if (text != m_Encoding.ToUtf8(pRecord->GetID())) {
+      if (text != m_CodePage->ToUtf8(pRecord->GetID())) {
         const std::string why = SetKitField(pRecord, ESM_FIELD_ID, text, m_Encoding);
         if (!why.empty()) return RecordFail(pRecord, why);
       }
@@ -719,7 +847,7 @@ class CImporter {
         return RecordFail(pRecord, "unknown field '" + name + "'");
       }
       if (!FieldText(value, text)) return RecordFail(pRecord, "field '" + name + "' is not a text or number");
-      const std::string shown = m_Encoding.ToUtf8(pRecord->GetFieldString(fieldID));
+      const std::string shown = m_CodePage->ToUtf8(pRecord->GetFieldString(fieldID));
       if (value.is_string() ? text == shown : IsSameKitValue(text, shown)) continue;
       const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
@@ -728,6 +856,7 @@ class CImporter {
   }
 
   CKitEncoding m_Encoding;
+  std::unique_ptr<CCodePage> m_CodePage;
   CEsmFile m_File;
   CEsmRecord* m_pTopic = nullptr;
   std::string m_Error;
@@ -743,6 +872,67 @@ class CImporter {
   int32_t m_Index = 0;
   std::string m_Bytes;
   std::vector<bool> m_SizeStated;
+};
+}  // namespace
+
+namespace {
+// A file's bytes, mapped read-only; empty when the file cannot be mapped.
+class CMappedFile {
+ public:
+  explicit CMappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (pMap != MAP_FAILED) {
+        m_pData = static_cast<const char*>(pMap);
+        m_Size = static_cast<size_t>(info.st_size);
+      }
+    }
+    close(fd);
+  }
+  ~CMappedFile() {
+    if (m_pData != nullptr) munmap(const_cast<char*>(m_pData), m_Size);
+  }
+  CMappedFile(const CMappedFile&) = delete;
+  CMappedFile& operator=(const CMappedFile&) = delete;
+  std::string_view Bytes() const { return std::string_view(m_pData, m_Size); }
+
+ private:
+  const char* m_pData = nullptr;
+  size_t m_Size = 0;
+};
+
+// Walks the file's bytes record by record beside the records read from them: the
+// bytes of each record while the two agree (type and size), none after that.
+class CRecordBytes {
+ public:
+  explicit CRecordBytes(std::string_view file) : m_File(file) {}
+
+  std::string_view Next(CEsmRecord* pRecord) {
+    if (m_Lost || m_At + RECORD_HEADER_SIZE > m_File.size()) return Lose();
+    const auto* p = reinterpret_cast<const uint8_t*>(m_File.data()) + m_At;
+    const int32_t size = LoadI32(p + 4);
+    // A record whose subrecords ran past its stated end was read beyond it.
+    if (LoadU32(p) != pRecord->GetType() || size < 0 || pRecord->CalculateSize() != size ||
+        m_File.size() - m_At - RECORD_HEADER_SIZE < static_cast<size_t>(size)) {
+      return Lose();
+    }
+    const std::string_view bytes = m_File.substr(m_At, RECORD_HEADER_SIZE + static_cast<size_t>(size));
+    m_At += bytes.size();
+    return bytes;
+  }
+
+ private:
+  std::string_view Lose() {
+    m_Lost = true;
+    return std::string_view();
+  }
+
+  std::string_view m_File;
+  size_t m_At = 0;
+  bool m_Lost = false;
 };
 }  // namespace
 
@@ -764,6 +954,11 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
       return KIT_EXIT_FAILURE;
     }
   }
+  // Each record's subrecords are taken from the bytes it was read from; the records
+  // write them back unchanged (which roundtrip checks), and the file's own bytes are
+  // cheaper to have than a second writing.
+  const CMappedFile mapped(path);
+  CRecordBytes walk(mapped.Bytes());
   CJsonOut out(pFile);
   CExporter exporter(context, out);
   out.Raw("{\"encoding\": ");
@@ -775,13 +970,13 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
   bool ok = true;
   if (file.GetNumRecords() > 0 && file.GetRecord(0)->IsType(EsmTypes::TES3)) {
     out.Raw(",\n\"header\":\n");
-    ok = exporter.Record(file.GetRecord(0), "");
+    ok = exporter.Record(file.GetRecord(0), walk.Next(file.GetRecord(0)));
     first = 1;
   }
   out.Raw(",\n\"records\": [");
   for (int32_t i = first; ok && i < file.GetNumRecords(); ++i) {
     out.Raw(i == first ? "\n" : ",\n");
-    ok = exporter.Record(file.GetRecord(i), "");
+    ok = exporter.Record(file.GetRecord(i), walk.Next(file.GetRecord(i)));
   }
   out.Raw("\n]}\n");
   if (!ok) std::fprintf(context.pErr, "esmkit: a record of '%s' cannot be written\n", path.c_str());

@@ -53,15 +53,18 @@ void CKitRecordWriter::Stop() {
 }
 
 bool CKitRecordWriter::Write(CEsmRecord* pRecord, std::string_view& bytes) {
+  // The stream keeps the buffer of the largest record yet and starts at its front
+  // for each record; one very large record's buffer is not kept.
   if (m_Size > RESTART_SIZE) Stop();
   if (!Start()) return false;
-  std::fflush(m_pStream);
-  const size_t start = m_Size;
+  FILE* pStream = m_File.GetStream();
+  if (std::fseek(pStream, 0, SEEK_SET) != 0) return false;
   pRecord->SetSize(pRecord->CalculateSize());
   const bool written = pRecord->WriteHeader(m_File) && pRecord->Write(m_File);
-  std::fflush(m_pStream);
-  if (!written || m_Size < start) return false;
-  bytes = std::string_view(m_pBuffer + start, m_Size - start);
+  pStream = m_File.GetStream();
+  const long end = std::ftell(pStream);
+  if (!written || std::fflush(pStream) != 0 || end < 0) return false;
+  bytes = std::string_view(m_pBuffer, static_cast<size_t>(end));
   return true;
 }
 
@@ -220,8 +223,12 @@ std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string&
 }
 
 bool ParseEditType(CKitContext& context, const std::string& name, EsmType& type) {
-  if (ParseKitType(name, type)) return true;
-  std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n", name.c_str());
+  if (!ParseKitType(name, type)) {
+    std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n", name.c_str());
+    return false;
+  }
+  if (IsKnownKitType(type)) return true;
+  std::fprintf(context.pErr, "esmkit: unknown record type '%s'\n", KitTypeText(type).c_str());
   return false;
 }
 
@@ -416,7 +423,7 @@ int RunKitSet(CKitContext& context, const CKitEditOptions& options) {
   EsmType type = 0;
   std::vector<CAssignment> assignments;
   if (!ParseEditType(context, options.Type, type) || !ParseAssignments(context, options.Assignments, assignments)) {
-    return KIT_EXIT_USAGE;
+    return KIT_EXIT_FAILURE;
   }
   if (assignments.empty()) {
     std::fprintf(context.pErr, "esmkit: give one or more FIELD=VALUE\n");
@@ -453,15 +460,17 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
   EsmType type = 0;
   std::vector<CAssignment> assignments;
   if (!ParseEditType(context, options.Type, type) || !ParseAssignments(context, options.Assignments, assignments)) {
-    return KIT_EXIT_USAGE;
+    return KIT_EXIT_FAILURE;
   }
   bool hasClass = false;
   for (const CEsmRecordCreate* pRow = g_EsmRecordCreate; !pRow->Type.IsEnd(); ++pRow) {
     hasClass = hasClass || pRow->Type.Folded == type;
   }
-  if (!hasClass || type == EsmTypes::TES3) {
-    std::fprintf(context.pErr, "esmkit: esmkit cannot make a new %s record%s\n", KitTypeText(type).c_str(),
-                 type == EsmTypes::TES3 ? " (a file has one header)" : " (not a record type with a class)");
+  if (!hasClass || type == EsmTypes::TES3 || type == EsmTypes::INFO) {
+    const char* pWhy = type == EsmTypes::TES3   ? " (a file has one header)"
+                       : type == EsmTypes::INFO ? " (a response belongs after its topic)"
+                                                : " (not a record type with a class)";
+    std::fprintf(context.pErr, "esmkit: esmkit cannot make a new %s record%s\n", KitTypeText(type).c_str(), pWhy);
     return KIT_EXIT_FAILURE;
   }
   if (options.ID.empty()) {
@@ -530,7 +539,7 @@ void PlaceMarkAfterID(CEsmRecord* pRecord) {
 
 int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
   EsmType type = 0;
-  if (!ParseEditType(context, options.Type, type)) return KIT_EXIT_USAGE;
+  if (!ParseEditType(context, options.Type, type)) return KIT_EXIT_FAILURE;
   const std::string path = ResolveTarget(context, options.Target);
   if (path.empty()) return KIT_EXIT_USAGE;
   const std::unique_ptr<CKitSource> source = LoadForEdit(context, options.Target.Input);
