@@ -119,8 +119,14 @@ class CJsonOut {
   }
   void Number(int64_t value) {
     char text[24];
-    const int length = std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
-    Raw(std::string_view(text, static_cast<size_t>(length)));
+    char* p = text + sizeof(text);
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = '-';
+    Raw(std::string_view(p, static_cast<size_t>(text + sizeof(text) - p)));
   }
 
   // A UTF-8 text as a JSON string.
@@ -272,8 +278,10 @@ class CExporter {
   // are not at hand.
   bool Record(CEsmRecord* pRecord, std::string_view bytes) {
     if (bytes.size() < RECORD_HEADER_SIZE && !m_Writer.Write(pRecord, bytes)) return false;
-    const std::vector<CKitSubView> subs = SplitKitSubRecords(bytes);
-    std::vector<CEsmSubRecord*> objects = FlatKitSubRecords(pRecord);
+    std::vector<CKitSubView>& subs = m_Subs;
+    std::vector<CEsmSubRecord*>& objects = m_Objects;
+    SplitKitSubRecords(bytes, subs);
+    FlatKitSubRecords(pRecord, objects);
     // Subrecords that do not line up with the bytes are written as plain blocks.
     if (objects.size() != subs.size()) objects.assign(subs.size(), nullptr);
 
@@ -394,6 +402,8 @@ class CExporter {
   CKitRecordWriter m_Writer;
   std::vector<std::pair<int32_t, std::string>> m_Fields;
   std::vector<std::pair<const std::type_info*, ESubForm>> m_Forms;
+  std::vector<CKitSubView> m_Subs;
+  std::vector<CEsmSubRecord*> m_Objects;
 };
 
 
@@ -643,84 +653,108 @@ class CImporter {
 
   // The data bytes of one subrecord entry, and its declared size.
   bool SubRecordBytes(const CJson& sub, std::string& data, int32_t& size, bool& sizeStated, std::string& why) {
-    int kinds = 0;
-    for (const char* pKind : {"text", "base64", "hex", "long", "short", "byte", "float", "longs"}) {
-      kinds += sub.contains(pKind) ? 1 : 0;
+    // One walk over the entry's keys: its form, and the size and zeros beside it.
+    const CJson* pForm = nullptr;
+    const CJson* pSize = nullptr;
+    const CJson* pZeros = nullptr;
+    std::string form;
+    for (auto item = sub.begin(); item != sub.end(); ++item) {
+      const std::string& key = item.key();
+      if (key == "type") continue;
+      if (key == "size") {
+        pSize = &item.value();
+      } else if (key == "zeros") {
+        pZeros = &item.value();
+      } else if (key == "text" || key == "base64" || key == "hex" || key == "long" || key == "short" ||
+                 key == "byte" || key == "float" || key == "longs") {
+        if (pForm != nullptr) {
+          why = "give only one of text, base64, hex, long, short, byte, float, longs";
+          return false;
+        }
+        pForm = &item.value();
+        form = key;
+      } else {
+        why = "unknown key '" + key + "'";
+        return false;
+      }
     }
-    if (kinds != 1) {
-      why = "give exactly one of text, base64, hex, long, short, byte, float, longs";
+    if (pForm == nullptr) {
+      why = "give one of text, base64, hex, long, short, byte, float, longs";
       return false;
     }
+    if (pZeros != nullptr && form != "text") {
+      why = "'zeros' goes only with 'text'";
+      return false;
+    }
+    const CJson& value = *pForm;
     int64_t number = 0;
-    if (const auto found = sub.find("text"); found != sub.end()) {
+    if (form == "text") {
       int64_t zeros = 1;
-      if (sub.contains("zeros") && !GetInteger(sub["zeros"], 0, MAX_ZEROS, zeros)) {
+      if (pZeros != nullptr && !GetInteger(*pZeros, 0, MAX_ZEROS, zeros)) {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
         return false;
       }
-      if (!found->is_string() || !m_CodePage->FromUtf8(found->get_ref<const std::string&>(), data)) {
+      if (!value.is_string() || !m_CodePage->FromUtf8(value.get_ref<const std::string&>(), data)) {
         why = "the text has characters that " + m_Encoding.GetName() + " lacks";
         return false;
       }
       data.append(static_cast<size_t>(zeros), '\0');
-    } else if (const auto found = sub.find("base64"); found != sub.end()) {
-      if (!found->is_string() || !DecodeBase64(found->get<std::string>(), data)) {
+    } else if (form == "base64") {
+      if (!value.is_string() || !DecodeBase64(value.get_ref<const std::string&>(), data)) {
         why = "'base64' is not base64";
         return false;
       }
-    } else if (const auto found = sub.find("hex"); found != sub.end()) {
-      if (!found->is_string() || !DecodeHex(found->get<std::string>(), data)) {
+    } else if (form == "hex") {
+      if (!value.is_string() || !DecodeHex(value.get_ref<const std::string&>(), data)) {
         why = "'hex' is not pairs of hex digits";
         return false;
       }
-    } else if (const auto found = sub.find("long"); found != sub.end()) {
-      if (!GetInteger(*found, INT32_MIN, UINT32_MAX, number)) {
+    } else if (form == "long") {
+      if (!GetInteger(value, INT32_MIN, UINT32_MAX, number)) {
         why = "'long' is not a 32-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 4);
-    } else if (const auto found = sub.find("short"); found != sub.end()) {
-      if (!GetInteger(*found, INT16_MIN, UINT16_MAX, number)) {
+    } else if (form == "short") {
+      if (!GetInteger(value, INT16_MIN, UINT16_MAX, number)) {
         why = "'short' is not a 16-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 2);
-    } else if (const auto found = sub.find("byte"); found != sub.end()) {
-      if (!GetInteger(*found, INT8_MIN, UINT8_MAX, number)) {
+    } else if (form == "byte") {
+      if (!GetInteger(value, INT8_MIN, UINT8_MAX, number)) {
         why = "'byte' is not a number from -128 to 255";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 1);
-    } else if (const auto found = sub.find("float"); found != sub.end()) {
-      if (!found->is_number()) {
-        why = "'float' is not a number";
-        return false;
-      }
-      const double value = found->get<double>();
-      const float single = static_cast<float>(value);
-      if (!std::isfinite(single)) {
-        why = "'float' is out of range";
+    } else if (form == "float") {
+      const float single = value.is_number() ? static_cast<float>(value.get<double>()) : 0.0f;
+      if (!value.is_number() || !std::isfinite(single)) {
+        why = "'float' is not a number of 32-bit range";
         return false;
       }
       uint32_t bits;
       std::memcpy(&bits, &single, 4);
       AppendLE(data, bits, 4);
     } else {
-      const CJson& pair = sub["longs"];
       int64_t first = 0, second = 0;
-      if (!pair.is_array() || pair.size() != 2 || !GetInteger(pair[0], INT32_MIN, UINT32_MAX, first) ||
-          !GetInteger(pair[1], INT32_MIN, UINT32_MAX, second)) {
+      if (!value.is_array() || value.size() != 2 || !GetInteger(value[0], INT32_MIN, UINT32_MAX, first) ||
+          !GetInteger(value[1], INT32_MIN, UINT32_MAX, second)) {
         why = "'longs' is not two 32-bit whole numbers";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(first), 4);
       AppendLE(data, static_cast<uint32_t>(second), 4);
     }
+    if (data.size() > static_cast<size_t>(INT32_MAX)) {
+      why = "the block is too large";
+      return false;
+    }
     size = static_cast<int32_t>(data.size());
-    sizeStated = sub.contains("size");
+    sizeStated = pSize != nullptr;
     if (sizeStated) {
       int64_t stated = 0;
-      if (!GetInteger(sub["size"], INT32_MIN, INT32_MAX, stated)) {
+      if (!GetInteger(*pSize, INT32_MIN, INT32_MAX, stated)) {
         why = "'size' is not a 32-bit whole number";
         return false;
       }
@@ -811,7 +845,8 @@ class CImporter {
   // A data block of another size than its layout's is taken only with its size
   // stated: a block cut or grown by mistake is refused.
   bool CheckBlockSizes(CEsmRecord* pRecord) {
-    const std::vector<CEsmSubRecord*> subs = FlatKitSubRecords(pRecord);
+    std::vector<CEsmSubRecord*>& subs = m_Objects;
+    FlatKitSubRecords(pRecord, subs);
     if (subs.size() != m_SizeStated.size()) return true;
     for (size_t j = 0; j < subs.size(); ++j) {
       const auto* pData = dynamic_cast<const CEsmSubData*>(subs[j]);
@@ -872,6 +907,7 @@ class CImporter {
   int32_t m_Index = 0;
   std::string m_Bytes;
   std::vector<bool> m_SizeStated;
+  std::vector<CEsmSubRecord*> m_Objects;
 };
 }  // namespace
 
@@ -997,20 +1033,29 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
 }
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
-  std::string text;
-  FILE* pFile = jsonPath == "-" ? stdin : std::fopen(jsonPath.c_str(), "rb");
-  if (pFile == nullptr) {
-    std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
-    return KIT_EXIT_FAILURE;
+  // A file is mapped; standard input is read whole.
+  std::unique_ptr<CMappedFile> mapped;
+  std::string input;
+  std::string_view text;
+  if (jsonPath == "-") {
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;) input.append(buffer, got);
+    text = input;
+  } else {
+    FILE* pFile = std::fopen(jsonPath.c_str(), "rb");
+    if (pFile == nullptr) {
+      std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
+      return KIT_EXIT_FAILURE;
+    }
+    std::fclose(pFile);
+    mapped = std::make_unique<CMappedFile>(jsonPath);
+    text = mapped->Bytes();
   }
-  char buffer[1 << 16];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) text.append(buffer, got);
-  if (pFile != stdin) std::fclose(pFile);
 
   auto importer = std::make_unique<CImporter>(context);
   const bool parsed = CJson::sax_parse(text.data(), text.data() + text.size(), importer.get());
-  text.clear();
-  text.shrink_to_fit();
+  mapped.reset();
+  input.clear();
   std::string error = importer->Error();
   if (parsed && error.empty() && !importer->SawRecords()) error = "no 'records' array";
   if (!parsed || !error.empty()) {

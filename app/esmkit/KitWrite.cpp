@@ -68,8 +68,8 @@ bool CKitRecordWriter::Write(CEsmRecord* pRecord, std::string_view& bytes) {
   return true;
 }
 
-std::vector<CKitSubView> SplitKitSubRecords(std::string_view record) {
-  std::vector<CKitSubView> subs;
+void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs) {
+  subs.clear();
   size_t at = RECORD_HEADER_SIZE;
   while (at + SUBRECORD_HEADER_SIZE <= record.size()) {
     CKitSubView sub;
@@ -81,12 +81,10 @@ std::vector<CKitSubView> SplitKitSubRecords(std::string_view record) {
     at += sub.Data.size();
     subs.push_back(sub);
   }
-  return subs;
 }
 
-std::vector<CEsmSubRecord*> FlatKitSubRecords(const CEsmRecord* pRecord) {
-  std::vector<CEsmSubRecord*> subs;
-  subs.reserve(static_cast<size_t>(pRecord->GetNumSubRecords()));
+void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs) {
+  subs.clear();
   for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
     if (CEsmSubCellRef* pGroup = AsKitGroup(pSub)) {
       for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) subs.push_back(pGroup->GetSubRecord(i));
@@ -94,7 +92,6 @@ std::vector<CEsmSubRecord*> FlatKitSubRecords(const CEsmRecord* pRecord) {
       subs.push_back(pSub);
     }
   }
-  return subs;
 }
 
 std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding) {
@@ -301,8 +298,9 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
   }
   if (original.substr(8, 4) != written.substr(8, 4)) reasons.push_back("the header word differs");
   if (original.substr(12, 4) != written.substr(12, 4)) reasons.push_back("the flags differ");
-  const std::vector<CKitSubView> subsRead = SplitKitSubRecords(original);
-  const std::vector<CKitSubView> subsWritten = SplitKitSubRecords(written);
+  std::vector<CKitSubView> subsRead, subsWritten;
+  SplitKitSubRecords(original, subsRead);
+  SplitKitSubRecords(written, subsWritten);
   const size_t common = std::min(subsRead.size(), subsWritten.size());
   for (size_t i = 0; i < common; ++i) {
     const CKitSubView& a = subsRead[i];

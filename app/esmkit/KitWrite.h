@@ -46,10 +46,10 @@ struct CKitSubView {
 
 // The subrecords of a record's bytes (16-byte header first), as far as they go; a
 // declared size past the end takes the bytes that are there.
-std::vector<CKitSubView> SplitKitSubRecords(std::string_view record);
+void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs);
 
 // The record's subrecords in file order: a cell's references give their own.
-std::vector<CEsmSubRecord*> FlatKitSubRecords(const CEsmRecord* pRecord);
+void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs);
 
 // "WEAP 'iron dagger'" for messages.
 std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding);
