@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -409,12 +408,315 @@ class CExporter {
 
 // ---- reading ----
 
-using CJson = nlohmann::json;
+// A value of the JSON text that is no object or array.
+struct CScalar {
+  enum class EKind : uint8_t { None, Null, Bool, Integer, Float, String };
+  EKind Kind = EKind::None;
+  bool Truth = false;
+  int64_t Integer = 0;
+  double Float = 0;
+  std::string Text;  // a string's text; a number's token
+
+  bool IsNumber() const { return Kind == EKind::Integer || Kind == EKind::Float; }
+};
+
+// A whole number within [low, high].
+bool GetInteger(const CScalar& value, int64_t low, int64_t high, int64_t& out) {
+  if (value.Kind != CScalar::EKind::Integer || value.Integer < low || value.Integer > high) return false;
+  out = value.Integer;
+  return true;
+}
+
+// A field value as text; false for a value no field takes.
+bool FieldText(const CScalar& value, std::string& text) {
+  switch (value.Kind) {
+    case CScalar::EKind::String: text = value.Text; return true;
+    case CScalar::EKind::Bool: text = value.Truth ? "Yes" : "No"; return true;
+    case CScalar::EKind::Integer:
+    case CScalar::EKind::Float: text = value.Text; return true;
+    default: return false;
+  }
+}
+
+// One subrecord entry as the JSON gives it.
+struct CSubInput {
+  std::string Type;
+  std::string Form;  // text, base64, hex, long, short, byte, float or longs
+  CScalar Value;
+  CScalar Second;  // the second number of longs
+  bool HasSize = false;
+  CScalar Size;
+  bool HasZeros = false;
+  CScalar Zeros;
+};
+
+// One record as the JSON gives it. Its entries are kept from record to record so
+// that their buffers are reused.
+struct CRecordInput {
+  std::string Type;
+  bool HasID = false;
+  std::string ID;
+  bool HasFlags = false;
+  CScalar Flags;
+  bool HasWord = false;
+  CScalar Word;
+  bool UnknownType = false;
+  std::vector<std::pair<std::string, CScalar>> Fields;
+  size_t NumFields = 0;
+  std::vector<CSubInput> Subs;
+  size_t NumSubs = 0;
+  bool HasSubs = false;
+
+  void Clear() {
+    HasID = HasFlags = HasWord = UnknownType = HasSubs = false;
+    Type.clear();
+    NumFields = NumSubs = 0;
+  }
+};
+
+// Reads JSON text from memory, by the shape of the JSON form: the caller asks for
+// what may come next. The first fault found is kept with its line and column.
+class CJsonReader {
+ public:
+  explicit CJsonReader(std::string_view text) : m_Text(text) {}
+
+  const std::string& Error() const { return m_Error; }
+  bool Fail(const std::string& message) {
+    if (!m_Error.empty()) return false;
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < m_At && i < m_Text.size(); ++i) {
+      if (m_Text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    m_Error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
+    return false;
+  }
+
+  void SkipSpace() {
+    while (m_At < m_Text.size()) {
+      const char c = m_Text[m_At];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+      ++m_At;
+    }
+  }
+  // Takes the character (after white space) when it comes next.
+  bool Take(char c) {
+    SkipSpace();
+    if (m_At < m_Text.size() && m_Text[m_At] == c) {
+      ++m_At;
+      return true;
+    }
+    return false;
+  }
+  bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
+  bool AtEnd() {
+    SkipSpace();
+    return m_At >= m_Text.size();
+  }
+
+  // The members of an object: calls member(key) with the reader at the value.
+  template <class Member>
+  bool Object(Member member) {
+    if (!Expect('{')) return false;
+    if (Take('}')) return true;
+    std::string key;
+    do {
+      SkipSpace();
+      if (!String(key) || !Expect(':') || !member(key)) return false;
+    } while (Take(','));
+    return Expect('}');
+  }
+  // The elements of an array: calls element() with the reader at each.
+  template <class Element>
+  bool Array(Element element) {
+    if (!Expect('[')) return false;
+    if (Take(']')) return true;
+    do {
+      if (!element()) return false;
+    } while (Take(','));
+    return Expect(']');
+  }
+
+  bool String(std::string& out) {
+    SkipSpace();
+    if (m_At >= m_Text.size() || m_Text[m_At] != '"') return Fail("expected a string");
+    ++m_At;
+    out.clear();
+    for (;;) {
+      // Plain characters run up to a quote, a backslash or a control character.
+      const size_t start = m_At;
+      while (m_At < m_Text.size()) {
+        const auto c = static_cast<unsigned char>(m_Text[m_At]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ++m_At;
+      }
+      out.append(m_Text.data() + start, m_At - start);
+      if (m_At >= m_Text.size()) return Fail("a string does not end");
+      const char c = m_Text[m_At++];
+      if (c == '"') return true;
+      if (c != '\\') {
+        --m_At;
+        return Fail("a control character in a string");
+      }
+      if (m_At >= m_Text.size()) return Fail("a string does not end");
+      switch (m_Text[m_At++]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t code = 0;
+          if (!Hex4(code)) return false;
+          if (code >= 0xD800 && code < 0xDC00) {
+            uint32_t low = 0;
+            if (m_At + 2 > m_Text.size() || m_Text[m_At] != '\\' || m_Text[m_At + 1] != 'u') {
+              return Fail("a lone surrogate in a string");
+            }
+            m_At += 2;
+            if (!Hex4(low)) return false;
+            if (low < 0xDC00 || low >= 0xE000) return Fail("a lone surrogate in a string");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code < 0xE000) {
+            return Fail("a lone surrogate in a string");
+          }
+          AppendCodePoint(out, code);
+          break;
+        }
+        default:
+          --m_At;
+          return Fail("an unknown escape in a string");
+      }
+    }
+  }
+
+  // A string, number, true, false or null.
+  bool Scalar(CScalar& value) {
+    SkipSpace();
+    if (m_At >= m_Text.size()) return Fail("expected a value");
+    const char c = m_Text[m_At];
+    if (c == '"') {
+      value.Kind = CScalar::EKind::String;
+      return String(value.Text);
+    }
+    if (Word("true")) {
+      value.Kind = CScalar::EKind::Bool;
+      value.Truth = true;
+      return true;
+    }
+    if (Word("false")) {
+      value.Kind = CScalar::EKind::Bool;
+      value.Truth = false;
+      return true;
+    }
+    if (Word("null")) {
+      value.Kind = CScalar::EKind::Null;
+      return true;
+    }
+    return Number(value);
+  }
+
+ private:
+  bool Word(const char* pWord) {
+    const size_t length = std::strlen(pWord);
+    if (m_Text.compare(m_At, length, pWord) != 0) return false;
+    m_At += length;
+    return true;
+  }
+
+  bool Hex4(uint32_t& code) {
+    if (m_At + 4 > m_Text.size()) return Fail("a short \\u escape");
+    for (int i = 0; i < 4; ++i) {
+      const char c = m_Text[m_At++];
+      int digit;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      else return Fail("a bad \\u escape");
+      code = code << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+  }
+
+  static void AppendCodePoint(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // A number by the JSON grammar: whole when it has no fraction or exponent and
+  // fits 64 bits.
+  bool Number(CScalar& value) {
+    const size_t start = m_At;
+    auto digits = [&] {
+      const size_t from = m_At;
+      while (m_At < m_Text.size() && m_Text[m_At] >= '0' && m_Text[m_At] <= '9') ++m_At;
+      return m_At > from;
+    };
+    if (m_At < m_Text.size() && m_Text[m_At] == '-') ++m_At;
+    const size_t first = m_At;
+    if (!digits()) return Fail("expected a value");
+    if (m_Text[first] == '0' && m_At - first > 1) return Fail("a number with a leading zero");
+    bool whole = true;
+    if (m_At < m_Text.size() && m_Text[m_At] == '.') {
+      ++m_At;
+      whole = false;
+      if (!digits()) return Fail("a number without digits after its point");
+    }
+    if (m_At < m_Text.size() && (m_Text[m_At] == 'e' || m_Text[m_At] == 'E')) {
+      ++m_At;
+      whole = false;
+      if (m_At < m_Text.size() && (m_Text[m_At] == '+' || m_Text[m_At] == '-')) ++m_At;
+      if (!digits()) return Fail("a number without digits in its exponent");
+    }
+    value.Text.assign(m_Text.data() + start, m_At - start);
+    if (whole) {
+      errno = 0;
+      value.Integer = std::strtoll(value.Text.c_str(), nullptr, 10);
+      if (errno == 0) {
+        value.Kind = CScalar::EKind::Integer;
+        return true;
+      }
+      // Past 64 bits: unsigned, or only a decimal.
+      errno = 0;
+      const unsigned long long big = std::strtoull(value.Text.c_str(), nullptr, 10);
+      if (errno == 0 && value.Text[0] != '-' && big <= static_cast<unsigned long long>(UINT32_MAX) * 2) {
+        value.Kind = CScalar::EKind::Integer;
+        value.Integer = static_cast<int64_t>(big);
+        return true;
+      }
+    }
+    value.Kind = CScalar::EKind::Float;
+    value.Float = std::strtod(value.Text.c_str(), nullptr);
+    return true;
+  }
+
+  std::string_view m_Text;
+  size_t m_At = 0;
+  std::string m_Error;
+};
 
 // A type code from its four characters (each of number 0 to 255).
-bool ParseTypeCode(const CJson& value, std::string& bytes) {
-  if (!value.is_string()) return false;
-  const std::string& text = value.get_ref<const std::string&>();
+bool ParseTypeCode(const std::string& text, std::string& bytes) {
   bytes.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -441,6 +743,7 @@ int DecodeBase64Char(char c) {
 bool DecodeBase64(const std::string& text, std::string& bytes) {
   bytes.clear();
   if (text.size() % 4 != 0) return false;
+  bytes.reserve(text.size() / 4 * 3);
   for (size_t i = 0; i < text.size(); i += 4) {
     int v[4];
     int pad = 0;
@@ -483,253 +786,185 @@ bool DecodeHex(const std::string& text, std::string& bytes) {
   return high < 0;
 }
 
-// A whole number of the JSON within [low, high].
-bool GetInteger(const CJson& value, int64_t low, int64_t high, int64_t& out) {
-  if (value.is_number_unsigned()) {
-    const uint64_t v = value.get<uint64_t>();
-    if (v > static_cast<uint64_t>(high)) return false;
-    out = static_cast<int64_t>(v);
-    return true;
-  }
-  if (!value.is_number_integer()) return false;
-  out = value.get<int64_t>();
-  return out >= low && out <= high;
-}
-
 void AppendLE(std::string& bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A field value of the JSON as text; false for a value no field takes.
-bool FieldText(const CJson& value, std::string& text) {
-  if (value.is_string()) {
-    text = value.get_ref<const std::string&>();
-  } else if (value.is_boolean()) {
-    text = value.get<bool>() ? "Yes" : "No";
-  } else if (value.is_number_integer() || value.is_number_unsigned()) {
-    text = value.dump();
-  } else if (value.is_number_float()) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof(buffer), "%.9g", value.get<double>());
-    text = buffer;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// The events of the whole JSON text: the top object's small values and header are
-// kept whole, each record of "records" is built alone, handled, and let go.
+// Rebuilds the records of the JSON form one by one into a record file.
 class CImporter {
  public:
-  explicit CImporter(const CKitContext& context) {
+  CImporter(const CKitContext& context, std::string_view text) : m_Reader(text) {
     m_Encoding.Open(context.Encoding.GetName());
     m_CodePage = std::make_unique<CCodePage>(m_Encoding);
   }
 
   CEsmFile& File() { return m_File; }
-  const std::string& Error() const { return m_Error; }
-  bool SawRecords() const { return m_SawRecords; }
 
-  // The interface of nlohmann::json::sax_parse.
-  bool null() { return Value(CJson(nullptr)); }
-  bool boolean(bool value) { return Value(CJson(value)); }
-  bool number_integer(CJson::number_integer_t value) { return Value(CJson(value)); }
-  bool number_unsigned(CJson::number_unsigned_t value) { return Value(CJson(value)); }
-  bool number_float(CJson::number_float_t value, const std::string&) { return Value(CJson(value)); }
-  bool string(std::string& value) { return Value(CJson(std::move(value))); }
-  bool binary(CJson::binary_t&) { return Fail("binary values are not JSON text"); }
-  bool start_object(size_t) { return Start(CJson::object()); }
-  bool start_array(size_t) { return Start(CJson::array()); }
-  bool end_object() { return End(); }
-  bool end_array() { return End(); }
-  bool key(std::string& key) {
-    if (m_Stack.empty()) {
-      m_TopKey = key;
-    } else {
-      m_Key = std::move(key);
+  // False, with the reason in `error`, when any part of the JSON is refused.
+  bool Run(std::string& error) {
+    bool sawRecords = false;
+    const bool read = m_Reader.Object([&](const std::string& key) {
+      if (key == "records") {
+        if (sawRecords) return m_Reader.Fail("'records' is given twice");
+        sawRecords = true;
+        return m_Reader.Array([&] { return ReadRecord(); });
+      }
+      if (key == "header") {
+        if (sawRecords || m_File.GetNumRecords() > 0) return m_Reader.Fail("'header' must come first of the records");
+        return ReadRecord();
+      }
+      CScalar value;
+      if (!m_Reader.Scalar(value)) return false;
+      if (key == "encoding") {
+        if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(value.Text)) {
+          return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
+        }
+        if (m_File.GetNumRecords() > 0) return m_Reader.Fail("'encoding' must come before the records");
+        m_CodePage = std::make_unique<CCodePage>(m_Encoding);
+        return true;
+      }
+      if (key == "format") {
+        return (value.Kind == CScalar::EKind::String && value.Text == "esmkit") ||
+               m_Reader.Fail("'format' is not \"esmkit\"");
+      }
+      if (key == "version") {
+        int64_t version = 0;
+        return (GetInteger(value, 1, JSON_VERSION, version)) ||
+               m_Reader.Fail("'version' " + value.Text + " is not one this esmkit reads (1)");
+      }
+      return m_Reader.Fail("unknown key '" + key + "' in the top object");
+    });
+    if (read && !m_Reader.AtEnd()) m_Reader.Fail("more text after the JSON object");
+    if (read && m_Reader.Error().empty() && !sawRecords) m_Reader.Fail("no 'records' array");
+    if (!m_RecordError.empty()) {
+      error = m_RecordError;
+    } else if (!m_Reader.Error().empty()) {
+      error = "not the JSON form at " + m_Reader.Error();
     }
-    return true;
-  }
-  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
-    if (m_Error.empty()) m_Error = "not JSON at byte " + std::to_string(position) + ": " + error.what();
-    return false;
+    return error.empty();
   }
 
  private:
-  bool Fail(const std::string& message) {
-    if (m_Error.empty()) m_Error = message;
-    return false;
-  }
-
-  CJson* Place(CJson&& value) {
-    CJson& top = *m_Stack.back();
-    if (top.is_array()) {
-      top.push_back(std::move(value));
-      return &top.back();
-    }
-    CJson& slot = top[m_Key];
-    slot = std::move(value);
-    return &slot;
-  }
-
-  bool Value(CJson&& value) {
-    if (!m_Stack.empty()) {
-      Place(std::move(value));
-      return true;
-    }
-    if (m_Level == 0) return Fail("the JSON is not an object");
-    return Deliver(std::move(value));
-  }
-
-  bool Start(CJson&& empty) {
-    if (!m_Stack.empty()) {
-      m_Stack.push_back(Place(std::move(empty)));
-      return true;
-    }
-    if (m_Level == 0) {
-      if (!empty.is_object()) return Fail("the JSON is not an object");
-      m_Level = 1;
-      return true;
-    }
-    if (!m_InRecords && m_TopKey == "records") {
-      if (!empty.is_array()) return Fail("'records' is not an array");
-      if (m_SawRecords) return Fail("'records' is given twice");
-      m_InRecords = m_SawRecords = true;
-      return true;
-    }
-    m_Root = std::move(empty);
-    m_Stack.push_back(&m_Root);
-    return true;
-  }
-
-  bool End() {
-    if (m_Stack.empty()) {
-      if (m_InRecords) {
-        m_InRecords = false;
-      } else {
-        m_Level = 0;
+  bool ReadRecord() {
+    CRecordInput& record = m_Record;
+    record.Clear();
+    const bool read = m_Reader.Object([&](const std::string& key) {
+      if (key == "type") return m_Reader.String(record.Type);
+      if (key == "id") return record.HasID = true, m_Reader.String(record.ID);
+      if (key == "flags") return record.HasFlags = true, m_Reader.Scalar(record.Flags);
+      if (key == "header_word") return record.HasWord = true, m_Reader.Scalar(record.Word);
+      if (key == "unknown_type") {
+        CScalar value;
+        if (!m_Reader.Scalar(value)) return false;
+        record.UnknownType = value.Kind == CScalar::EKind::Bool && value.Truth;
+        return true;
       }
-      return true;
-    }
-    m_Stack.pop_back();
-    if (!m_Stack.empty()) return true;
-    return Deliver(std::move(m_Root));
+      if (key == "fields") {
+        return m_Reader.Object([&](const std::string& name) {
+          if (record.NumFields == record.Fields.size()) record.Fields.emplace_back();
+          auto& [fieldName, value] = record.Fields[record.NumFields++];
+          fieldName = name;
+          return m_Reader.Scalar(value);
+        });
+      }
+      if (key == "subrecords") {
+        record.HasSubs = true;
+        return m_Reader.Array([&] {
+          if (record.NumSubs == record.Subs.size()) record.Subs.emplace_back();
+          return ReadSubRecord(record.Subs[record.NumSubs++]);
+        });
+      }
+      return m_Reader.Fail("unknown key '" + key + "' in record " + std::to_string(m_File.GetNumRecords()));
+    });
+    return read && AddRecord(record);
   }
 
-  // A whole value of the top object, or one record.
-  bool Deliver(CJson&& value) {
-    if (m_InRecords) return AddRecord(value);
-    if (m_TopKey == "encoding") {
-      if (!value.is_string() || !m_Encoding.Open(value.get<std::string>())) {
-        return Fail("'encoding' is not one of win1252, win1251, win1250");
+  bool ReadSubRecord(CSubInput& sub) {
+    sub.Type.clear();
+    sub.Form.clear();
+    sub.HasSize = sub.HasZeros = false;
+    return m_Reader.Object([&](const std::string& key) {
+      if (key == "type") return m_Reader.String(sub.Type);
+      if (key == "size") return sub.HasSize = true, m_Reader.Scalar(sub.Size);
+      if (key == "zeros") return sub.HasZeros = true, m_Reader.Scalar(sub.Zeros);
+      if (key == "text" || key == "base64" || key == "hex" || key == "long" || key == "short" || key == "byte" ||
+          key == "float" || key == "longs") {
+        if (!sub.Form.empty()) {
+          return m_Reader.Fail("a subrecord with both '" + sub.Form + "' and '" + key + "'");
+        }
+        sub.Form = key;
+        if (key != "longs") return m_Reader.Scalar(sub.Value);
+        int count = 0;
+        const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
+        return read && (count == 2 || m_Reader.Fail("'longs' is not two numbers"));
       }
-      if (m_File.GetNumRecords() > 0) return Fail("'encoding' must come before the records");
-      m_CodePage = std::make_unique<CCodePage>(m_Encoding);
-      return true;
-    }
-    if (m_TopKey == "format") {
-      if (value != "esmkit") return Fail("'format' is not \"esmkit\"");
-      return true;
-    }
-    if (m_TopKey == "version") {
-      if (!value.is_number_integer() || value.get<int64_t>() < 1 || value.get<int64_t>() > JSON_VERSION) {
-        return Fail("'version' " + value.dump() + " is not one this esmkit reads (1)");
-      }
-      return true;
-    }
-    if (m_TopKey == "header") {
-      if (m_SawRecords) return Fail("'header' must come before 'records'");
-      return AddRecord(value);
-    }
-    return Fail("unknown key '" + m_TopKey + "' in the top object");
+      return m_Reader.Fail("unknown key '" + key + "' in a subrecord");
+    });
   }
 
   bool RecordFail(CEsmRecord* pRecord, const std::string& message) {
     std::string where = "record " + std::to_string(m_Index);
     if (pRecord != nullptr) where += " (" + KitRecordLabel(pRecord, m_Encoding) + ")";
-    return Fail(where + ": " + message);
+    if (m_RecordError.empty()) m_RecordError = where + ": " + message;
+    return false;
   }
 
   // The data bytes of one subrecord entry, and its declared size.
-  bool SubRecordBytes(const CJson& sub, std::string& data, int32_t& size, bool& sizeStated, std::string& why) {
-    // One walk over the entry's keys: its form, and the size and zeros beside it.
-    const CJson* pForm = nullptr;
-    const CJson* pSize = nullptr;
-    const CJson* pZeros = nullptr;
-    std::string form;
-    for (auto item = sub.begin(); item != sub.end(); ++item) {
-      const std::string& key = item.key();
-      if (key == "type") continue;
-      if (key == "size") {
-        pSize = &item.value();
-      } else if (key == "zeros") {
-        pZeros = &item.value();
-      } else if (key == "text" || key == "base64" || key == "hex" || key == "long" || key == "short" ||
-                 key == "byte" || key == "float" || key == "longs") {
-        if (pForm != nullptr) {
-          why = "give only one of text, base64, hex, long, short, byte, float, longs";
-          return false;
-        }
-        pForm = &item.value();
-        form = key;
-      } else {
-        why = "unknown key '" + key + "'";
-        return false;
-      }
-    }
-    if (pForm == nullptr) {
+  bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
+    if (sub.Form.empty()) {
       why = "give one of text, base64, hex, long, short, byte, float, longs";
       return false;
     }
-    if (pZeros != nullptr && form != "text") {
+    if (sub.HasZeros && sub.Form != "text") {
       why = "'zeros' goes only with 'text'";
       return false;
     }
-    const CJson& value = *pForm;
+    const CScalar& value = sub.Value;
+    const bool isText = value.Kind == CScalar::EKind::String;
     int64_t number = 0;
-    if (form == "text") {
+    if (sub.Form == "text") {
       int64_t zeros = 1;
-      if (pZeros != nullptr && !GetInteger(*pZeros, 0, MAX_ZEROS, zeros)) {
+      if (sub.HasZeros && !GetInteger(sub.Zeros, 0, MAX_ZEROS, zeros)) {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
         return false;
       }
-      if (!value.is_string() || !m_CodePage->FromUtf8(value.get_ref<const std::string&>(), data)) {
+      if (!isText || !m_CodePage->FromUtf8(value.Text, data)) {
         why = "the text has characters that " + m_Encoding.GetName() + " lacks";
         return false;
       }
       data.append(static_cast<size_t>(zeros), '\0');
-    } else if (form == "base64") {
-      if (!value.is_string() || !DecodeBase64(value.get_ref<const std::string&>(), data)) {
+    } else if (sub.Form == "base64") {
+      if (!isText || !DecodeBase64(value.Text, data)) {
         why = "'base64' is not base64";
         return false;
       }
-    } else if (form == "hex") {
-      if (!value.is_string() || !DecodeHex(value.get_ref<const std::string&>(), data)) {
+    } else if (sub.Form == "hex") {
+      if (!isText || !DecodeHex(value.Text, data)) {
         why = "'hex' is not pairs of hex digits";
         return false;
       }
-    } else if (form == "long") {
+    } else if (sub.Form == "long") {
       if (!GetInteger(value, INT32_MIN, UINT32_MAX, number)) {
         why = "'long' is not a 32-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 4);
-    } else if (form == "short") {
+    } else if (sub.Form == "short") {
       if (!GetInteger(value, INT16_MIN, UINT16_MAX, number)) {
         why = "'short' is not a 16-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 2);
-    } else if (form == "byte") {
+    } else if (sub.Form == "byte") {
       if (!GetInteger(value, INT8_MIN, UINT8_MAX, number)) {
         why = "'byte' is not a number from -128 to 255";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 1);
-    } else if (form == "float") {
-      const float single = value.is_number() ? static_cast<float>(value.get<double>()) : 0.0f;
-      if (!value.is_number() || !std::isfinite(single)) {
+    } else if (sub.Form == "float") {
+      const double wide = value.Kind == CScalar::EKind::Float ? value.Float : static_cast<double>(value.Integer);
+      const float single = static_cast<float>(wide);
+      if (!value.IsNumber() || !std::isfinite(single)) {
         why = "'float' is not a number of 32-bit range";
         return false;
       }
@@ -737,13 +972,12 @@ class CImporter {
       std::memcpy(&bits, &single, 4);
       AppendLE(data, bits, 4);
     } else {
-      int64_t first = 0, second = 0;
-      if (!value.is_array() || value.size() != 2 || !GetInteger(value[0], INT32_MIN, UINT32_MAX, first) ||
-          !GetInteger(value[1], INT32_MIN, UINT32_MAX, second)) {
+      int64_t second = 0;
+      if (!GetInteger(value, INT32_MIN, UINT32_MAX, number) || !GetInteger(sub.Second, INT32_MIN, UINT32_MAX, second)) {
         why = "'longs' is not two 32-bit whole numbers";
         return false;
       }
-      AppendLE(data, static_cast<uint32_t>(first), 4);
+      AppendLE(data, static_cast<uint32_t>(number), 4);
       AppendLE(data, static_cast<uint32_t>(second), 4);
     }
     if (data.size() > static_cast<size_t>(INT32_MAX)) {
@@ -751,10 +985,9 @@ class CImporter {
       return false;
     }
     size = static_cast<int32_t>(data.size());
-    sizeStated = pSize != nullptr;
-    if (sizeStated) {
+    if (sub.HasSize) {
       int64_t stated = 0;
-      if (!GetInteger(*pSize, INT32_MIN, INT32_MAX, stated)) {
+      if (!GetInteger(sub.Size, INT32_MIN, INT32_MAX, stated)) {
         why = "'size' is not a 32-bit whole number";
         return false;
       }
@@ -768,58 +1001,49 @@ class CImporter {
     return true;
   }
 
-  bool AddRecord(const CJson& record) {
+  bool AddRecord(const CRecordInput& record) {
     m_Index = m_File.GetNumRecords();
-    if (!record.is_object()) return RecordFail(nullptr, "not a JSON object");
     std::string type;
-    if (!record.contains("type") || !ParseTypeCode(record["type"], type)) {
-      return RecordFail(nullptr, "'type' is not four characters");
-    }
+    if (!ParseTypeCode(record.Type, type)) return RecordFail(nullptr, "'type' is not four characters");
     const EsmType code = MakeEsmType(type.c_str());
-    const bool unknownType = record.contains("unknown_type") && record["unknown_type"] == true;
-    if (!IsKnownKitType(code) && !unknownType) {
-      return RecordFail(nullptr, "unknown record type '" + record["type"].get<std::string>() +
+    if (!IsKnownKitType(code) && !record.UnknownType) {
+      return RecordFail(nullptr, "unknown record type '" + record.Type +
                                      "' (a type of the game's files, or \"unknown_type\": true)");
     }
     int64_t flags = 0, word = 0;
-    if (record.contains("flags") && !GetInteger(record["flags"], INT32_MIN, UINT32_MAX, flags)) {
+    if (record.HasFlags && !GetInteger(record.Flags, INT32_MIN, UINT32_MAX, flags)) {
       return RecordFail(nullptr, "'flags' is not a 32-bit whole number");
     }
-    if (record.contains("header_word") && !GetInteger(record["header_word"], INT32_MIN, UINT32_MAX, word)) {
+    if (record.HasWord && !GetInteger(record.Word, INT32_MIN, UINT32_MAX, word)) {
       return RecordFail(nullptr, "'header_word' is not a 32-bit whole number");
     }
-    const auto subs = record.find("subrecords");
-    if (subs == record.end() || !subs->is_array()) return RecordFail(nullptr, "'subrecords' is not an array");
+    if (!record.HasSubs) return RecordFail(nullptr, "no 'subrecords' array");
 
     // The record as a file holds it, after its type code.
     m_Bytes.assign(4, '\0');  // the size, once known
     AppendLE(m_Bytes, static_cast<uint32_t>(word), 4);
     AppendLE(m_Bytes, static_cast<uint32_t>(flags), 4);
     m_SizeStated.clear();
-    std::string data;
-    for (size_t j = 0; j < subs->size(); ++j) {
-      const CJson& sub = (*subs)[j];
-      std::string subType;
-      if (!sub.is_object() || !sub.contains("type") || !ParseTypeCode(sub["type"], subType)) {
+    std::string subType;
+    std::string why;
+    for (size_t j = 0; j < record.NumSubs; ++j) {
+      const CSubInput& sub = record.Subs[j];
+      if (!ParseTypeCode(sub.Type, subType)) {
         return RecordFail(nullptr, "subrecord " + std::to_string(j) + ": 'type' is not four characters");
       }
       int32_t size = 0;
-      bool stated = false;
-      std::string why;
-      data.clear();
-      if (!SubRecordBytes(sub, data, size, stated, why)) {
-        return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + subType + "): " + why);
+      m_Data.clear();
+      if (!SubRecordBytes(sub, m_Data, size, why)) {
+        return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + sub.Type + "): " + why);
       }
       m_Bytes += subType;
       AppendLE(m_Bytes, static_cast<uint32_t>(size), 4);
-      m_Bytes += data;
-      m_SizeStated.push_back(stated);
+      m_Bytes += m_Data;
+      m_SizeStated.push_back(sub.HasSize);
     }
     const size_t body = m_Bytes.size() - 12;
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
-    std::string head;
-    AppendLE(head, static_cast<uint32_t>(body), 4);
-    m_Bytes.replace(0, 4, head);
+    for (int i = 0; i < 4; ++i) m_Bytes[static_cast<size_t>(i)] = static_cast<char>((body >> (8 * i)) & 0xFF);
 
     CEsmRecord* pRecord = m_File.AllocNewRecord(code);
     if (pRecord == nullptr) return RecordFail(nullptr, "cannot add a record");
@@ -835,9 +1059,9 @@ class CImporter {
     for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
     if (!loaded) {
       const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-      const std::string why = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
+      const std::string reason = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
       SystemErrorHandler.ClearErrors();
-      return RecordFail(pRecord, "the record cannot be read" + (why.empty() ? std::string() : ": " + why));
+      return RecordFail(pRecord, "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     return CheckBlockSizes(pRecord) && ApplyEdits(pRecord, record);
   }
@@ -862,50 +1086,41 @@ class CImporter {
 
   // The ID and fields of the JSON that differ from what the rebuilt record shows
   // are set: an edited field wins over the subrecords.
-  bool ApplyEdits(CEsmRecord* pRecord, const CJson& record) {
-    if (const auto id = record.find("id"); id != record.end()) {
-      if (!id->is_string()) return RecordFail(pRecord, "'id' is not a text");
-      const std::string& text = id->get_ref<const std::string&>();
-      if (text != m_CodePage->ToUtf8(pRecord->GetID())) {
-        const std::string why = SetKitField(pRecord, ESM_FIELD_ID, text, m_Encoding);
-        if (!why.empty()) return RecordFail(pRecord, why);
-      }
+  bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record) {
+    if (record.HasID && record.ID != m_CodePage->ToUtf8(pRecord->GetID())) {
+      const std::string why = SetKitField(pRecord, ESM_FIELD_ID, record.ID, m_Encoding);
+      if (!why.empty()) return RecordFail(pRecord, why);
     }
-    const auto fields = record.find("fields");
-    if (fields == record.end()) return true;
-    if (!fields->is_object()) return RecordFail(pRecord, "'fields' is not an object");
     std::string text;
-    for (const auto& [name, value] : fields->items()) {
+    for (size_t i = 0; i < record.NumFields; ++i) {
+      const auto& [name, value] = record.Fields[i];
       int32_t fieldID = 0;
       if (!FindEsmFieldID(name.c_str(), fieldID)) {
         SystemErrorHandler.ClearErrors();
         return RecordFail(pRecord, "unknown field '" + name + "'");
       }
       if (!FieldText(value, text)) return RecordFail(pRecord, "field '" + name + "' is not a text or number");
-      const std::string shown = m_CodePage->ToUtf8(pRecord->GetFieldString(fieldID));
-      if (value.is_string() ? text == shown : IsSameKitValue(text, shown)) continue;
+      m_Shown.clear();
+      m_CodePage->AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
+      if (value.Kind == CScalar::EKind::String ? text == m_Shown : IsSameKitValue(text, m_Shown)) continue;
       const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
     return true;
   }
 
+  CJsonReader m_Reader;
   CKitEncoding m_Encoding;
   std::unique_ptr<CCodePage> m_CodePage;
   CEsmFile m_File;
   CEsmRecord* m_pTopic = nullptr;
-  std::string m_Error;
-
-  int m_Level = 0;
-  bool m_InRecords = false;
-  bool m_SawRecords = false;
-  std::string m_TopKey;
-  std::string m_Key;
-  CJson m_Root;
-  std::vector<CJson*> m_Stack;
+  std::string m_RecordError;
 
   int32_t m_Index = 0;
+  CRecordInput m_Record;
   std::string m_Bytes;
+  std::string m_Data;
+  std::string m_Shown;
   std::vector<bool> m_SizeStated;
   std::vector<CEsmSubRecord*> m_Objects;
 };
@@ -1052,14 +1267,12 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
     text = mapped->Bytes();
   }
 
-  auto importer = std::make_unique<CImporter>(context);
-  const bool parsed = CJson::sax_parse(text.data(), text.data() + text.size(), importer.get());
+  auto importer = std::make_unique<CImporter>(context, text);
+  std::string error;
+  const bool read = importer->Run(error);
   mapped.reset();
   input.clear();
-  std::string error = importer->Error();
-  if (parsed && error.empty() && !importer->SawRecords()) error = "no 'records' array";
-  if (!parsed || !error.empty()) {
-    if (error.empty()) error = "not JSON";
+  if (!read) {
     std::fprintf(context.pErr, "esmkit: '%s': %s; nothing written\n", jsonPath.c_str(), error.c_str());
     return KIT_EXIT_FAILURE;
   }
