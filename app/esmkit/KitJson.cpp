@@ -44,7 +44,7 @@ class CCodePage {
       }
       m_Utf8[byte] = encoding.ToUtf8(one);
       m_Defined[byte] = m_Utf8[byte] != REPLACEMENT && encoding.FromUtf8(m_Utf8[byte]) == one;
-      if (m_Defined[byte]) m_Bytes.emplace(m_Utf8[byte], static_cast<char>(byte));
+      if (m_Defined[byte]) m_Bytes.emplace(CodePoint(m_Utf8[byte]), static_cast<char>(byte));
     }
   }
 
@@ -79,21 +79,30 @@ class CCodePage {
   // The UTF-8 of each byte.
   const std::string* Utf8Table() const { return m_Utf8; }
 
-  // The bytes of a UTF-8 text; false when a character is not in the code page.
+  // The bytes of a UTF-8 text; false when a character is not in the code page (or
+  // the text is no UTF-8).
   bool FromUtf8(std::string_view text, std::string& out) const {
     out.clear();
-    for (size_t i = 0; i < text.size();) {
-      const auto lead = static_cast<unsigned char>(text[i]);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* pEnd = p + text.size();
+    while (p < pEnd) {
+      const unsigned char lead = *p;
       if (lead < 0x80) {
         out += static_cast<char>(lead);
-        ++i;
+        ++p;
         continue;
       }
-      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      const auto found = m_Bytes.find(std::string(text.substr(i, length)));
+      const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+      if (length == 0 || pEnd - p < length) return false;
+      uint32_t code = lead & (0x7F >> length);
+      for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return false;
+        code = code << 6 | (p[i] & 0x3F);
+      }
+      const auto found = m_Bytes.find(code);
       if (found == m_Bytes.end()) return false;
       out += found->second;
-      i += length;
+      p += length;
     }
     return true;
   }
@@ -102,7 +111,16 @@ class CCodePage {
   static constexpr const char* REPLACEMENT = "\xEF\xBF\xBD";
   std::string m_Utf8[256];
   bool m_Defined[256] = {};
-  std::unordered_map<std::string, char> m_Bytes;
+  std::unordered_map<uint32_t, char> m_Bytes;
+
+  // The code point of one character's UTF-8.
+  static uint32_t CodePoint(const std::string& utf8) {
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const int length = static_cast<int>(utf8.size());
+    uint32_t code = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) code = code << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    return code;
+  }
 };
 
 // ---- writing ----
@@ -549,11 +567,7 @@ class CJsonReader {
     for (;;) {
       // Plain characters run up to a quote, a backslash or a control character.
       const size_t start = m_At;
-      while (m_At < m_Text.size()) {
-        const auto c = static_cast<unsigned char>(m_Text[m_At]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++m_At;
-      }
+      while (m_At < m_Text.size() && IsPlain(m_Text[m_At])) ++m_At;
       out.append(m_Text.data() + start, m_At - start);
       if (m_At >= m_Text.size()) return Fail("a string does not end");
       const char c = m_Text[m_At++];
@@ -624,6 +638,16 @@ class CJsonReader {
   }
 
  private:
+  static bool IsPlain(char c) {
+    static const struct CTable {
+      bool Plain[256];
+      CTable() {
+        for (int i = 0; i < 256; ++i) Plain[i] = i >= 0x20 && i != '"' && i != '\\';
+      }
+    } s_Table;
+    return s_Table.Plain[static_cast<unsigned char>(c)];
+  }
+
   bool Word(const char* pWord) {
     const size_t length = std::strlen(pWord);
     if (m_Text.compare(m_At, length, pWord) != 0) return false;
@@ -731,38 +755,37 @@ bool ParseTypeCode(const std::string& text, std::string& bytes) {
   return bytes.size() == 4;
 }
 
-int DecodeBase64Char(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The value of each base64 character; -1 for any other byte.
+struct CBase64Values {
+  int8_t Of[256];
+  CBase64Values() {
+    std::memset(Of, -1, sizeof(Of));
+    for (int i = 0; i < 64; ++i) Of[static_cast<unsigned char>(s_Base64[i])] = static_cast<int8_t>(i);
+  }
+};
 
 bool DecodeBase64(const std::string& text, std::string& bytes) {
+  static const CBase64Values s_Values;
   bytes.clear();
   if (text.size() % 4 != 0) return false;
-  bytes.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return false;
-      v[k] = DecodeBase64Char(c);
-      if (v[k] < 0) return false;
-    }
-    const uint32_t n = static_cast<uint32_t>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
-    bytes += static_cast<char>(n >> 16);
-    if (pad < 2) bytes += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) bytes += static_cast<char>(n & 0xFF);
+  size_t pad = 0;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  bytes.resize(text.size() / 4 * 3);
+  auto* pOut = reinterpret_cast<uint8_t*>(bytes.data());
+  const auto* pIn = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t quads = text.size() / 4;
+  for (size_t q = 0; q < quads; ++q, pIn += 4, pOut += 3) {
+    const bool last = q + 1 == quads;
+    const int a = s_Values.Of[pIn[0]], b = s_Values.Of[pIn[1]];
+    const int c = last && pad == 2 ? 0 : s_Values.Of[pIn[2]];
+    const int d = last && pad >= 1 ? 0 : s_Values.Of[pIn[3]];
+    if ((a | b | c | d) < 0) return false;
+    const uint32_t n = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+    pOut[0] = static_cast<uint8_t>(n >> 16);
+    pOut[1] = static_cast<uint8_t>(n >> 8);
+    pOut[2] = static_cast<uint8_t>(n);
   }
+  bytes.resize(bytes.size() - pad);
   return true;
 }
 
@@ -1095,7 +1118,11 @@ class CImporter {
     for (size_t i = 0; i < record.NumFields; ++i) {
       const auto& [name, value] = record.Fields[i];
       int32_t fieldID = 0;
-      if (!FindEsmFieldID(name.c_str(), fieldID)) {
+      if (const auto known = m_FieldIDs.find(name); known != m_FieldIDs.end()) {
+        fieldID = known->second;
+      } else if (FindEsmFieldID(name.c_str(), fieldID)) {
+        m_FieldIDs.emplace(name, fieldID);
+      } else {
         SystemErrorHandler.ClearErrors();
         return RecordFail(pRecord, "unknown field '" + name + "'");
       }
@@ -1123,6 +1150,7 @@ class CImporter {
   std::string m_Shown;
   std::vector<bool> m_SizeStated;
   std::vector<CEsmSubRecord*> m_Objects;
+  std::unordered_map<std::string, int32_t> m_FieldIDs;
 };
 }  // namespace
 
