@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
+#include "support/SharedBlock.h"
 
 namespace {
 constexpr int JSON_VERSION = 1;
@@ -566,9 +568,12 @@ class CJsonReader {
     out.clear();
     for (;;) {
       // Plain characters run up to a quote, a backslash or a control character.
-      const size_t start = m_At;
-      while (m_At < m_Text.size() && IsPlain(m_Text[m_At])) ++m_At;
-      out.append(m_Text.data() + start, m_At - start);
+      const char* const pStart = m_Text.data() + m_At;
+      const char* const pEnd = m_Text.data() + m_Text.size();
+      const char* p = pStart;
+      while (p < pEnd && IsPlain(*p)) ++p;
+      out.append(pStart, static_cast<size_t>(p - pStart));
+      m_At += static_cast<size_t>(p - pStart);
       if (m_At >= m_Text.size()) return Fail("a string does not end");
       const char c = m_Text[m_At++];
       if (c == '"') return true;
@@ -819,6 +824,13 @@ class CImporter {
   CImporter(const CKitContext& context, std::string_view text) : m_Reader(text) {
     m_Encoding.Open(context.Encoding.GetName());
     m_CodePage = std::make_unique<CCodePage>(m_Encoding);
+  }
+  CImporter(const CImporter&) = delete;
+  CImporter& operator=(const CImporter&) = delete;
+  // The records go before the blocks that lend them their bytes.
+  ~CImporter() {
+    m_File.Destroy();
+    for (uint8_t* pBlock : m_Blocks) ReleaseSharedBlock(pBlock);
   }
 
   CEsmFile& File() { return m_File; }
@@ -1074,12 +1086,21 @@ class CImporter {
     if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && code == EsmTypes::INFO) {
       pInfo->SetTopic(m_pTopic);
     }
+    // The record is read from bytes that stay, as a file's do: its subrecords keep
+    // their blocks there.
+    const uint8_t* pBytes = Keep(m_Bytes);
     CGenFile memory;
-    memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()), m_Bytes.size());
+    if (pBytes != nullptr) {
+      memory.AttachMemory(pBytes, m_Bytes.size());
+    } else {
+      memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()), m_Bytes.size());
+    }
     SystemErrorHandler.ClearErrors();
     const bool loaded = pRecord->Load(memory);
-    // The subrecords keep copies of their bytes, which go with the next record.
-    for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
+    // Without such bytes the subrecords take copies of theirs.
+    if (pBytes == nullptr) {
+      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
+    }
     if (!loaded) {
       const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
       const std::string reason = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
@@ -1087,6 +1108,24 @@ class CImporter {
       return RecordFail(pRecord, "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     return CheckBlockSizes(pRecord) && ApplyEdits(pRecord, record);
+  }
+
+  // A copy of the bytes in a shared block that lives as long as the records; null
+  // when no block can be had.
+  const uint8_t* Keep(const std::string& bytes) {
+    if (bytes.size() > m_BlockLeft) {
+      const size_t size = std::max(BLOCK_SIZE, bytes.size());
+      uint8_t* pBlock = AllocateSharedBlock(size);
+      if (pBlock == nullptr) return nullptr;
+      m_Blocks.push_back(pBlock);
+      m_pBlockEnd = pBlock;
+      m_BlockLeft = size;
+    }
+    uint8_t* pCopy = m_pBlockEnd;
+    std::memcpy(pCopy, bytes.data(), bytes.size());
+    m_pBlockEnd += bytes.size();
+    m_BlockLeft -= bytes.size();
+    return pCopy;
   }
 
   // A data block of another size than its layout's is taken only with its size
@@ -1151,6 +1190,11 @@ class CImporter {
   std::vector<bool> m_SizeStated;
   std::vector<CEsmSubRecord*> m_Objects;
   std::unordered_map<std::string, int32_t> m_FieldIDs;
+
+  static constexpr size_t BLOCK_SIZE = 16 << 20;
+  std::vector<uint8_t*> m_Blocks;
+  uint8_t* m_pBlockEnd = nullptr;
+  size_t m_BlockLeft = 0;
 };
 }  // namespace
 
@@ -1163,7 +1207,8 @@ class CMappedFile {
     if (fd < 0) return;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      // The whole file is read from front to back: its pages are mapped at once.
+      void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (pMap != MAP_FAILED) {
         m_pData = static_cast<const char*>(pMap);
         m_Size = static_cast<size_t>(info.st_size);
