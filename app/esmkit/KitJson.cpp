@@ -36,7 +36,8 @@ const char s_Base64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012
 // gives the same texts, only faster.
 class CCodePage {
  public:
-  explicit CCodePage(const CKitEncoding& encoding) {
+  explicit CCodePage(const CKitEncoding& encoding) : m_ByteOf(0x10000, -1) {
+    for (int code = 0; code < 0x80; ++code) m_ByteOf[code] = static_cast<int16_t>(code);
     for (int byte = 0; byte < 256; ++byte) {
       const std::string one(1, static_cast<char>(byte));
       if (byte < 0x80) {
@@ -46,7 +47,11 @@ class CCodePage {
       }
       m_Utf8[byte] = encoding.ToUtf8(one);
       m_Defined[byte] = m_Utf8[byte] != REPLACEMENT && encoding.FromUtf8(m_Utf8[byte]) == one;
-      if (m_Defined[byte]) m_Bytes.emplace(CodePoint(m_Utf8[byte]), static_cast<char>(byte));
+      if (m_Defined[byte] && CodePoint(m_Utf8[byte]) < 0x10000) {
+        m_ByteOf[CodePoint(m_Utf8[byte])] = static_cast<int16_t>(byte);
+      } else {
+        m_Defined[byte] = false;
+      }
     }
   }
 
@@ -90,8 +95,9 @@ class CCodePage {
     while (p < pEnd) {
       const unsigned char lead = *p;
       if (lead < 0x80) {
-        out += static_cast<char>(lead);
-        ++p;
+        const auto* pRun = p;
+        while (p < pEnd && *p < 0x80) ++p;
+        out.append(reinterpret_cast<const char*>(pRun), static_cast<size_t>(p - pRun));
         continue;
       }
       const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -101,9 +107,9 @@ class CCodePage {
         if ((p[i] & 0xC0) != 0x80) return false;
         code = code << 6 | (p[i] & 0x3F);
       }
-      const auto found = m_Bytes.find(code);
-      if (found == m_Bytes.end()) return false;
-      out += found->second;
+      const int16_t byte = code < 0x10000 ? m_ByteOf[code] : -1;
+      if (byte < 0) return false;
+      out += static_cast<char>(byte);
       p += length;
     }
     return true;
@@ -113,7 +119,8 @@ class CCodePage {
   static constexpr const char* REPLACEMENT = "\xEF\xBF\xBD";
   std::string m_Utf8[256];
   bool m_Defined[256] = {};
-  std::unordered_map<uint32_t, char> m_Bytes;
+  // The byte of each character of the Basic Multilingual Plane, -1 for none.
+  std::vector<int16_t> m_ByteOf;
 
   // The code point of one character's UTF-8.
   static uint32_t CodePoint(const std::string& utf8) {
@@ -571,6 +578,16 @@ class CJsonReader {
       const char* const pStart = m_Text.data() + m_At;
       const char* const pEnd = m_Text.data() + m_Text.size();
       const char* p = pStart;
+      // Eight characters at a time while none of them ends the run.
+      constexpr uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+      while (pEnd - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        const uint64_t quote = v ^ (ONES * '"'), slash = v ^ (ONES * '\\');
+        const uint64_t stop = ((quote - ONES) & ~quote) | ((slash - ONES) & ~slash) | ((v - ONES * 0x20) & ~v);
+        if ((stop & HIGH) != 0) break;
+        p += 8;
+      }
       while (p < pEnd && IsPlain(*p)) ++p;
       out.append(pStart, static_cast<size_t>(p - pStart));
       m_At += static_cast<size_t>(p - pStart);
@@ -1110,6 +1127,18 @@ class CImporter {
     return CheckBlockSizes(pRecord) && ApplyEdits(pRecord, record);
   }
 
+  // The size of the subrecord's layout, -1 for one of no layout.
+  int32_t LayoutSize(const CEsmSubRecord* pSub) {
+    const std::type_info* pClass = &typeid(*pSub);
+    for (const auto& [pKnown, size] : m_Layouts) {
+      if (pKnown == pClass) return size;
+    }
+    const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
+    const int32_t size = pData != nullptr ? pData->GetLayout().Size : -1;
+    m_Layouts.emplace_back(pClass, size);
+    return size;
+  }
+
   // A copy of the bytes in a shared block that lives as long as the records; null
   // when no block can be had.
   const uint8_t* Keep(const std::string& bytes) {
@@ -1135,10 +1164,10 @@ class CImporter {
     FlatKitSubRecords(pRecord, subs);
     if (subs.size() != m_SizeStated.size()) return true;
     for (size_t j = 0; j < subs.size(); ++j) {
-      const auto* pData = dynamic_cast<const CEsmSubData*>(subs[j]);
-      if (pData == nullptr || m_SizeStated[j]) continue;
-      const int32_t expected = pData->GetLayout().Size;
-      if (pData->GetSize() == expected) continue;
+      if (m_SizeStated[j]) continue;
+      const int32_t expected = LayoutSize(subs[j]);
+      if (expected < 0 || subs[j]->GetSize() == expected) continue;
+      const CEsmSubRecord* pData = subs[j];
       return RecordFail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) +
                                      ") has " + std::to_string(pData->GetSize()) + " bytes where its layout has " +
                                      std::to_string(expected) + " (state \"size\" to keep such a block)");
@@ -1190,6 +1219,7 @@ class CImporter {
   std::vector<bool> m_SizeStated;
   std::vector<CEsmSubRecord*> m_Objects;
   std::unordered_map<std::string, int32_t> m_FieldIDs;
+  std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
 
   static constexpr size_t BLOCK_SIZE = 16 << 20;
   std::vector<uint8_t*> m_Blocks;
