@@ -14,6 +14,7 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
+#include "support/SafeFile.h"
 
 namespace {
 constexpr size_t RECORD_HEADER_SIZE = 16;
@@ -22,6 +23,7 @@ constexpr size_t SUBRECORD_HEADER_SIZE = 8;
 constexpr size_t RESTART_SIZE = 16 * 1024 * 1024;
 // The record count of the header block.
 constexpr int32_t HEADER_COUNT_OFFSET = 296;
+constexpr size_t WRITE_BUFFER_SIZE = 1 << 20;
 
 std::string TypeOf(std::string_view bytes) { return KitTypeText(MakeEsmType(std::string(bytes).c_str())); }
 
@@ -174,9 +176,29 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 
 // ---- writing the result ----
 
+namespace {
+// CEsmFile::Write with a stream buffer large enough that a big file is written in
+// few calls: each record's size brought up to date, then the safe write.
+bool WriteWhole(CEsmFile& file, const std::string& path) {
+  // The buffer outlives the stream, which an abandoned write closes on its way out.
+  std::vector<char> buffer(WRITE_BUFFER_SIZE);
+  CSafeFile target;
+  if (!target.Open(path.c_str())) return false;
+  std::setvbuf(target.GetStream(), buffer.data(), _IOFBF, buffer.size());
+  CGenFile stream;
+  stream.Attach(target.GetStream());
+  for (CEsmRecord* pRecord : file.GetRecords()) {
+    pRecord->SetSize(pRecord->CalculateSize());
+    if (!pRecord->WriteHeader(stream) || !pRecord->Write(stream)) return false;
+  }
+  stream.Close();
+  return target.Commit();
+}
+}  // namespace
+
 bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path) {
   SystemErrorHandler.ClearErrors();
-  if (file.Write(path.c_str())) return true;
+  if (WriteWhole(file, path)) return true;
   std::string why;
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
   if (pIncident != nullptr && pIncident->pMessage != nullptr) why = pIncident->pMessage;
