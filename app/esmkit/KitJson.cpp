@@ -435,6 +435,15 @@ class CExporter {
 
 // ---- reading ----
 
+// A string of the JSON text: the text itself where it has no escapes, else its
+// decoded copy.
+struct CJsonString {
+  std::string_view Raw;
+  std::string Decoded;
+  bool Escaped = false;
+  std::string_view View() const { return Escaped ? std::string_view(Decoded) : Raw; }
+};
+
 // A value of the JSON text that is no object or array.
 struct CScalar {
   enum class EKind : uint8_t { None, Null, Bool, Integer, Float, String };
@@ -442,7 +451,7 @@ struct CScalar {
   bool Truth = false;
   int64_t Integer = 0;
   double Float = 0;
-  std::string Text;  // a string's text; a number's token
+  CJsonString Text;  // a string's text; a number's token
 
   bool IsNumber() const { return Kind == EKind::Integer || Kind == EKind::Float; }
 };
@@ -457,17 +466,17 @@ bool GetInteger(const CScalar& value, int64_t low, int64_t high, int64_t& out) {
 // A field value as text; false for a value no field takes.
 bool FieldText(const CScalar& value, std::string& text) {
   switch (value.Kind) {
-    case CScalar::EKind::String: text = value.Text; return true;
+    case CScalar::EKind::String: text.assign(value.Text.View()); return true;
     case CScalar::EKind::Bool: text = value.Truth ? "Yes" : "No"; return true;
     case CScalar::EKind::Integer:
-    case CScalar::EKind::Float: text = value.Text; return true;
+    case CScalar::EKind::Float: text.assign(value.Text.View()); return true;
     default: return false;
   }
 }
 
 // One subrecord entry as the JSON gives it.
 struct CSubInput {
-  std::string Type;
+  CJsonString Type;
   std::string Form;  // text, base64, hex, long, short, byte, float or longs
   CScalar Value;
   CScalar Second;  // the second number of longs
@@ -480,15 +489,15 @@ struct CSubInput {
 // One record as the JSON gives it. Its entries are kept from record to record so
 // that their buffers are reused.
 struct CRecordInput {
-  std::string Type;
+  CJsonString Type;
   bool HasID = false;
-  std::string ID;
+  CJsonString ID;
   bool HasFlags = false;
   CScalar Flags;
   bool HasWord = false;
   CScalar Word;
   bool UnknownType = false;
-  std::vector<std::pair<std::string, CScalar>> Fields;
+  std::vector<std::pair<CJsonString, CScalar>> Fields;
   size_t NumFields = 0;
   std::vector<CSubInput> Subs;
   size_t NumSubs = 0;
@@ -496,7 +505,7 @@ struct CRecordInput {
 
   void Clear() {
     HasID = HasFlags = HasWord = UnknownType = HasSubs = false;
-    Type.clear();
+    Type = CJsonString();
     NumFields = NumSubs = 0;
   }
 };
@@ -550,9 +559,8 @@ class CJsonReader {
   bool Object(Member member) {
     if (!Expect('{')) return false;
     if (Take('}')) return true;
-    std::string key;
+    CJsonString key;
     do {
-      SkipSpace();
       if (!String(key) || !Expect(':') || !member(key)) return false;
     } while (Take(','));
     return Expect('}');
@@ -568,11 +576,13 @@ class CJsonReader {
     return Expect(']');
   }
 
-  bool String(std::string& out) {
+  bool String(CJsonString& string) {
     SkipSpace();
     if (m_At >= m_Text.size() || m_Text[m_At] != '"') return Fail("expected a string");
     ++m_At;
-    out.clear();
+    // A string without escapes is a view of the text; one with them is decoded.
+    string.Escaped = false;
+    std::string& out = string.Decoded;
     for (;;) {
       // Plain characters run up to a quote, a backslash or a control character.
       const char* const pStart = m_Text.data() + m_At;
@@ -589,10 +599,19 @@ class CJsonReader {
         p += 8;
       }
       while (p < pEnd && IsPlain(*p)) ++p;
-      out.append(pStart, static_cast<size_t>(p - pStart));
-      m_At += static_cast<size_t>(p - pStart);
+      const std::string_view run(pStart, static_cast<size_t>(p - pStart));
+      m_At += run.size();
       if (m_At >= m_Text.size()) return Fail("a string does not end");
       const char c = m_Text[m_At++];
+      if (c == '"' && !string.Escaped) {
+        string.Raw = run;
+        return true;
+      }
+      if (!string.Escaped) {
+        string.Escaped = true;
+        out.clear();
+      }
+      out.append(run);
       if (c == '"') return true;
       if (c != '\\') {
         --m_At;
@@ -734,25 +753,37 @@ class CJsonReader {
       if (m_At < m_Text.size() && (m_Text[m_At] == '+' || m_Text[m_At] == '-')) ++m_At;
       if (!digits()) return Fail("a number without digits in its exponent");
     }
-    value.Text.assign(m_Text.data() + start, m_At - start);
+    value.Text.Escaped = false;
+    value.Text.Raw = m_Text.substr(start, m_At - start);
+    // The token, terminated, for the C library's conversions.
+    char token[64];
+    std::string longToken;
+    const char* pToken = token;
+    if (value.Text.Raw.size() < sizeof(token)) {
+      std::memcpy(token, value.Text.Raw.data(), value.Text.Raw.size());
+      token[value.Text.Raw.size()] = '\0';
+    } else {
+      longToken.assign(value.Text.Raw);
+      pToken = longToken.c_str();
+    }
     if (whole) {
       errno = 0;
-      value.Integer = std::strtoll(value.Text.c_str(), nullptr, 10);
+      value.Integer = std::strtoll(pToken, nullptr, 10);
       if (errno == 0) {
         value.Kind = CScalar::EKind::Integer;
         return true;
       }
       // Past 64 bits: unsigned, or only a decimal.
       errno = 0;
-      const unsigned long long big = std::strtoull(value.Text.c_str(), nullptr, 10);
-      if (errno == 0 && value.Text[0] != '-' && big <= static_cast<unsigned long long>(UINT32_MAX) * 2) {
+      const unsigned long long big = std::strtoull(pToken, nullptr, 10);
+      if (errno == 0 && pToken[0] != '-' && big <= static_cast<unsigned long long>(UINT32_MAX) * 2) {
         value.Kind = CScalar::EKind::Integer;
         value.Integer = static_cast<int64_t>(big);
         return true;
       }
     }
     value.Kind = CScalar::EKind::Float;
-    value.Float = std::strtod(value.Text.c_str(), nullptr);
+    value.Float = std::strtod(pToken, nullptr);
     return true;
   }
 
@@ -762,7 +793,7 @@ class CJsonReader {
 };
 
 // A type code from its four characters (each of number 0 to 255).
-bool ParseTypeCode(const std::string& text, std::string& bytes) {
+bool ParseTypeCode(std::string_view text, std::string& bytes) {
   bytes.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -786,7 +817,7 @@ struct CBase64Values {
   }
 };
 
-bool DecodeBase64(const std::string& text, std::string& bytes) {
+bool DecodeBase64(std::string_view text, std::string& bytes) {
   static const CBase64Values s_Values;
   bytes.clear();
   if (text.size() % 4 != 0) return false;
@@ -811,7 +842,7 @@ bool DecodeBase64(const std::string& text, std::string& bytes) {
   return true;
 }
 
-bool DecodeHex(const std::string& text, std::string& bytes) {
+bool DecodeHex(std::string_view text, std::string& bytes) {
   bytes.clear();
   int high = -1;
   for (const char c : text) {
@@ -855,7 +886,8 @@ class CImporter {
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
     bool sawRecords = false;
-    const bool read = m_Reader.Object([&](const std::string& key) {
+    const bool read = m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
       if (key == "records") {
         if (sawRecords) return m_Reader.Fail("'records' is given twice");
         sawRecords = true;
@@ -868,7 +900,7 @@ class CImporter {
       CScalar value;
       if (!m_Reader.Scalar(value)) return false;
       if (key == "encoding") {
-        if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(value.Text)) {
+        if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(std::string(value.Text.View()))) {
           return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
         }
         if (m_File.GetNumRecords() > 0) return m_Reader.Fail("'encoding' must come before the records");
@@ -876,15 +908,15 @@ class CImporter {
         return true;
       }
       if (key == "format") {
-        return (value.Kind == CScalar::EKind::String && value.Text == "esmkit") ||
+        return (value.Kind == CScalar::EKind::String && value.Text.View() == "esmkit") ||
                m_Reader.Fail("'format' is not \"esmkit\"");
       }
       if (key == "version") {
         int64_t version = 0;
         return (GetInteger(value, 1, JSON_VERSION, version)) ||
-               m_Reader.Fail("'version' " + value.Text + " is not one this esmkit reads (1)");
+               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1)");
       }
-      return m_Reader.Fail("unknown key '" + key + "' in the top object");
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
     });
     if (read && !m_Reader.AtEnd()) m_Reader.Fail("more text after the JSON object");
     if (read && m_Reader.Error().empty() && !sawRecords) m_Reader.Fail("no 'records' array");
@@ -900,7 +932,8 @@ class CImporter {
   bool ReadRecord() {
     CRecordInput& record = m_Record;
     record.Clear();
-    const bool read = m_Reader.Object([&](const std::string& key) {
+    const bool read = m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
       if (key == "type") return m_Reader.String(record.Type);
       if (key == "id") return record.HasID = true, m_Reader.String(record.ID);
       if (key == "flags") return record.HasFlags = true, m_Reader.Scalar(record.Flags);
@@ -912,10 +945,10 @@ class CImporter {
         return true;
       }
       if (key == "fields") {
-        return m_Reader.Object([&](const std::string& name) {
+        return m_Reader.Object([&](const CJsonString& field) {
           if (record.NumFields == record.Fields.size()) record.Fields.emplace_back();
           auto& [fieldName, value] = record.Fields[record.NumFields++];
-          fieldName = name;
+          fieldName = field;
           return m_Reader.Scalar(value);
         });
       }
@@ -926,31 +959,33 @@ class CImporter {
           return ReadSubRecord(record.Subs[record.NumSubs++]);
         });
       }
-      return m_Reader.Fail("unknown key '" + key + "' in record " + std::to_string(m_File.GetNumRecords()));
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " +
+                           std::to_string(m_File.GetNumRecords()));
     });
     return read && AddRecord(record);
   }
 
   bool ReadSubRecord(CSubInput& sub) {
-    sub.Type.clear();
+    sub.Type = CJsonString();
     sub.Form.clear();
     sub.HasSize = sub.HasZeros = false;
-    return m_Reader.Object([&](const std::string& key) {
+    return m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
       if (key == "type") return m_Reader.String(sub.Type);
       if (key == "size") return sub.HasSize = true, m_Reader.Scalar(sub.Size);
       if (key == "zeros") return sub.HasZeros = true, m_Reader.Scalar(sub.Zeros);
       if (key == "text" || key == "base64" || key == "hex" || key == "long" || key == "short" || key == "byte" ||
           key == "float" || key == "longs") {
         if (!sub.Form.empty()) {
-          return m_Reader.Fail("a subrecord with both '" + sub.Form + "' and '" + key + "'");
+          return m_Reader.Fail("a subrecord with both '" + sub.Form + "' and '" + std::string(key) + "'");
         }
-        sub.Form = key;
+        sub.Form.assign(key);
         if (key != "longs") return m_Reader.Scalar(sub.Value);
         int count = 0;
         const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
         return read && (count == 2 || m_Reader.Fail("'longs' is not two numbers"));
       }
-      return m_Reader.Fail("unknown key '" + key + "' in a subrecord");
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in a subrecord");
     });
   }
 
@@ -980,18 +1015,18 @@ class CImporter {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
         return false;
       }
-      if (!isText || !m_CodePage->FromUtf8(value.Text, data)) {
+      if (!isText || !m_CodePage->FromUtf8(value.Text.View(), data)) {
         why = "the text has characters that " + m_Encoding.GetName() + " lacks";
         return false;
       }
       data.append(static_cast<size_t>(zeros), '\0');
     } else if (sub.Form == "base64") {
-      if (!isText || !DecodeBase64(value.Text, data)) {
+      if (!isText || !DecodeBase64(value.Text.View(), data)) {
         why = "'base64' is not base64";
         return false;
       }
     } else if (sub.Form == "hex") {
-      if (!isText || !DecodeHex(value.Text, data)) {
+      if (!isText || !DecodeHex(value.Text.View(), data)) {
         why = "'hex' is not pairs of hex digits";
         return false;
       }
@@ -1056,10 +1091,10 @@ class CImporter {
   bool AddRecord(const CRecordInput& record) {
     m_Index = m_File.GetNumRecords();
     std::string type;
-    if (!ParseTypeCode(record.Type, type)) return RecordFail(nullptr, "'type' is not four characters");
+    if (!ParseTypeCode(record.Type.View(), type)) return RecordFail(nullptr, "'type' is not four characters");
     const EsmType code = MakeEsmType(type.c_str());
     if (!IsKnownKitType(code) && !record.UnknownType) {
-      return RecordFail(nullptr, "unknown record type '" + record.Type +
+      return RecordFail(nullptr, "unknown record type '" + std::string(record.Type.View()) +
                                      "' (a type of the game's files, or \"unknown_type\": true)");
     }
     int64_t flags = 0, word = 0;
@@ -1080,13 +1115,13 @@ class CImporter {
     std::string why;
     for (size_t j = 0; j < record.NumSubs; ++j) {
       const CSubInput& sub = record.Subs[j];
-      if (!ParseTypeCode(sub.Type, subType)) {
+      if (!ParseTypeCode(sub.Type.View(), subType)) {
         return RecordFail(nullptr, "subrecord " + std::to_string(j) + ": 'type' is not four characters");
       }
       int32_t size = 0;
       m_Data.clear();
       if (!SubRecordBytes(sub, m_Data, size, why)) {
-        return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + sub.Type + "): " + why);
+        return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
       }
       m_Bytes += subType;
       AppendLE(m_Bytes, static_cast<uint32_t>(size), 4);
@@ -1178,13 +1213,14 @@ class CImporter {
   // The ID and fields of the JSON that differ from what the rebuilt record shows
   // are set: an edited field wins over the subrecords.
   bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record) {
-    if (record.HasID && record.ID != m_CodePage->ToUtf8(pRecord->GetID())) {
-      const std::string why = SetKitField(pRecord, ESM_FIELD_ID, record.ID, m_Encoding);
+    if (record.HasID && record.ID.View() != m_CodePage->ToUtf8(pRecord->GetID())) {
+      const std::string why = SetKitField(pRecord, ESM_FIELD_ID, std::string(record.ID.View()), m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
     std::string text;
     for (size_t i = 0; i < record.NumFields; ++i) {
-      const auto& [name, value] = record.Fields[i];
+      const std::string name(record.Fields[i].first.View());
+      const CScalar& value = record.Fields[i].second;
       int32_t fieldID = 0;
       if (const auto known = m_FieldIDs.find(name); known != m_FieldIDs.end()) {
         fieldID = known->second;
