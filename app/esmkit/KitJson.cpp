@@ -86,10 +86,9 @@ class CCodePage {
   // The UTF-8 of each byte.
   const std::string* Utf8Table() const { return m_Utf8; }
 
-  // The bytes of a UTF-8 text; false when a character is not in the code page (or
-  // the text is no UTF-8).
+  // Appends the bytes of a UTF-8 text; false when a character is not in the code
+  // page (or the text is no UTF-8).
   bool FromUtf8(std::string_view text, std::string& out) const {
-    out.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pEnd = p + text.size();
     while (p < pEnd) {
@@ -817,14 +816,15 @@ struct CBase64Values {
   }
 };
 
+// Appends the bytes of a base64 text; false when it is not one.
 bool DecodeBase64(std::string_view text, std::string& bytes) {
   static const CBase64Values s_Values;
-  bytes.clear();
   if (text.size() % 4 != 0) return false;
   size_t pad = 0;
   if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
-  bytes.resize(text.size() / 4 * 3);
-  auto* pOut = reinterpret_cast<uint8_t*>(bytes.data());
+  const size_t start = bytes.size();
+  bytes.resize(start + text.size() / 4 * 3);
+  auto* pOut = reinterpret_cast<uint8_t*>(bytes.data()) + start;
   const auto* pIn = reinterpret_cast<const uint8_t*>(text.data());
   const size_t quads = text.size() / 4;
   for (size_t q = 0; q < quads; ++q, pIn += 4, pOut += 3) {
@@ -842,8 +842,8 @@ bool DecodeBase64(std::string_view text, std::string& bytes) {
   return true;
 }
 
+// Appends the bytes of pairs of hex digits; false for any other text.
 bool DecodeHex(std::string_view text, std::string& bytes) {
-  bytes.clear();
   int high = -1;
   for (const char c : text) {
     if (c == ' ') continue;
@@ -996,8 +996,9 @@ class CImporter {
     return false;
   }
 
-  // The data bytes of one subrecord entry, and its declared size.
+  // Appends the data bytes of one subrecord entry; its declared size.
   bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
+    const size_t start = data.size();
     if (sub.Form.empty()) {
       why = "give one of text, base64, hex, long, short, byte, float, longs";
       return false;
@@ -1067,11 +1068,12 @@ class CImporter {
       AppendLE(data, static_cast<uint32_t>(number), 4);
       AppendLE(data, static_cast<uint32_t>(second), 4);
     }
-    if (data.size() > static_cast<size_t>(INT32_MAX)) {
+    const size_t length = data.size() - start;
+    if (length > static_cast<size_t>(INT32_MAX)) {
       why = "the block is too large";
       return false;
     }
-    size = static_cast<int32_t>(data.size());
+    size = static_cast<int32_t>(length);
     if (sub.HasSize) {
       int64_t stated = 0;
       if (!GetInteger(sub.Size, INT32_MIN, INT32_MAX, stated)) {
@@ -1079,8 +1081,8 @@ class CImporter {
         return false;
       }
       // Only a block without bytes may state a size below zero.
-      if (stated != size && !(stated < 0 && data.empty())) {
-        why = "a block of " + std::to_string(data.size()) + " bytes cannot have the size " + std::to_string(stated);
+      if (stated != size && !(stated < 0 && length == 0)) {
+        why = "a block of " + std::to_string(length) + " bytes cannot have the size " + std::to_string(stated);
         return false;
       }
       size = static_cast<int32_t>(stated);
@@ -1119,13 +1121,15 @@ class CImporter {
         return RecordFail(nullptr, "subrecord " + std::to_string(j) + ": 'type' is not four characters");
       }
       int32_t size = 0;
-      m_Data.clear();
-      if (!SubRecordBytes(sub, m_Data, size, why)) {
+      m_Bytes += subType;
+      const size_t sizeAt = m_Bytes.size();
+      m_Bytes.append(4, '\0');
+      if (!SubRecordBytes(sub, m_Bytes, size, why)) {
         return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
       }
-      m_Bytes += subType;
-      AppendLE(m_Bytes, static_cast<uint32_t>(size), 4);
-      m_Bytes += m_Data;
+      for (int i = 0; i < 4; ++i) {
+        m_Bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
+      }
       m_SizeStated.push_back(sub.HasSize);
     }
     const size_t body = m_Bytes.size() - 12;
@@ -1250,7 +1254,6 @@ class CImporter {
   int32_t m_Index = 0;
   CRecordInput m_Record;
   std::string m_Bytes;
-  std::string m_Data;
   std::string m_Shown;
   std::vector<bool> m_SizeStated;
   std::vector<CEsmSubRecord*> m_Objects;
