@@ -1,10 +1,5 @@
 #include "app/esmkit/KitJson.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -1268,35 +1263,6 @@ class CImporter {
 }  // namespace
 
 namespace {
-// A file's bytes, mapped read-only; empty when the file cannot be mapped.
-class CMappedFile {
- public:
-  explicit CMappedFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      // The whole file is read from front to back: its pages are mapped at once.
-      void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (pMap != MAP_FAILED) {
-        m_pData = static_cast<const char*>(pMap);
-        m_Size = static_cast<size_t>(info.st_size);
-      }
-    }
-    close(fd);
-  }
-  ~CMappedFile() {
-    if (m_pData != nullptr) munmap(const_cast<char*>(m_pData), m_Size);
-  }
-  CMappedFile(const CMappedFile&) = delete;
-  CMappedFile& operator=(const CMappedFile&) = delete;
-  std::string_view Bytes() const { return std::string_view(m_pData, m_Size); }
-
- private:
-  const char* m_pData = nullptr;
-  size_t m_Size = 0;
-};
-
 // Walks the file's bytes record by record beside the records read from them: the
 // bytes of each record while the two agree (type and size), none after that.
 class CRecordBytes {
@@ -1350,7 +1316,7 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
   // Each record's subrecords are taken from the bytes it was read from; the records
   // write them back unchanged (which roundtrip checks), and the file's own bytes are
   // cheaper to have than a second writing.
-  const CMappedFile mapped(path);
+  const CKitMappedFile mapped(path);
   CRecordBytes walk(mapped.Bytes());
   CJsonOut out(pFile);
   CExporter exporter(context, out);
@@ -1391,7 +1357,7 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
   // A file is mapped; standard input is read whole.
-  std::unique_ptr<CMappedFile> mapped;
+  std::unique_ptr<CKitMappedFile> mapped;
   std::string input;
   std::string_view text;
   if (jsonPath == "-") {
@@ -1405,7 +1371,7 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
       return KIT_EXIT_FAILURE;
     }
     std::fclose(pFile);
-    mapped = std::make_unique<CMappedFile>(jsonPath);
+    mapped = std::make_unique<CKitMappedFile>(jsonPath);
     text = mapped->Bytes();
   }
 

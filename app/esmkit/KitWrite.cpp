@@ -1,6 +1,10 @@
 #include "app/esmkit/KitWrite.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +36,26 @@ int32_t ReadSize(std::string_view bytes, size_t offset) {
 }
 }  // namespace
 
-// ---- records in memory ----
+// ---- files and records in memory ----
+
+CKitMappedFile::CKitMappedFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    // The whole file is read from front to back: its pages are mapped at once.
+    void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (pMap != MAP_FAILED) {
+      m_pData = static_cast<const char*>(pMap);
+      m_Size = static_cast<size_t>(info.st_size);
+    }
+  }
+  close(fd);
+}
+
+CKitMappedFile::~CKitMappedFile() {
+  if (m_pData != nullptr) munmap(const_cast<char*>(m_pData), m_Size);
+}
 
 CKitRecordWriter::~CKitRecordWriter() { Stop(); }
 
@@ -358,7 +381,7 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
 
 // Compares each record of the source written back with its bytes in the file; the
 // differences go to `out`. True when every byte would be written back.
-bool CompareWrittenBack(CKitContext& context, const CKitSource& source, const std::string& bytes, std::string& out) {
+bool CompareWrittenBack(CKitContext& context, const CKitSource& source, std::string_view bytes, std::string& out) {
   CKitRecordWriter writer;
   const CEsmFile& file = source.File;
   size_t at = 0;
@@ -372,7 +395,7 @@ bool CompareWrittenBack(CKitContext& context, const CKitSource& source, const st
     } else {
       span = bytes.size() - std::min(at, bytes.size());
     }
-    const std::string_view original = std::string_view(bytes).substr(std::min(at, bytes.size()), span);
+    const std::string_view original = bytes.substr(std::min(at, bytes.size()), span);
     std::string_view written;
     std::string why;
     if (!writer.Write(pRecord, written)) {
@@ -413,13 +436,8 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
       allSame = false;
       if (!source->Failure.Opened) continue;
     }
-    std::string bytes;
-    if (FILE* pFile = std::fopen(path.c_str(), "rb")) {
-      char buffer[65536];
-      for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) bytes.append(buffer, got);
-      std::fclose(pFile);
-    }
-    if (!CompareWrittenBack(context, *source, bytes, out)) allSame = false;
+    const CKitMappedFile bytes(path);
+    if (!CompareWrittenBack(context, *source, bytes.Bytes(), out)) allSame = false;
     if (outPath.empty()) continue;
     if (!source->Complete) {
       std::fprintf(context.pErr, "esmkit: '%s' was not read whole: no copy written\n", path.c_str());

@@ -37,6 +37,20 @@ class CKitRecordWriter {
   CGenFile m_File;
 };
 
+// A file's bytes, mapped read-only at once; empty when the file cannot be mapped.
+class CKitMappedFile {
+ public:
+  explicit CKitMappedFile(const std::string& path);
+  ~CKitMappedFile();
+  CKitMappedFile(const CKitMappedFile&) = delete;
+  CKitMappedFile& operator=(const CKitMappedFile&) = delete;
+  std::string_view Bytes() const { return std::string_view(m_pData, m_Size); }
+
+ private:
+  const char* m_pData = nullptr;
+  size_t m_Size = 0;
+};
+
 // One subrecord as the bytes of a record hold it.
 struct CKitSubView {
   std::string_view Type;
