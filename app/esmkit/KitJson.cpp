@@ -789,6 +789,10 @@ class CJsonReader {
 // A type code from its four characters (each of number 0 to 255).
 bool ParseTypeCode(std::string_view text, std::string& bytes) {
   bytes.clear();
+  if (text.size() == 4 && static_cast<signed char>(text[0] | text[1] | text[2] | text[3]) >= 0) {
+    bytes.assign(text);
+    return true;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -858,7 +862,9 @@ bool DecodeHex(std::string_view text, std::string& bytes) {
 }
 
 void AppendLE(std::string& bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  const char le[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                      static_cast<char>(value >> 24)};
+  bytes.append(le, static_cast<size_t>(width));
 }
 
 // Rebuilds the records of the JSON form one by one into a record file.
@@ -877,6 +883,9 @@ class CImporter {
   }
 
   CEsmFile& File() { return m_File; }
+  // The bytes of each record as the JSON gave them, empty for one edited through
+  // its fields (which the record itself then writes).
+  const std::vector<std::string_view>& Kept() const { return m_Kept; }
 
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
@@ -1103,8 +1112,9 @@ class CImporter {
     }
     if (!record.HasSubs) return RecordFail(nullptr, "no 'subrecords' array");
 
-    // The record as a file holds it, after its type code.
-    m_Bytes.assign(4, '\0');  // the size, once known
+    // The record as a file holds it.
+    m_Bytes.assign(type);
+    m_Bytes.append(4, '\0');  // the size, once known
     AppendLE(m_Bytes, static_cast<uint32_t>(word), 4);
     AppendLE(m_Bytes, static_cast<uint32_t>(flags), 4);
     m_SizeStated.clear();
@@ -1127,9 +1137,9 @@ class CImporter {
       }
       m_SizeStated.push_back(sub.HasSize);
     }
-    const size_t body = m_Bytes.size() - 12;
+    const size_t body = m_Bytes.size() - RECORD_HEADER_SIZE;
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
-    for (int i = 0; i < 4; ++i) m_Bytes[static_cast<size_t>(i)] = static_cast<char>((body >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) m_Bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
 
     CEsmRecord* pRecord = m_File.AllocNewRecord(code);
     if (pRecord == nullptr) return RecordFail(nullptr, "cannot add a record");
@@ -1140,11 +1150,14 @@ class CImporter {
     // The record is read from bytes that stay, as a file's do: its subrecords keep
     // their blocks there.
     const uint8_t* pBytes = Keep(m_Bytes);
+    m_Kept.push_back(pBytes != nullptr ? std::string_view(reinterpret_cast<const char*>(pBytes), m_Bytes.size())
+                                       : std::string_view());
+    // Loading starts after the type code.
     CGenFile memory;
     if (pBytes != nullptr) {
-      memory.AttachMemory(pBytes, m_Bytes.size());
+      memory.AttachMemory(pBytes + 4, m_Bytes.size() - 4);
     } else {
-      memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()), m_Bytes.size());
+      memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()) + 4, m_Bytes.size() - 4);
     }
     SystemErrorHandler.ClearErrors();
     const bool loaded = pRecord->Load(memory);
@@ -1213,6 +1226,7 @@ class CImporter {
   // are set: an edited field wins over the subrecords.
   bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record) {
     if (record.HasID && record.ID.View() != m_CodePage->ToUtf8(pRecord->GetID())) {
+      m_Kept.back() = std::string_view();  // an edited record writes itself
       const std::string why = SetKitField(pRecord, ESM_FIELD_ID, std::string(record.ID.View()), m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
@@ -1233,6 +1247,7 @@ class CImporter {
       m_Shown.clear();
       m_CodePage->AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
       if (value.Kind == CScalar::EKind::String ? text == m_Shown : IsSameKitValue(text, m_Shown)) continue;
+      m_Kept.back() = std::string_view();
       const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
@@ -1257,6 +1272,7 @@ class CImporter {
 
   static constexpr size_t BLOCK_SIZE = 16 << 20;
   std::vector<uint8_t*> m_Blocks;
+  std::vector<std::string_view> m_Kept;
   uint8_t* m_pBlockEnd = nullptr;
   size_t m_BlockLeft = 0;
 };
@@ -1384,5 +1400,7 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
     std::fprintf(context.pErr, "esmkit: '%s': %s; nothing written\n", jsonPath.c_str(), error.c_str());
     return KIT_EXIT_FAILURE;
   }
-  return SaveKitFile(context, importer->File(), outPath) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  // A record not edited through its fields is written as the bytes the JSON gives,
+  // which it was read from whole; an edited one as it writes itself.
+  return SaveKitFile(context, importer->File(), outPath, &importer->Kept()) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }

@@ -202,7 +202,7 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 namespace {
 // CEsmFile::Write with a stream buffer large enough that a big file is written in
 // few calls: each record's size brought up to date, then the safe write.
-bool WriteWhole(CEsmFile& file, const std::string& path) {
+bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::string_view>* pBytes) {
   // The buffer outlives the stream, which an abandoned write closes on its way out.
   std::vector<char> buffer(WRITE_BUFFER_SIZE);
   CSafeFile target;
@@ -210,7 +210,18 @@ bool WriteWhole(CEsmFile& file, const std::string& path) {
   std::setvbuf(target.GetStream(), buffer.data(), _IOFBF, buffer.size());
   CGenFile stream;
   stream.Attach(target.GetStream());
-  for (CEsmRecord* pRecord : file.GetRecords()) {
+  for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+    const size_t index = static_cast<size_t>(i);
+    if (pBytes != nullptr && index < pBytes->size() && !(*pBytes)[index].empty()) {
+      const std::string_view bytes = (*pBytes)[index];
+      if (std::fwrite(bytes.data(), 1, bytes.size(), stream.GetStream()) != bytes.size()) {
+        SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!",
+                                    0u, static_cast<unsigned>(bytes.size()));
+        return false;
+      }
+      continue;
+    }
+    CEsmRecord* pRecord = file.GetRecord(i);
     pRecord->SetSize(pRecord->CalculateSize());
     if (!pRecord->WriteHeader(stream) || !pRecord->Write(stream)) return false;
   }
@@ -219,9 +230,10 @@ bool WriteWhole(CEsmFile& file, const std::string& path) {
 }
 }  // namespace
 
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path) {
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path,
+                 const std::vector<std::string_view>* pBytes) {
   SystemErrorHandler.ClearErrors();
-  if (WriteWhole(file, path)) return true;
+  if (WriteWhole(file, path, pBytes)) return true;
   std::string why;
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
   if (pIncident != nullptr && pIncident->pMessage != nullptr) why = pIncident->pMessage;

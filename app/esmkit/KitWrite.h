@@ -101,8 +101,9 @@ struct CKitEditOptions {
 };
 
 // Writes the file to the path through the safe write; a message and false when it
-// fails.
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path);
+// fails. A record with bytes in `pBytes` (by its index) is written as those bytes.
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path,
+                 const std::vector<std::string_view>* pBytes = nullptr);
 
 int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath);
 int RunKitSet(CKitContext& context, const CKitEditOptions& options);
