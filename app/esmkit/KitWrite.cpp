@@ -210,11 +210,15 @@ bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::
   std::setvbuf(target.GetStream(), buffer.data(), _IOFBF, buffer.size());
   CGenFile stream;
   stream.Attach(target.GetStream());
+  // Bytes written past the handle go to its stream, which is handed out once for a
+  // run of such records (handing it out puts it where the handle stands).
+  FILE* pLent = nullptr;
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     const size_t index = static_cast<size_t>(i);
     if (pBytes != nullptr && index < pBytes->size() && !(*pBytes)[index].empty()) {
       const std::string_view bytes = (*pBytes)[index];
-      if (std::fwrite(bytes.data(), 1, bytes.size(), stream.GetStream()) != bytes.size()) {
+      if (pLent == nullptr) pLent = stream.GetStream();
+      if (std::fwrite(bytes.data(), 1, bytes.size(), pLent) != bytes.size()) {
         SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!",
                                     0u, static_cast<unsigned>(bytes.size()));
         return false;
@@ -224,6 +228,7 @@ bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::
     CEsmRecord* pRecord = file.GetRecord(i);
     pRecord->SetSize(pRecord->CalculateSize());
     if (!pRecord->WriteHeader(stream) || !pRecord->Write(stream)) return false;
+    pLent = nullptr;
   }
   stream.Close();
   return target.Commit();
