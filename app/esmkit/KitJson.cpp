@@ -468,10 +468,21 @@ bool FieldText(const CScalar& value, std::string& text) {
   }
 }
 
+// The forms of a subrecord entry, in the order of their names.
+enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs };
+const char* const s_FormNames[] = {"", "text", "base64", "hex", "long", "short", "byte", "float", "longs"};
+
+EForm FormOfKey(std::string_view key) {
+  for (size_t i = 1; i < std::size(s_FormNames); ++i) {
+    if (key == s_FormNames[i]) return static_cast<EForm>(i);
+  }
+  return EForm::None;
+}
+
 // One subrecord entry as the JSON gives it.
 struct CSubInput {
   CJsonString Type;
-  std::string Form;  // text, base64, hex, long, short, byte, float or longs
+  EForm Form = EForm::None;
   CScalar Value;
   CScalar Second;  // the second number of longs
   bool HasSize = false;
@@ -971,20 +982,20 @@ class CImporter {
 
   bool ReadSubRecord(CSubInput& sub) {
     sub.Type = CJsonString();
-    sub.Form.clear();
+    sub.Form = EForm::None;
     sub.HasSize = sub.HasZeros = false;
     return m_Reader.Object([&](const CJsonString& name) {
       const std::string_view key = name.View();
       if (key == "type") return m_Reader.String(sub.Type);
       if (key == "size") return sub.HasSize = true, m_Reader.Scalar(sub.Size);
       if (key == "zeros") return sub.HasZeros = true, m_Reader.Scalar(sub.Zeros);
-      if (key == "text" || key == "base64" || key == "hex" || key == "long" || key == "short" || key == "byte" ||
-          key == "float" || key == "longs") {
-        if (!sub.Form.empty()) {
-          return m_Reader.Fail("a subrecord with both '" + sub.Form + "' and '" + std::string(key) + "'");
+      if (const EForm form = FormOfKey(key); form != EForm::None) {
+        if (sub.Form != EForm::None) {
+          return m_Reader.Fail(std::string("a subrecord with both '") + s_FormNames[static_cast<int>(sub.Form)] +
+                               "' and '" + std::string(key) + "'");
         }
-        sub.Form.assign(key);
-        if (key != "longs") return m_Reader.Scalar(sub.Value);
+        sub.Form = form;
+        if (form != EForm::Longs) return m_Reader.Scalar(sub.Value);
         int count = 0;
         const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
         return read && (count == 2 || m_Reader.Fail("'longs' is not two numbers"));
@@ -1003,18 +1014,18 @@ class CImporter {
   // Appends the data bytes of one subrecord entry; its declared size.
   bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
     const size_t start = data.size();
-    if (sub.Form.empty()) {
+    if (sub.Form == EForm::None) {
       why = "give one of text, base64, hex, long, short, byte, float, longs";
       return false;
     }
-    if (sub.HasZeros && sub.Form != "text") {
+    if (sub.HasZeros && sub.Form != EForm::Text) {
       why = "'zeros' goes only with 'text'";
       return false;
     }
     const CScalar& value = sub.Value;
     const bool isText = value.Kind == CScalar::EKind::String;
     int64_t number = 0;
-    if (sub.Form == "text") {
+    if (sub.Form == EForm::Text) {
       int64_t zeros = 1;
       if (sub.HasZeros && !GetInteger(sub.Zeros, 0, MAX_ZEROS, zeros)) {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
@@ -1025,35 +1036,35 @@ class CImporter {
         return false;
       }
       data.append(static_cast<size_t>(zeros), '\0');
-    } else if (sub.Form == "base64") {
+    } else if (sub.Form == EForm::Base64) {
       if (!isText || !DecodeBase64(value.Text.View(), data)) {
         why = "'base64' is not base64";
         return false;
       }
-    } else if (sub.Form == "hex") {
+    } else if (sub.Form == EForm::Hex) {
       if (!isText || !DecodeHex(value.Text.View(), data)) {
         why = "'hex' is not pairs of hex digits";
         return false;
       }
-    } else if (sub.Form == "long") {
+    } else if (sub.Form == EForm::Long) {
       if (!GetInteger(value, INT32_MIN, UINT32_MAX, number)) {
         why = "'long' is not a 32-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 4);
-    } else if (sub.Form == "short") {
+    } else if (sub.Form == EForm::Short) {
       if (!GetInteger(value, INT16_MIN, UINT16_MAX, number)) {
         why = "'short' is not a 16-bit whole number";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 2);
-    } else if (sub.Form == "byte") {
+    } else if (sub.Form == EForm::Byte) {
       if (!GetInteger(value, INT8_MIN, UINT8_MAX, number)) {
         why = "'byte' is not a number from -128 to 255";
         return false;
       }
       AppendLE(data, static_cast<uint32_t>(number), 1);
-    } else if (sub.Form == "float") {
+    } else if (sub.Form == EForm::Float) {
       const double wide = value.Kind == CScalar::EKind::Float ? value.Float : static_cast<double>(value.Integer);
       const float single = static_cast<float>(wide);
       if (!value.IsNumber() || !std::isfinite(single)) {
