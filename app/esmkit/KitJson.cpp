@@ -1413,5 +1413,5 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
   }
   // A record not edited through its fields is written as the bytes the JSON gives,
   // which it was read from whole; an edited one as it writes itself.
-  return SaveKitFile(context, importer->File(), outPath, &importer->Kept()) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, importer->File(), outPath, false, &importer->Kept()) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }

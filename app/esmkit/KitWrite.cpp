@@ -200,16 +200,84 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 // ---- writing the result ----
 
 namespace {
+// A new file beside the target that replaces it by a rename once complete, so that
+// a failed write never leaves part of a file. Unlike CSafeFile it does not wait for
+// the disk: it writes outputs, which replace nothing the user has no other copy of.
+class CAsideFile {
+ public:
+  CAsideFile() = default;
+  CAsideFile(const CAsideFile&) = delete;
+  CAsideFile& operator=(const CAsideFile&) = delete;
+  ~CAsideFile() { Abandon(); }
+
+  bool Open(const std::string& path) {
+    m_Target = path;
+    m_Temporary = path + ".esmkit-XXXXXX";
+    const int fd = mkstemp(m_Temporary.data());
+    if (fd < 0) return Report("Failed to create a file beside '%s'!");
+    // The file gets the target's permissions, or those a new file gets.
+    struct stat info;
+    mode_t mode;
+    if (stat(path.c_str(), &info) == 0) {
+      mode = info.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    m_pStream = fdopen(fd, "wb");
+    if (m_pStream == nullptr) {
+      close(fd);
+      unlink(m_Temporary.c_str());
+      return Report("Failed to open a file beside '%s'!");
+    }
+    return true;
+  }
+  FILE* GetStream() const { return m_pStream; }
+
+  bool Commit() {
+    const bool written = std::fflush(m_pStream) == 0 && std::ferror(m_pStream) == 0;
+    const bool closed = std::fclose(m_pStream) == 0;
+    m_pStream = nullptr;
+    if (!written || !closed || std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
+      Report("Failed to write '%s'!");
+      unlink(m_Temporary.c_str());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Report(const char* pFormat) {
+    SystemErrorHandler.AddError(ERR_SYSTEM, errno, pFormat, m_Target.c_str());
+    return false;
+  }
+  void Abandon() {
+    if (m_pStream == nullptr) return;
+    std::fclose(m_pStream);
+    m_pStream = nullptr;
+    unlink(m_Temporary.c_str());
+  }
+
+  FILE* m_pStream = nullptr;
+  std::string m_Target;
+  std::string m_Temporary;
+};
+
 // CEsmFile::Write with a stream buffer large enough that a big file is written in
-// few calls: each record's size brought up to date, then the safe write.
-bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::string_view>* pBytes) {
+// few calls: each record's size brought up to date; through the safe write when
+// `durable`, else written aside and renamed.
+bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::string_view>* pBytes, bool durable) {
   // The buffer outlives the stream, which an abandoned write closes on its way out.
   std::vector<char> buffer(WRITE_BUFFER_SIZE);
-  CSafeFile target;
-  if (!target.Open(path.c_str())) return false;
-  std::setvbuf(target.GetStream(), buffer.data(), _IOFBF, buffer.size());
+  CSafeFile safe;
+  CAsideFile aside;
+  if (durable ? !safe.Open(path.c_str()) : !aside.Open(path)) return false;
+  FILE* const pTarget = durable ? safe.GetStream() : aside.GetStream();
+  std::setvbuf(pTarget, buffer.data(), _IOFBF, buffer.size());
   CGenFile stream;
-  stream.Attach(target.GetStream());
+  stream.Attach(pTarget);
   // Bytes written past the handle go to its stream, which is handed out once for a
   // run of such records (handing it out puts it where the handle stands).
   FILE* pLent = nullptr;
@@ -231,14 +299,14 @@ bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::
     pLent = nullptr;
   }
   stream.Close();
-  return target.Commit();
+  return durable ? safe.Commit() : aside.Commit();
 }
 }  // namespace
 
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path,
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable,
                  const std::vector<std::string_view>* pBytes) {
   SystemErrorHandler.ClearErrors();
-  if (WriteWhole(file, path, pBytes)) return true;
+  if (WriteWhole(file, path, pBytes, durable)) return true;
   std::string why;
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
   if (pIncident != nullptr && pIncident->pMessage != nullptr) why = pIncident->pMessage;
@@ -465,7 +533,7 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
       std::fprintf(context.pErr, "esmkit: '%s' is the input file: no copy written\n", outPath.c_str());
       return KIT_EXIT_USAGE;
     }
-    if (!SaveKitFile(context, source->File, outPath)) return KIT_EXIT_FAILURE;
+    if (!SaveKitFile(context, source->File, outPath, false)) return KIT_EXIT_FAILURE;
   }
   if (!WriteKitOutput(context.pOut, out)) {
     std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
@@ -508,7 +576,7 @@ int RunKitSet(CKitContext& context, const CKitEditOptions& options) {
       return KIT_EXIT_FAILURE;
     }
   }
-  return SaveKitFile(context, source->File, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }
 
 int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
@@ -563,7 +631,7 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
   if (countRight) StoreValue(pCount, static_cast<int32_t>(file.GetNumRecords() - 1));
   std::fprintf(context.pOut, "%s: new record %d\n", KitRecordLabel(pRecord, context.Encoding).c_str(),
                file.GetNumRecords() - 1);
-  return SaveKitFile(context, file, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, file, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }
 
 namespace {
@@ -617,5 +685,5 @@ int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
     if (!options.Undo) PlaceMarkAfterID(pRecord);
     std::fprintf(context.pOut, "%s: %s\n", label.c_str(), options.Undo ? "deletion mark cleared" : "marked deleted");
   }
-  return SaveKitFile(context, source->File, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }

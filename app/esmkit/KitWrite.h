@@ -100,9 +100,11 @@ struct CKitEditOptions {
   bool Undo = false;
 };
 
-// Writes the file to the path through the safe write; a message and false when it
-// fails. A record with bytes in `pBytes` (by its index) is written as those bytes.
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path,
+// Writes the file to a new file beside the path that then replaces it: through the
+// safe write (on disk before the rename) when `durable`, as for a file replaced in
+// place. A message and false when it fails. A record with bytes in `pBytes` (by its
+// index) is written as those bytes.
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable,
                  const std::vector<std::string_view>* pBytes = nullptr);
 
 int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath);
