@@ -367,6 +367,23 @@ std::vector<CEsmRecord*> FindRecords(const CEsmFile& file, EsmType type, const s
   return found;
 }
 
+// The output path of an edit, its file loaded and, when `pRecords` is given, the
+// records of the type with the ID found. Returns the exit status when one of them
+// fails (after a message), -1 when all are there.
+int OpenEdit(CKitContext& context, const CKitEditOptions& options, EsmType type, std::string& path,
+             std::unique_ptr<CKitSource>& source, std::vector<CEsmRecord*>* pRecords) {
+  path = ResolveTarget(context, options.Target);
+  if (path.empty()) return KIT_EXIT_USAGE;
+  source = LoadForEdit(context, options.Target.Input);
+  if (source == nullptr) return KIT_EXIT_FAILURE;
+  if (pRecords == nullptr) return -1;
+  *pRecords = FindRecords(source->File, type, context.Encoding.FromUtf8(options.ID));
+  if (!pRecords->empty()) return -1;
+  std::fprintf(context.pErr, "esmkit: no %s record has the ID '%s'; nothing written\n", KitTypeText(type).c_str(),
+               options.ID.c_str());
+  return KIT_EXIT_FAILURE;
+}
+
 struct CAssignment {
   int32_t FieldID = 0;
   std::string Value;
@@ -552,18 +569,10 @@ int RunKitSet(CKitContext& context, const CKitEditOptions& options) {
     std::fprintf(context.pErr, "esmkit: give one or more FIELD=VALUE\n");
     return KIT_EXIT_USAGE;
   }
-  const std::string path = ResolveTarget(context, options.Target);
-  if (path.empty()) return KIT_EXIT_USAGE;
-  const std::unique_ptr<CKitSource> source = LoadForEdit(context, options.Target.Input);
-  if (source == nullptr) return KIT_EXIT_FAILURE;
-
-  const std::string id = context.Encoding.FromUtf8(options.ID);
-  const std::vector<CEsmRecord*> records = FindRecords(source->File, type, id);
-  if (records.empty()) {
-    std::fprintf(context.pErr, "esmkit: no %s record has the ID '%s'; nothing written\n", KitTypeText(type).c_str(),
-                 options.ID.c_str());
-    return KIT_EXIT_FAILURE;
-  }
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  std::vector<CEsmRecord*> records;
+  if (const int status = OpenEdit(context, options, type, path, source, &records); status >= 0) return status;
   for (CEsmRecord* pRecord : records) {
     if (!ApplyAssignments(context, pRecord, assignments)) return KIT_EXIT_FAILURE;
   }
@@ -600,10 +609,9 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
     std::fprintf(context.pErr, "esmkit: a new record needs an ID\n");
     return KIT_EXIT_USAGE;
   }
-  const std::string path = ResolveTarget(context, options.Target);
-  if (path.empty()) return KIT_EXIT_USAGE;
-  const std::unique_ptr<CKitSource> source = LoadForEdit(context, options.Target.Input);
-  if (source == nullptr) return KIT_EXIT_FAILURE;
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  if (const int status = OpenEdit(context, options, type, path, source, nullptr); status >= 0) return status;
   CEsmFile& file = source->File;
 
   const std::string id = context.Encoding.FromUtf8(options.ID);
@@ -663,18 +671,10 @@ void PlaceMarkAfterID(CEsmRecord* pRecord) {
 int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
   EsmType type = 0;
   if (!ParseEditType(context, options.Type, type)) return KIT_EXIT_FAILURE;
-  const std::string path = ResolveTarget(context, options.Target);
-  if (path.empty()) return KIT_EXIT_USAGE;
-  const std::unique_ptr<CKitSource> source = LoadForEdit(context, options.Target.Input);
-  if (source == nullptr) return KIT_EXIT_FAILURE;
-
-  const std::string id = context.Encoding.FromUtf8(options.ID);
-  const std::vector<CEsmRecord*> records = FindRecords(source->File, type, id);
-  if (records.empty()) {
-    std::fprintf(context.pErr, "esmkit: no %s record has the ID '%s'; nothing written\n", KitTypeText(type).c_str(),
-                 options.ID.c_str());
-    return KIT_EXIT_FAILURE;
-  }
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  std::vector<CEsmRecord*> records;
+  if (const int status = OpenEdit(context, options, type, path, source, &records); status >= 0) return status;
   for (CEsmRecord* pRecord : records) {
     const std::string label = KitRecordLabel(pRecord, context.Encoding);
     if (pRecord->IsDeleted() != options.Undo) {
