@@ -14,7 +14,6 @@
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
-#include "support/SharedBlock.h"
 
 namespace {
 constexpr int JSON_VERSION = 1;
@@ -881,22 +880,15 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
 // Rebuilds the records of the JSON form one by one into a record file.
 class CImporter {
  public:
-  CImporter(const CKitContext& context, std::string_view text) : m_Reader(text) {
+  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output)
+      : m_Reader(text), m_Output(output) {
     m_Encoding.Open(context.Encoding.GetName());
     m_CodePage = std::make_unique<CCodePage>(m_Encoding);
   }
   CImporter(const CImporter&) = delete;
   CImporter& operator=(const CImporter&) = delete;
-  // The records go before the blocks that lend them their bytes.
-  ~CImporter() {
-    m_File.Destroy();
-    for (uint8_t* pBlock : m_Blocks) ReleaseSharedBlock(pBlock);
-  }
-
-  CEsmFile& File() { return m_File; }
-  // The bytes of each record as the JSON gave them, empty for one edited through
-  // its fields (which the record itself then writes).
-  const std::vector<std::string_view>& Kept() const { return m_Kept; }
+  // True when the JSON was refused because the output could not be written.
+  bool WriteFailed() const { return m_WriteFailed; }
 
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
@@ -909,7 +901,7 @@ class CImporter {
         return m_Reader.Array([&] { return ReadRecord(); });
       }
       if (key == "header") {
-        if (sawRecords || m_File.GetNumRecords() > 0) return m_Reader.Fail("'header' must come first of the records");
+        if (sawRecords || m_Count > 0) return m_Reader.Fail("'header' must come first of the records");
         return ReadRecord();
       }
       CScalar value;
@@ -918,7 +910,7 @@ class CImporter {
         if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(std::string(value.Text.View()))) {
           return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
         }
-        if (m_File.GetNumRecords() > 0) return m_Reader.Fail("'encoding' must come before the records");
+        if (m_Count > 0) return m_Reader.Fail("'encoding' must come before the records");
         m_CodePage = std::make_unique<CCodePage>(m_Encoding);
         return true;
       }
@@ -975,7 +967,7 @@ class CImporter {
         });
       }
       return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " +
-                           std::to_string(m_File.GetNumRecords()));
+                           std::to_string(m_Count));
     });
     return read && AddRecord(record);
   }
@@ -1106,7 +1098,7 @@ class CImporter {
   }
 
   bool AddRecord(const CRecordInput& record) {
-    m_Index = m_File.GetNumRecords();
+    m_Index = m_Count++;
     std::string type;
     if (!ParseTypeCode(record.Type.View(), type)) return RecordFail(nullptr, "'type' is not four characters");
     const EsmType code = MakeEsmType(type.c_str());
@@ -1152,37 +1144,37 @@ class CImporter {
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
     for (size_t i = 0; i < 4; ++i) m_Bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
 
-    CEsmRecord* pRecord = m_File.AllocNewRecord(code);
-    if (pRecord == nullptr) return RecordFail(nullptr, "cannot add a record");
-    if (code == EsmTypes::DIAL) m_pTopic = pRecord;
+    // Each record is read from its bytes, checked, written and let go; only the
+    // last topic stays, for the responses after it.
+    std::unique_ptr<CEsmRecord> owned(m_File.CreateRecord(code));
+    CEsmRecord* pRecord = owned.get();
     if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && code == EsmTypes::INFO) {
-      pInfo->SetTopic(m_pTopic);
+      pInfo->SetTopic(m_Topic.get());
     }
-    // The record is read from bytes that stay, as a file's do: its subrecords keep
-    // their blocks there.
-    const uint8_t* pBytes = Keep(m_Bytes);
-    m_Kept.push_back(pBytes != nullptr ? std::string_view(reinterpret_cast<const char*>(pBytes), m_Bytes.size())
-                                       : std::string_view());
-    // Loading starts after the type code.
+    // Loading starts after the type code. The subrecords keep their blocks in the
+    // bytes, which stay as they are until the record is written.
     CGenFile memory;
-    if (pBytes != nullptr) {
-      memory.AttachMemory(pBytes + 4, m_Bytes.size() - 4);
-    } else {
-      memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()) + 4, m_Bytes.size() - 4);
-    }
+    memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()) + 4, m_Bytes.size() - 4);
     SystemErrorHandler.ClearErrors();
-    const bool loaded = pRecord->Load(memory);
-    // Without such bytes the subrecords take copies of theirs.
-    if (pBytes == nullptr) {
-      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
-    }
-    if (!loaded) {
+    if (!pRecord->Load(memory)) {
       const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
       const std::string reason = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
       SystemErrorHandler.ClearErrors();
       return RecordFail(pRecord, "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
-    return CheckBlockSizes(pRecord) && ApplyEdits(pRecord, record);
+    bool edited = false;
+    if (!CheckBlockSizes(pRecord) || !ApplyEdits(pRecord, record, edited)) return false;
+    // A record no field edit touched is written as the bytes the JSON gives, which
+    // it was read from whole; an edited one as it writes itself.
+    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(m_Bytes))) {
+      m_WriteFailed = true;
+      return RecordFail(pRecord, "cannot be written");
+    }
+    if (code == EsmTypes::DIAL) {
+      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
+      m_Topic = std::move(owned);
+    }
+    return true;
   }
 
   // The size of the subrecord's layout, -1 for one of no layout.
@@ -1195,24 +1187,6 @@ class CImporter {
     const int32_t size = pData != nullptr ? pData->GetLayout().Size : -1;
     m_Layouts.emplace_back(pClass, size);
     return size;
-  }
-
-  // A copy of the bytes in a shared block that lives as long as the records; null
-  // when no block can be had.
-  const uint8_t* Keep(const std::string& bytes) {
-    if (bytes.size() > m_BlockLeft) {
-      const size_t size = std::max(BLOCK_SIZE, bytes.size());
-      uint8_t* pBlock = AllocateSharedBlock(size);
-      if (pBlock == nullptr) return nullptr;
-      m_Blocks.push_back(pBlock);
-      m_pBlockEnd = pBlock;
-      m_BlockLeft = size;
-    }
-    uint8_t* pCopy = m_pBlockEnd;
-    std::memcpy(pCopy, bytes.data(), bytes.size());
-    m_pBlockEnd += bytes.size();
-    m_BlockLeft -= bytes.size();
-    return pCopy;
   }
 
   // A data block of another size than its layout's is taken only with its size
@@ -1235,9 +1209,9 @@ class CImporter {
 
   // The ID and fields of the JSON that differ from what the rebuilt record shows
   // are set: an edited field wins over the subrecords.
-  bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record) {
+  bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record, bool& edited) {
     if (record.HasID && record.ID.View() != m_CodePage->ToUtf8(pRecord->GetID())) {
-      m_Kept.back() = std::string_view();  // an edited record writes itself
+      edited = true;
       const std::string why = SetKitField(pRecord, ESM_FIELD_ID, std::string(record.ID.View()), m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
@@ -1258,7 +1232,7 @@ class CImporter {
       m_Shown.clear();
       m_CodePage->AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
       if (value.Kind == CScalar::EKind::String ? text == m_Shown : IsSameKitValue(text, m_Shown)) continue;
-      m_Kept.back() = std::string_view();
+      edited = true;
       const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
       if (!why.empty()) return RecordFail(pRecord, why);
     }
@@ -1268,8 +1242,12 @@ class CImporter {
   CJsonReader m_Reader;
   CKitEncoding m_Encoding;
   std::unique_ptr<CCodePage> m_CodePage;
+  CKitOutput& m_Output;
+  // The owner of the records, which it does not list: each is let go once written.
   CEsmFile m_File;
-  CEsmRecord* m_pTopic = nullptr;
+  std::unique_ptr<CEsmRecord> m_Topic;
+  int32_t m_Count = 0;
+  bool m_WriteFailed = false;
   std::string m_RecordError;
 
   int32_t m_Index = 0;
@@ -1281,11 +1259,6 @@ class CImporter {
   std::unordered_map<std::string, int32_t> m_FieldIDs;
   std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
 
-  static constexpr size_t BLOCK_SIZE = 16 << 20;
-  std::vector<uint8_t*> m_Blocks;
-  std::vector<std::string_view> m_Kept;
-  uint8_t* m_pBlockEnd = nullptr;
-  size_t m_BlockLeft = 0;
 };
 }  // namespace
 
@@ -1402,16 +1375,26 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
     text = mapped->Bytes();
   }
 
-  auto importer = std::make_unique<CImporter>(context, text);
+  // The records are written as they are read, to a file beside the output that
+  // takes its place only when the whole JSON was taken.
+  CKitOutput output(false);
+  SystemErrorHandler.ClearErrors();
+  if (!output.Open(outPath)) {
+    ReportKitWriteFailure(context, outPath);
+    return KIT_EXIT_FAILURE;
+  }
+  auto importer = std::make_unique<CImporter>(context, text, output);
   std::string error;
   const bool read = importer->Run(error);
-  mapped.reset();
-  input.clear();
+  if (!read && importer->WriteFailed()) {
+    ReportKitWriteFailure(context, outPath);
+    return KIT_EXIT_FAILURE;
+  }
   if (!read) {
     std::fprintf(context.pErr, "esmkit: '%s': %s; nothing written\n", jsonPath.c_str(), error.c_str());
     return KIT_EXIT_FAILURE;
   }
-  // A record not edited through its fields is written as the bytes the JSON gives,
-  // which it was read from whole; an edited one as it writes itself.
-  return SaveKitFile(context, importer->File(), outPath, false, &importer->Kept()) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  if (output.Commit()) return KIT_EXIT_OK;
+  ReportKitWriteFailure(context, outPath);
+  return KIT_EXIT_FAILURE;
 }

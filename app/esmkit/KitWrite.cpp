@@ -199,114 +199,92 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 
 // ---- writing the result ----
 
-namespace {
-// A new file beside the target that replaces it by a rename once complete, so that
-// a failed write never leaves part of a file. Unlike CSafeFile it does not wait for
-// the disk: it writes outputs, which replace nothing the user has no other copy of.
-class CAsideFile {
- public:
-  CAsideFile() = default;
-  CAsideFile(const CAsideFile&) = delete;
-  CAsideFile& operator=(const CAsideFile&) = delete;
-  ~CAsideFile() { Abandon(); }
+CKitAsideFile::~CKitAsideFile() { Abandon(); }
 
-  bool Open(const std::string& path) {
-    m_Target = path;
-    m_Temporary = path + ".esmkit-XXXXXX";
-    const int fd = mkstemp(m_Temporary.data());
-    if (fd < 0) return Report("Failed to create a file beside '%s'!");
-    // The file gets the target's permissions, or those a new file gets.
-    struct stat info;
-    mode_t mode;
-    if (stat(path.c_str(), &info) == 0) {
-      mode = info.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    m_pStream = fdopen(fd, "wb");
-    if (m_pStream == nullptr) {
-      close(fd);
-      unlink(m_Temporary.c_str());
-      return Report("Failed to open a file beside '%s'!");
-    }
-    return true;
+bool CKitAsideFile::Open(const std::string& path) {
+  m_Target = path;
+  m_Temporary = path + ".esmkit-XXXXXX";
+  const int fd = mkstemp(m_Temporary.data());
+  if (fd < 0) return Report("Failed to create a file beside '%s'!");
+  // The file gets the target's permissions, or those a new file gets.
+  struct stat info;
+  mode_t mode;
+  if (stat(path.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
   }
-  FILE* GetStream() const { return m_pStream; }
-
-  bool Commit() {
-    const bool written = std::fflush(m_pStream) == 0 && std::ferror(m_pStream) == 0;
-    const bool closed = std::fclose(m_pStream) == 0;
-    m_pStream = nullptr;
-    if (!written || !closed || std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
-      Report("Failed to write '%s'!");
-      unlink(m_Temporary.c_str());
-      return false;
-    }
-    return true;
+  fchmod(fd, mode);
+  m_pStream = fdopen(fd, "wb");
+  if (m_pStream == nullptr) {
+    close(fd);
+    unlink(m_Temporary.c_str());
+    return Report("Failed to open a file beside '%s'!");
   }
+  return true;
+}
 
- private:
-  bool Report(const char* pFormat) {
-    SystemErrorHandler.AddError(ERR_SYSTEM, errno, pFormat, m_Target.c_str());
+bool CKitAsideFile::Commit() {
+  if (m_pStream == nullptr) return false;
+  const bool written = std::fflush(m_pStream) == 0 && std::ferror(m_pStream) == 0;
+  const bool closed = std::fclose(m_pStream) == 0;
+  m_pStream = nullptr;
+  if (!written || !closed || std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
+    Report("Failed to write '%s'!");
+    unlink(m_Temporary.c_str());
     return false;
   }
-  void Abandon() {
-    if (m_pStream == nullptr) return;
-    std::fclose(m_pStream);
-    m_pStream = nullptr;
-    unlink(m_Temporary.c_str());
-  }
-
-  FILE* m_pStream = nullptr;
-  std::string m_Target;
-  std::string m_Temporary;
-};
-
-// CEsmFile::Write with a stream buffer large enough that a big file is written in
-// few calls: each record's size brought up to date; through the safe write when
-// `durable`, else written aside and renamed.
-bool WriteWhole(CEsmFile& file, const std::string& path, const std::vector<std::string_view>* pBytes, bool durable) {
-  // The buffer outlives the stream, which an abandoned write closes on its way out.
-  std::vector<char> buffer(WRITE_BUFFER_SIZE);
-  CSafeFile safe;
-  CAsideFile aside;
-  if (durable ? !safe.Open(path.c_str()) : !aside.Open(path)) return false;
-  FILE* const pTarget = durable ? safe.GetStream() : aside.GetStream();
-  std::setvbuf(pTarget, buffer.data(), _IOFBF, buffer.size());
-  CGenFile stream;
-  stream.Attach(pTarget);
-  // Bytes written past the handle go to its stream, which is handed out once for a
-  // run of such records (handing it out puts it where the handle stands).
-  FILE* pLent = nullptr;
-  for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
-    const size_t index = static_cast<size_t>(i);
-    if (pBytes != nullptr && index < pBytes->size() && !(*pBytes)[index].empty()) {
-      const std::string_view bytes = (*pBytes)[index];
-      if (pLent == nullptr) pLent = stream.GetStream();
-      if (std::fwrite(bytes.data(), 1, bytes.size(), pLent) != bytes.size()) {
-        SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!",
-                                    0u, static_cast<unsigned>(bytes.size()));
-        return false;
-      }
-      continue;
-    }
-    CEsmRecord* pRecord = file.GetRecord(i);
-    pRecord->SetSize(pRecord->CalculateSize());
-    if (!pRecord->WriteHeader(stream) || !pRecord->Write(stream)) return false;
-    pLent = nullptr;
-  }
-  stream.Close();
-  return durable ? safe.Commit() : aside.Commit();
+  return true;
 }
-}  // namespace
 
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable,
-                 const std::vector<std::string_view>* pBytes) {
-  SystemErrorHandler.ClearErrors();
-  if (WriteWhole(file, path, pBytes, durable)) return true;
+bool CKitAsideFile::Report(const char* pFormat) {
+  SystemErrorHandler.AddError(ERR_SYSTEM, errno, pFormat, m_Target.c_str());
+  return false;
+}
+
+void CKitAsideFile::Abandon() {
+  if (m_pStream == nullptr) return;
+  std::fclose(m_pStream);
+  m_pStream = nullptr;
+  unlink(m_Temporary.c_str());
+}
+
+CKitOutput::CKitOutput(bool durable) : m_Durable(durable) {}
+
+bool CKitOutput::Open(const std::string& path) {
+  if (m_Durable ? !m_Safe.Open(path.c_str()) : !m_Aside.Open(path)) return false;
+  FILE* const pTarget = m_Durable ? m_Safe.GetStream() : m_Aside.GetStream();
+  m_Buffer.resize(WRITE_BUFFER_SIZE);
+  std::setvbuf(pTarget, m_Buffer.data(), _IOFBF, m_Buffer.size());
+  m_Stream.Attach(pTarget);
+  return true;
+}
+
+bool CKitOutput::WriteBytes(std::string_view bytes) {
+  // The bytes go past the handle to its stream, which is handed out once for a run
+  // of such records (handing it out puts it where the handle stands).
+  if (m_pLent == nullptr) m_pLent = m_Stream.GetStream();
+  if (m_pLent != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), m_pLent) == bytes.size()) return true;
+  SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!", 0u,
+                              static_cast<unsigned>(bytes.size()));
+  return false;
+}
+
+bool CKitOutput::WriteRecord(CEsmRecord* pRecord) {
+  m_pLent = nullptr;
+  pRecord->SetSize(pRecord->CalculateSize());
+  return pRecord->WriteHeader(m_Stream) && pRecord->Write(m_Stream);
+}
+
+bool CKitOutput::Commit() {
+  m_Stream.Close();
+  m_pLent = nullptr;
+  return m_Durable ? m_Safe.Commit() : m_Aside.Commit();
+}
+
+void ReportKitWriteFailure(CKitContext& context, const std::string& path) {
   std::string why;
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
   if (pIncident != nullptr && pIncident->pMessage != nullptr) why = pIncident->pMessage;
@@ -315,6 +293,15 @@ bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, 
   }
   SystemErrorHandler.ClearErrors();
   std::fprintf(context.pErr, "esmkit: cannot write '%s'%s%s\n", path.c_str(), why.empty() ? "" : ": ", why.c_str());
+}
+
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable) {
+  SystemErrorHandler.ClearErrors();
+  CKitOutput output(durable);
+  bool written = output.Open(path);
+  for (int32_t i = 0; written && i < file.GetNumRecords(); ++i) written = output.WriteRecord(file.GetRecord(i));
+  if (written && output.Commit()) return true;
+  ReportKitWriteFailure(context, path);
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "app/esmkit/KitCommands.h"
 #include "esm/core/EsmFile.h"
 #include "support/GenFile.h"
+#include "support/SafeFile.h"
 
 // Writes whole records into memory as CEsmFile::Write puts them in a file: the size
 // brought up to date, the 16-byte header, then the subrecords. One writer serves
@@ -100,12 +101,64 @@ struct CKitEditOptions {
   bool Undo = false;
 };
 
-// Writes the file to a new file beside the path that then replaces it: through the
-// safe write (on disk before the rename) when `durable`, as for a file replaced in
-// place. A message and false when it fails. A record with bytes in `pBytes` (by its
-// index) is written as those bytes.
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable,
-                 const std::vector<std::string_view>* pBytes = nullptr);
+// A new file beside a target that replaces it by a rename once complete, so that a
+// failed write never leaves part of a file. Unlike CSafeFile it does not wait for
+// the disk: it writes outputs, which replace nothing the user has no other copy of.
+class CKitAsideFile {
+ public:
+  CKitAsideFile() = default;
+  CKitAsideFile(const CKitAsideFile&) = delete;
+  CKitAsideFile& operator=(const CKitAsideFile&) = delete;
+  // Removes a file that was not committed.
+  ~CKitAsideFile();
+
+  bool Open(const std::string& path);
+  FILE* GetStream() const { return m_pStream; }
+  bool Commit();
+
+ private:
+  bool Report(const char* pFormat);
+  void Abandon();
+
+  FILE* m_pStream = nullptr;
+  std::string m_Target;
+  std::string m_Temporary;
+};
+
+// A record file written record by record, with a stream buffer large enough for few
+// calls, to a new file beside its path that replaces the path at Commit: through
+// the safe write (on disk before the rename) when `durable`, as for a file replaced
+// in place. Dropped without Commit it leaves nothing. Failures are reported to the
+// error registry.
+class CKitOutput {
+ public:
+  explicit CKitOutput(bool durable);
+  CKitOutput(const CKitOutput&) = delete;
+  CKitOutput& operator=(const CKitOutput&) = delete;
+
+  bool Open(const std::string& path);
+  // A record as its bytes, type code first.
+  bool WriteBytes(std::string_view bytes);
+  // A record as it writes itself, its size brought up to date.
+  bool WriteRecord(CEsmRecord* pRecord);
+  bool Commit();
+
+ private:
+  bool m_Durable;
+  // The buffer outlives the stream, which an abandoned file closes on its way out.
+  std::vector<char> m_Buffer;
+  CSafeFile m_Safe;
+  CKitAsideFile m_Aside;
+  CGenFile m_Stream;
+  FILE* m_pLent = nullptr;
+};
+
+// "esmkit: cannot write PATH: why", from the error registry's last report.
+void ReportKitWriteFailure(CKitContext& context, const std::string& path);
+
+// Writes every record of the file through a CKitOutput; a message and false when it
+// fails.
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable);
 
 int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath);
 int RunKitSet(CKitContext& context, const CKitEditOptions& options);
