@@ -387,7 +387,10 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
     const CRun run = Run({"import", "-q", "bad.json", "-o", "bad.esm"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
-    EXPECT_FALSE(fs::exists(Path("bad.esm")));
+    // Neither the output nor the file it was being written to is left.
+    for (const auto& entry : fs::directory_iterator(m_Dir)) {
+      EXPECT_NE(entry.path().filename().string().rfind("bad.esm", 0), 0u) << entry.path();
+    }
   }
 
   WriteFileBytes(Path("broken.json"), "{\"records\": [\n{\"type\": \"WEAP\",, }]}");
