@@ -208,12 +208,20 @@ class CJsonOut {
     *p++ = '"';
     const auto* pIn = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t i = 0;
+    // Twelve bits at a time: the two characters of each value from one table.
+    static const struct CPairs {
+      char Of[4096][2];
+      CPairs() {
+        for (int v = 0; v < 4096; ++v) {
+          Of[v][0] = s_Base64[v >> 6];
+          Of[v][1] = s_Base64[v & 63];
+        }
+      }
+    } s_Pairs;
     for (; i + 3 <= bytes.size(); i += 3) {
       const uint32_t v = static_cast<uint32_t>(pIn[i]) << 16 | static_cast<uint32_t>(pIn[i + 1]) << 8 | pIn[i + 2];
-      p[0] = s_Base64[v >> 18];
-      p[1] = s_Base64[(v >> 12) & 63];
-      p[2] = s_Base64[(v >> 6) & 63];
-      p[3] = s_Base64[v & 63];
+      std::memcpy(p, s_Pairs.Of[v >> 12], 2);
+      std::memcpy(p + 2, s_Pairs.Of[v & 0xFFF], 2);
       p += 4;
     }
     if (i < bytes.size()) {
@@ -307,7 +315,12 @@ class CExporter {
     m_Out.Raw("{\"type\": ");
     m_Out.Type(bytes.substr(0, 4));
     m_Out.Raw(", \"id\": ");
-    m_Out.String(m_CodePage.ToUtf8(pRecord->GetID()));
+    const std::string_view id(pRecord->GetID());
+    if (m_CodePage.IsExact(id)) {
+      m_Out.Text(id, m_CodePage.Utf8Table());
+    } else {
+      m_Out.String(m_CodePage.ToUtf8(id));
+    }
     m_Out.Raw(", \"flags\": ");
     m_Out.Number(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 12));
     const uint32_t word = LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 8);
