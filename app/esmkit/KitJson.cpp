@@ -315,12 +315,7 @@ class CExporter {
     m_Out.Raw("{\"type\": ");
     m_Out.Type(bytes.substr(0, 4));
     m_Out.Raw(", \"id\": ");
-    const std::string_view id(pRecord->GetID());
-    if (m_CodePage.IsExact(id)) {
-      m_Out.Text(id, m_CodePage.Utf8Table());
-    } else {
-      m_Out.String(m_CodePage.ToUtf8(id));
-    }
+    CodePageText(pRecord->GetID());
     m_Out.Raw(", \"flags\": ");
     m_Out.Number(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 12));
     const uint32_t word = LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 8);
@@ -338,12 +333,7 @@ class CExporter {
       m_Out.Raw(first ? "\"" : ", \"");
       m_Out.Raw(name);
       m_Out.Raw("\": ");
-      const std::string_view text(pText);
-      if (m_CodePage.IsExact(text)) {
-        m_Out.Text(text, m_CodePage.Utf8Table());
-      } else {
-        m_Out.String(m_CodePage.ToUtf8(text));
-      }
+      CodePageText(pText);
       first = false;
     }
     m_Out.Raw("},\n \"subrecords\": [");
@@ -356,6 +346,16 @@ class CExporter {
   }
 
  private:
+  // A text of the code page as a JSON string; a byte without a character shows as
+  // U+FFFD.
+  void CodePageText(std::string_view text) {
+    if (m_CodePage.IsExact(text)) {
+      m_Out.Text(text, m_CodePage.Utf8Table());
+    } else {
+      m_Out.String(m_CodePage.ToUtf8(text));
+    }
+  }
+
   ESubForm FormOf(const CEsmSubRecord* pSub) {
     if (pSub == nullptr) return ESubForm::Block;
     const std::type_info* pClass = &typeid(*pSub);
