@@ -1,8 +1,8 @@
 // The commands of esmkit that write record files: roundtrip (load and write back,
 // reporting every record that would change), set, new and delete, and the pieces
-// that the JSON import shares with them: records written into memory, fields set
-// from text with a check that the value was taken, and the safe writing of the
-// result.
+// that the JSON form shares with them: files and records in memory, fields set from
+// text with a check that the value was taken, and the writing of a result to a new
+// file that takes the target's place once complete.
 #pragma once
 #include <cstdint>
 #include <cstdio>
