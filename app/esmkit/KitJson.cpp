@@ -259,7 +259,6 @@ class CJsonOut {
   bool m_Failed = false;
 };
 
-
 // A float in the shortest decimal that reads back as the same bits, with a point
 // or exponent so that it reads as a decimal; "" when there is none (not finite).
 std::string FloatText(float value) {
@@ -438,8 +437,15 @@ class CExporter {
   std::vector<CEsmSubRecord*> m_Objects;
 };
 
-
 // ---- reading ----
+
+// The value of a hex digit, -1 for any other character.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // A string of the JSON text: the text itself where it has no escapes, else its
 // decoded copy.
@@ -662,9 +668,7 @@ class CJsonReader {
           AppendCodePoint(out, code);
           break;
         }
-        default:
-          --m_At;
-          return Fail("an unknown escape in a string");
+        default: --m_At; return Fail("an unknown escape in a string");
       }
     }
   }
@@ -716,12 +720,8 @@ class CJsonReader {
   bool Hex4(uint32_t& code) {
     if (m_At + 4 > m_Text.size()) return Fail("a short \\u escape");
     for (int i = 0; i < 4; ++i) {
-      const char c = m_Text[m_At++];
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else return Fail("a bad \\u escape");
+      const int digit = HexDigit(m_Text[m_At++]);
+      if (digit < 0) return Fail("a bad \\u escape");
       code = code << 4 | static_cast<uint32_t>(digit);
     }
     return true;
@@ -869,11 +869,8 @@ bool DecodeHex(std::string_view text, std::string& bytes) {
   int high = -1;
   for (const char c : text) {
     if (c == ' ') continue;
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    const int digit = HexDigit(c);
+    if (digit < 0) return false;
     if (high < 0) {
       high = digit;
     } else {
@@ -893,8 +890,7 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
 // Rebuilds the records of the JSON form one by one into a record file.
 class CImporter {
  public:
-  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output)
-      : m_Reader(text), m_Output(output) {
+  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output) : m_Reader(text), m_Output(output) {
     m_Encoding.Open(context.Encoding.GetName());
     m_CodePage = std::make_unique<CCodePage>(m_Encoding);
   }
@@ -979,8 +975,7 @@ class CImporter {
           return ReadSubRecord(record.Subs[record.NumSubs++]);
         });
       }
-      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " +
-                           std::to_string(m_Count));
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " + std::to_string(m_Count));
     });
     return read && AddRecord(record);
   }
@@ -1146,7 +1141,8 @@ class CImporter {
       const size_t sizeAt = m_Bytes.size();
       m_Bytes.append(4, '\0');
       if (!SubRecordBytes(sub, m_Bytes, size, why)) {
-        return RecordFail(nullptr, "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
+        return RecordFail(nullptr,
+                          "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
       }
       for (int i = 0; i < 4; ++i) {
         m_Bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
@@ -1213,8 +1209,8 @@ class CImporter {
       const int32_t expected = LayoutSize(subs[j]);
       if (expected < 0 || subs[j]->GetSize() == expected) continue;
       const CEsmSubRecord* pData = subs[j];
-      return RecordFail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) +
-                                     ") has " + std::to_string(pData->GetSize()) + " bytes where its layout has " +
+      return RecordFail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) + ") has " +
+                                     std::to_string(pData->GetSize()) + " bytes where its layout has " +
                                      std::to_string(expected) + " (state \"size\" to keep such a block)");
     }
     return true;
@@ -1271,7 +1267,6 @@ class CImporter {
   std::vector<CEsmSubRecord*> m_Objects;
   std::unordered_map<std::string, int32_t> m_FieldIDs;
   std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
-
 };
 }  // namespace
 

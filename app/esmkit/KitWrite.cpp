@@ -169,8 +169,7 @@ bool IsSameKitValue(const std::string& given, const std::string& shown) {
   return a == b || (a < 0 && a == std::trunc(a) && a + 4294967296.0 == b);
 }
 
-std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value,
-                        const CKitEncoding& encoding) {
+std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value, const CKitEncoding& encoding) {
   const std::string name = GetEsmFieldName(fieldID);
   if (fieldID == ESM_FIELD_COUNT || fieldID == ESM_FIELD_USERDATA || fieldID == ESM_FIELD_CHANGED) {
     return "field '" + name + "' is not stored in the file";
@@ -427,8 +426,7 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
   std::vector<std::string> reasons;
   const int32_t sizeRead = ReadSize(original, 4), sizeWritten = ReadSize(written, 4);
   if (sizeRead != sizeWritten) {
-    reasons.push_back("size " + std::to_string(sizeRead) + " in the file, " + std::to_string(sizeWritten) +
-                      " written");
+    reasons.push_back("size " + std::to_string(sizeRead) + " in the file, " + std::to_string(sizeWritten) + " written");
   }
   if (original.substr(8, 4) != written.substr(8, 4)) reasons.push_back("the header word differs");
   if (original.substr(12, 4) != written.substr(12, 4)) reasons.push_back("the flags differ");
@@ -443,8 +441,8 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
     if (a.Type != b.Type) {
       reasons.push_back(place + " is written as " + TypeOf(b.Type));
     } else if (a.Size != b.Size) {
-      reasons.push_back(place + " has " + std::to_string(a.Size) + " bytes in the file, " +
-                        std::to_string(b.Size) + " written");
+      reasons.push_back(place + " has " + std::to_string(a.Size) + " bytes in the file, " + std::to_string(b.Size) +
+                        " written");
     } else if (a.Data != b.Data) {
       size_t at = 0;
       while (at < a.Data.size() && at < b.Data.size() && a.Data[at] == b.Data[at]) ++at;
@@ -461,7 +459,8 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
   // Bytes of the record that no subrecord header covers.
   size_t covered = RECORD_HEADER_SIZE;
   for (const CKitSubView& sub : subsRead) covered += SUBRECORD_HEADER_SIZE + sub.Data.size();
-  if (covered < original.size()) reasons.push_back(std::to_string(original.size() - covered) + " stray bytes after the last subrecord");
+  if (covered < original.size())
+    reasons.push_back(std::to_string(original.size() - covered) + " stray bytes after the last subrecord");
   if (reasons.empty()) reasons.push_back("the bytes differ");
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
@@ -665,7 +664,8 @@ int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
   for (CEsmRecord* pRecord : records) {
     const std::string label = KitRecordLabel(pRecord, context.Encoding);
     if (pRecord->IsDeleted() != options.Undo) {
-      std::fprintf(context.pOut, "%s: %s\n", label.c_str(), options.Undo ? "not marked deleted" : "marked deleted already");
+      std::fprintf(context.pOut, "%s: %s\n", label.c_str(),
+                   options.Undo ? "not marked deleted" : "marked deleted already");
       continue;
     }
     pRecord->ToggleDelete();

@@ -81,8 +81,7 @@ bool IsSameKitValue(const std::string& given, const std::string& shown);
 // value back: a text the code page cannot hold, a number cut to the field's width,
 // a name the field does not know or a field the record lacks is refused. Returns ""
 // when the value was taken, else why not (the record may be changed either way).
-std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value,
-                        const CKitEncoding& encoding);
+std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value, const CKitEncoding& encoding);
 
 // Where a changed file goes.
 struct CKitWriteTarget {

@@ -72,14 +72,13 @@ std::string FloatBytes(float value) {
 // character of the code page stands for, and numbers.
 std::string OddForms() {
   return Header(4) +
-         Record("FACT", {Sub("NAME", std::string("odd_faction\0", 12)),
-                         Sub("FNAM", "Odd Guild"),                           // no terminator
-                         Sub("RNAM", std::string("Ranker") + std::string(14, '\0'))}) +  // 20 of 32 bytes
+         Record("FACT", {Sub("NAME", std::string("odd_faction\0", 12)), Sub("FNAM", "Odd Guild"),  // no terminator
+                         Sub("RNAM", std::string("Ranker") + std::string(14, '\0'))}) +            // 20 of 32 bytes
          Record("BOOK", {Sub("NAME", std::string("odd_book\0", 9)),
                          Sub("TEXT", std::string("Caf\xe9 text\0\0\0", 12))}) +  // zeros after the text
          Record("MISC", {Sub("NAME", std::string("odd_misc\0", 9)),
-                         Sub("FNAM", std::string("bad \x81 byte\0", 11)),   // 0x81 is no character in win1252
-                         Sub("MODL", std::string("a\0b\0", 4))}) +           // a zero inside
+                         Sub("FNAM", std::string("bad \x81 byte\0", 11)),  // 0x81 is no character in win1252
+                         Sub("MODL", std::string("a\0b\0", 4))}) +         // a zero inside
          Record("GLOB", {Sub("NAME", std::string("odd_glob\0", 9)), Sub("FNAM", "f"), Sub("FLTV", FloatBytes(0.1f))},
                 0x400);
 }
@@ -213,8 +212,7 @@ TEST_F(EsmkitWrite, TextsInAnyFormKeepTheirBytesThroughTheJsonForm) {
 
 TEST_F(EsmkitWrite, RoundtripReportsEachRecordThatWouldChange) {
   // A rank name with a negative size is written whole: 32 bytes where the file had none.
-  const std::string file = Header(2) +
-                           Record("FACT", {Sub("NAME", std::string("fac\0", 4)), Sub("RNAM", "", -1)}) +
+  const std::string file = Header(2) + Record("FACT", {Sub("NAME", std::string("fac\0", 4)), Sub("RNAM", "", -1)}) +
                            Record("MISC", {Sub("NAME", std::string("fine\0", 5))});
   WriteFileBytes(Path("changes.esp"), file);
   const CRun run = Run({"roundtrip", "-q", "changes.esp", "Morrowind.esm"});
@@ -247,8 +245,7 @@ TEST_F(EsmkitWrite, SetChangesOnlyTheFieldsGivenAndWritesElsewhere) {
   EXPECT_EQ(Run({"roundtrip", "-q", "out.esm"}).Status, 0);
 
   // --in-place replaces the input; -o naming the input does not.
-  EXPECT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7", "-o",
-                 "./Morrowind.esm"})
+  EXPECT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7", "-o", "./Morrowind.esm"})
                 .Status,
             2);
   EXPECT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7"}).Status, 2);
@@ -366,17 +363,21 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
       {"an unknown field", [&](nlohmann::json& f) { f["records"][dagger]["fields"]["Sharpness"] = 1; },
        at + "unknown field 'Sharpness'"},
       {"a block of the wrong size",
-       [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"hex", "00 01"}}; },
+       [&](nlohmann::json& f) {
+         f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"hex", "00 01"}};
+       },
        at + "subrecord 4 (WPDT) has 2 bytes where its layout has 32"},
       {"an unknown type", [&](nlohmann::json& f) { f["records"][dagger]["type"] = "WEPN"; },
        "record " + std::to_string(dagger + 1) + ": unknown record type 'WEPN'"},
       {"a text the code page lacks",
        [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][1]["text"] = "\xe6\x97\xa5"; },
        "subrecord 1 (FNAM): the text has characters that win1252 lacks"},
-      {"bad base64", [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"base64", "A"}}; },
+      {"bad base64",
+       [&](nlohmann::json& f) {
+         f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"base64", "A"}};
+       },
        "subrecord 4 (WPDT): 'base64' is not base64"},
-      {"a size the block does not have",
-       [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0]["size"] = 3; },
+      {"a size the block does not have", [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0]["size"] = 3; },
        "subrecord 0 (NAME): a block of 12 bytes cannot have the size 3"},
   };
   for (const Case& c : cases) {
