@@ -26,7 +26,7 @@ bool SplitTarget(std::vector<std::string>& arguments, std::string& target, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"esmkit: inspect, list, search and compare the game's record files (masters and plugins)"};
+  CLI::App app{"esmkit: inspect, list, search, compare and edit the game's record files (masters and plugins)"};
   app.set_version_flag("--version", std::string("esmkit ") + ESMKIT_VERSION);
   app.require_subcommand(1);
   // --encoding and --quiet may stand after the command as well.
