@@ -178,7 +178,8 @@ TEST_F(EsmkitWrite, CorpusFilesWriteBackAndSurviveTheJsonForm) {
   EXPECT_GT(files, 0);
 }
 
-TEST_F(EsmkitWrite, GeneratedMasterWritesBackAndSurvivesTheJsonForm) {
+TEST_F(EsmkitWrite, GeneratedMastersWriteBackAndSurviveTheJsonForm) {
+  ExpectLossless(Path("Morrowind.esm"));
   ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.003, 5));
   ExpectLossless(Path("master.esm"));
   // roundtrip's written copy is the same file.
