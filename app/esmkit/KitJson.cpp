@@ -1,5 +1,7 @@
 #include "app/esmkit/KitJson.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -1271,43 +1273,93 @@ class CImporter {
 }  // namespace
 
 namespace {
-// Walks the file's bytes record by record beside the records read from them: the
-// bytes of each record while the two agree (type and size), none after that.
-class CRecordBytes {
+// The records of a file one by one with the bytes each was read from. A file that
+// can be mapped is read a record at a time from its bytes, as CEsmFile::Read reads
+// it, and each record is let go once the next is asked for (the last topic stays,
+// for the responses after it). Any other (a stream) is read whole, and its records
+// give their bytes by writing themselves.
+class CRecordStream {
  public:
-  explicit CRecordBytes(std::string_view file) : m_File(file) {}
-
-  std::string_view Next(CEsmRecord* pRecord) {
-    if (m_Lost || m_At + RECORD_HEADER_SIZE > m_File.size()) return Lose();
-    const auto* p = reinterpret_cast<const uint8_t*>(m_File.data()) + m_At;
-    const int32_t size = LoadI32(p + 4);
-    // A record whose subrecords ran past its stated end was read beyond it.
-    if (LoadU32(p) != pRecord->GetType() || size < 0 || pRecord->CalculateSize() != size ||
-        m_File.size() - m_At - RECORD_HEADER_SIZE < static_cast<size_t>(size)) {
-      return Lose();
+  CRecordStream(CKitContext& context, const std::string& path) : m_Mapped(path), m_Path(path) {
+    m_Bytes = m_Mapped.Bytes();
+    if (!m_Bytes.empty()) return;
+    // The reader measures a file before it reads it: a stream would read as empty.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      m_Error = "'" + path + "' is not a file (a stream cannot be read)";
+      return;
     }
-    const std::string_view bytes = m_File.substr(m_At, RECORD_HEADER_SIZE + static_cast<size_t>(size));
-    m_At += bytes.size();
-    return bytes;
+    m_Source = LoadKitSource(path, context.Load);
+    if (!m_Source->Complete) m_Error = DescribeKitFailure(*m_Source);
+  }
+
+  // Why the file could not be read whole; "" while it could.
+  const std::string& Error() const { return m_Error; }
+
+  // The next record and its bytes (empty when it must write them itself); null at
+  // the end of the file or when a record cannot be read.
+  CEsmRecord* Next(std::string_view& bytes) {
+    bytes = std::string_view();
+    if (!m_Error.empty()) return nullptr;
+    if (m_Source != nullptr) {
+      const CEsmFile& file = m_Source->File;
+      return m_Index < file.GetNumRecords() ? file.GetRecord(m_Index++) : nullptr;
+    }
+    if (m_Record != nullptr && m_Record->IsType(EsmTypes::DIAL)) m_Topic = std::move(m_Record);
+    m_Record.reset();
+    if (m_At >= m_Bytes.size()) return nullptr;
+    const auto* pAt = reinterpret_cast<const uint8_t*>(m_Bytes.data()) + m_At;
+    if (m_Bytes.size() - m_At < 4) {
+      m_Error = "'" + m_Path + "': stray bytes at byte " + std::to_string(m_At) + " could not be read";
+      return nullptr;
+    }
+    const EsmType type = LoadU32(pAt);
+    m_Record.reset(m_Owner.CreateRecord(type));
+    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get()); pInfo != nullptr && type == EsmTypes::INFO) {
+      pInfo->SetTopic(m_Topic.get());
+    }
+    // The subrecords keep their blocks in the mapped bytes, which outlive them.
+    CGenFile memory;
+    memory.AttachMemory(pAt + 4, m_Bytes.size() - m_At - 4);
+    SystemErrorHandler.ClearErrors();
+    if (!m_Record->Load(memory)) {
+      const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
+      m_Error = "'" + m_Path + "': record " + std::to_string(m_Index) + " (" + KitTypeText(type) + ") at byte " +
+                std::to_string(m_At) + " could not be read";
+      if (pIncident != nullptr && pIncident->pMessage != nullptr) m_Error += std::string(": ") + pIncident->pMessage;
+      SystemErrorHandler.ClearErrors();
+      return nullptr;
+    }
+    // A record whose subrecords ran past its stated end was read beyond it, as the
+    // file's reader reads it.
+    const size_t span = 4 + static_cast<size_t>(memory.Tell());
+    bytes = m_Bytes.substr(m_At, span);
+    m_At += span;
+    ++m_Index;
+    return m_Record.get();
   }
 
  private:
-  std::string_view Lose() {
-    m_Lost = true;
-    return std::string_view();
-  }
-
-  std::string_view m_File;
+  CKitMappedFile m_Mapped;
+  std::string m_Path;
+  std::string_view m_Bytes;
   size_t m_At = 0;
-  bool m_Lost = false;
+  int32_t m_Index = 0;
+  // Creates the records; it lists none of them.
+  CEsmFile m_Owner;
+  std::unique_ptr<CEsmRecord> m_Record;
+  std::unique_ptr<CEsmRecord> m_Topic;
+  std::unique_ptr<CKitSource> m_Source;
+  std::string m_Error;
 };
 }  // namespace
 
 int RunKitExport(CKitContext& context, const std::string& path, const std::string& outPath) {
-  const std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
-  if (!source->Complete) {
-    std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
-    std::fprintf(context.pErr, "esmkit: a file not read whole is not exported\n");
+  CRecordStream records(context, path);
+  std::string_view bytes;
+  CEsmRecord* pRecord = records.Next(bytes);
+  if (!records.Error().empty()) {
+    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n", records.Error().c_str());
     return KIT_EXIT_FAILURE;
   }
   FILE* pFile = context.pOut;
@@ -1321,32 +1373,29 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
       return KIT_EXIT_FAILURE;
     }
   }
-  // Each record's subrecords are taken from the bytes it was read from; the records
-  // write them back unchanged (which roundtrip checks), and the file's own bytes are
-  // cheaper to have than a second writing.
-  const CKitMappedFile mapped(path);
-  CRecordBytes walk(mapped.Bytes());
   CJsonOut out(pFile);
   CExporter exporter(context, out);
   out.Raw("{\"encoding\": ");
   out.String(context.Encoding.GetName());
   out.Raw(",\n\"format\": \"esmkit\",\n\"version\": ");
   out.Number(JSON_VERSION);
-  const CEsmFile& file = source->File;
-  int32_t first = 0;
   bool ok = true;
-  if (file.GetNumRecords() > 0 && file.GetRecord(0)->IsType(EsmTypes::TES3)) {
+  if (pRecord != nullptr && pRecord->IsType(EsmTypes::TES3)) {
     out.Raw(",\n\"header\":\n");
-    ok = exporter.Record(file.GetRecord(0), walk.Next(file.GetRecord(0)));
-    first = 1;
+    ok = exporter.Record(pRecord, bytes);
+    pRecord = records.Next(bytes);
   }
   out.Raw(",\n\"records\": [");
-  for (int32_t i = first; ok && i < file.GetNumRecords(); ++i) {
-    out.Raw(i == first ? "\n" : ",\n");
-    ok = exporter.Record(file.GetRecord(i), walk.Next(file.GetRecord(i)));
+  for (bool first = true; ok && pRecord != nullptr; pRecord = records.Next(bytes), first = false) {
+    out.Raw(first ? "\n" : ",\n");
+    ok = exporter.Record(pRecord, bytes);
   }
   out.Raw("\n]}\n");
   if (!ok) std::fprintf(context.pErr, "esmkit: a record of '%s' cannot be written\n", path.c_str());
+  if (!records.Error().empty()) {
+    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n", records.Error().c_str());
+    ok = false;
+  }
   bool written = out.Flush();
   if (!outPath.empty()) {
     written = std::fclose(pFile) == 0 && written;

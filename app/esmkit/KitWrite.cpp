@@ -44,7 +44,10 @@ CKitMappedFile::CKitMappedFile(const std::string& path) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     // The whole file is read from front to back: its pages are mapped at once.
-    void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Records read from the bytes keep their blocks there; a block written to is
+    // the process's own copy, never the file.
+    void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
+                      fd, 0);
     if (pMap != MAP_FAILED) {
       m_pData = static_cast<const char*>(pMap);
       m_Size = static_cast<size_t>(info.st_size);

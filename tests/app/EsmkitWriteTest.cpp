@@ -230,6 +230,17 @@ TEST_F(EsmkitWrite, RoundtripReportsEachRecordThatWouldChange) {
   EXPECT_EQ(Run({"roundtrip", "-q", "tail.esp"}).Status, 1);
 }
 
+TEST_F(EsmkitWrite, ExportRefusesAFileNotReadWholeAndLeavesNoOutput) {
+  const std::string whole = ReadFileText(Path("Morrowind.esm"));
+  WriteFileBytes(Path("cut.esm"), whole.substr(0, whole.size() - 5));
+  const CRun run = Run({"export", "-q", "cut.esm", "-o", "cut.json"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("could not be read"), std::string::npos) << run.Err;
+  for (const auto& entry : fs::directory_iterator(m_Dir)) {
+    EXPECT_NE(entry.path().filename().string().rfind("cut.json", 0), 0u) << entry.path();
+  }
+}
+
 // ---- editing ----
 
 TEST_F(EsmkitWrite, SetChangesOnlyTheFieldsGivenAndWritesElsewhere) {
