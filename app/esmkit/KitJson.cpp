@@ -1280,7 +1280,7 @@ namespace {
 // give their bytes by writing themselves.
 class CRecordStream {
  public:
-  CRecordStream(CKitContext& context, const std::string& path) : m_Mapped(path), m_Path(path) {
+  CRecordStream(CKitContext& context, const std::string& path) : m_Mapped(path, true), m_Path(path) {
     m_Bytes = m_Mapped.Bytes();
     if (!m_Bytes.empty()) return;
     // The reader measures a file before it reads it: a stream would read as empty.

@@ -38,19 +38,24 @@ int32_t ReadSize(std::string_view bytes, size_t offset) {
 
 // ---- files and records in memory ----
 
-CKitMappedFile::CKitMappedFile(const std::string& path) {
+CKitMappedFile::CKitMappedFile(const std::string& path, bool writable) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    // The whole file is read from front to back: its pages are mapped at once.
-    // Records read from the bytes keep their blocks there; a block written to is
-    // the process's own copy, never the file.
-    void* pMap = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
-                      fd, 0);
+    const size_t size = static_cast<size_t>(info.st_size);
+    // The whole file is read from front to back. Read-only pages are mapped at
+    // once; writable ones (the process's own copies once written, never the
+    // file's) as they are met, since mapping them at once would copy them all.
+    void* pMap = writable ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+                          : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (pMap != MAP_FAILED) {
+      if (writable) {
+        madvise(pMap, size, MADV_SEQUENTIAL);
+        madvise(pMap, size, MADV_WILLNEED);
+      }
       m_pData = static_cast<const char*>(pMap);
-      m_Size = static_cast<size_t>(info.st_size);
+      m_Size = size;
     }
   }
   close(fd);

@@ -38,10 +38,12 @@ class CKitRecordWriter {
   CGenFile m_File;
 };
 
-// A file's bytes, mapped read-only at once; empty when the file cannot be mapped.
+// A file's bytes, mapped; empty when the file cannot be mapped. `writable` bytes may
+// be written to (the process's own copy, not the file), for records read from them
+// that keep their blocks there.
 class CKitMappedFile {
  public:
-  explicit CKitMappedFile(const std::string& path);
+  explicit CKitMappedFile(const std::string& path, bool writable = false);
   ~CKitMappedFile();
   CKitMappedFile(const CKitMappedFile&) = delete;
   CKitMappedFile& operator=(const CKitMappedFile&) = delete;
