@@ -1159,7 +1159,7 @@ class CImporter {
     // last topic stays, for the responses after it.
     std::unique_ptr<CEsmRecord> owned(m_File.CreateRecord(code));
     CEsmRecord* pRecord = owned.get();
-    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && code == EsmTypes::INFO) {
+    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && EsmTypeMatches(code, "INFO")) {
       pInfo->SetTopic(m_Topic.get());
     }
     // Loading starts after the type code. The subrecords keep their blocks in the
@@ -1181,7 +1181,7 @@ class CImporter {
       m_WriteFailed = true;
       return RecordFail(pRecord, "cannot be written");
     }
-    if (code == EsmTypes::DIAL) {
+    if (EsmTypeMatches(code, "DIAL")) {
       for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
       m_Topic = std::move(owned);
     }
@@ -1305,7 +1305,7 @@ class CRecordStream {
       const CEsmFile& file = m_Source->File;
       return m_Index < file.GetNumRecords() ? file.GetRecord(m_Index++) : nullptr;
     }
-    if (m_Record != nullptr && m_Record->IsType(EsmTypes::DIAL)) m_Topic = std::move(m_Record);
+    if (m_Record != nullptr && EsmTypeMatches(m_Record->GetType(), "DIAL")) m_Topic = std::move(m_Record);
     m_Record.reset();
     if (m_At >= m_Bytes.size()) return nullptr;
     const auto* pAt = reinterpret_cast<const uint8_t*>(m_Bytes.data()) + m_At;
@@ -1315,7 +1315,7 @@ class CRecordStream {
     }
     const EsmType type = LoadU32(pAt);
     m_Record.reset(m_Owner.CreateRecord(type));
-    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get()); pInfo != nullptr && type == EsmTypes::INFO) {
+    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get()); pInfo != nullptr && EsmTypeMatches(type, "INFO")) {
       pInfo->SetTopic(m_Topic.get());
     }
     // The subrecords keep their blocks in the mapped bytes, which outlive them.
