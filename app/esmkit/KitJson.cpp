@@ -1315,7 +1315,8 @@ class CRecordStream {
     }
     const EsmType type = LoadU32(pAt);
     m_Record.reset(m_Owner.CreateRecord(type));
-    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get()); pInfo != nullptr && EsmTypeMatches(type, "INFO")) {
+    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get());
+        pInfo != nullptr && EsmTypeMatches(type, "INFO")) {
       pInfo->SetTopic(m_Topic.get());
     }
     // The subrecords keep their blocks in the mapped bytes, which outlive them.
