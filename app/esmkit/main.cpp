@@ -1,9 +1,11 @@
-// esmkit: inspects, lists, searches and compares the game's record files.
+// esmkit: inspects, lists, searches, compares and edits the game's record files.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 
 #include "app/esmkit/KitCommands.h"
+#include "app/esmkit/KitJson.h"
+#include "app/esmkit/KitWrite.h"
 
 #ifndef ESMKIT_VERSION
 #define ESMKIT_VERSION "0.0"
@@ -24,7 +26,7 @@ bool SplitTarget(std::vector<std::string>& arguments, std::string& target, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"esmkit: inspect, list, search and compare the game's record files (masters and plugins)"};
+  CLI::App app{"esmkit: inspect, list, search, compare and edit the game's record files (masters and plugins)"};
   app.set_version_flag("--version", std::string("esmkit ") + ESMKIT_VERSION);
   app.require_subcommand(1);
   // --encoding and --quiet may stand after the command as well.
@@ -100,6 +102,40 @@ int main(int argc, char** argv) {
 
   CLI::App* pFields = app.add_subcommand("fields", "The field names that list, --sort and show use");
 
+  std::vector<std::string> roundtripFiles;
+  std::string roundtripOut;
+  CLI::App* pRoundtrip = app.add_subcommand(
+      "roundtrip", "Loads and writes back each file, reporting every record that would change; exit 1 if any does");
+  pRoundtrip->add_option("FILE", roundtripFiles, "Record files")->required();
+  pRoundtrip->add_option("-o,--output", roundtripOut, "Write the written copy here (one file only)");
+
+  // set, new and delete share their options.
+  auto addEdit = [&](const char* pName, const char* pHelp, CKitEditOptions& edit, bool assignments) {
+    CLI::App* pCommand = app.add_subcommand(pName, pHelp);
+    pCommand->add_option("FILE", edit.Target.Input, "Record file")->required();
+    pCommand->add_option("-t,--type", edit.Type, "Record type (as WEAP or NPC_)")->required();
+    pCommand->add_option("--id", edit.ID, "The record's ID")->required();
+    if (assignments) pCommand->add_option("FIELD=VALUE", edit.Assignments, "Fields to set (see 'esmkit fields')");
+    pCommand->add_option("-o,--output", edit.Target.Output, "Write the changed file here");
+    pCommand->add_flag("--in-place", edit.Target.InPlace, "Replace the input file (safely: written aside, then renamed)");
+    return pCommand;
+  };
+  CKitEditOptions setEdit, newEdit, deleteEdit;
+  CLI::App* pSet = addEdit("set", "Sets fields of the records of a type with an ID", setEdit, true);
+  CLI::App* pNew = addEdit("new", "Adds a new record of a type with an ID and sets its fields", newEdit, true);
+  CLI::App* pDelete = addEdit("delete", "Marks the records of a type with an ID deleted", deleteEdit, false);
+  pDelete->add_flag("--undo", deleteEdit.Undo, "Clear the deletion mark instead");
+
+  std::string exportFile, exportOut;
+  CLI::App* pExport = app.add_subcommand("export", "The whole file as JSON that import turns back into the same bytes");
+  pExport->add_option("FILE", exportFile, "Record file")->required();
+  pExport->add_option("-o,--output", exportOut, "Write to this file instead of standard output");
+
+  std::string importFile, importOut;
+  CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
+  pImport->add_option("FILE", importFile, "JSON file ('-' for standard input)")->required();
+  pImport->add_option("-o,--output", importOut, "The record file to write")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -143,5 +179,11 @@ int main(int argc, char** argv) {
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
   if (pFields->parsed()) return RunKitFields(context);
+  if (pRoundtrip->parsed()) return RunKitRoundtrip(context, roundtripFiles, roundtripOut);
+  if (pSet->parsed()) return RunKitSet(context, setEdit);
+  if (pNew->parsed()) return RunKitNew(context, newEdit);
+  if (pDelete->parsed()) return RunKitDelete(context, deleteEdit);
+  if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut);
+  if (pImport->parsed()) return RunKitImport(context, importFile, importOut);
   return KIT_EXIT_USAGE;
 }

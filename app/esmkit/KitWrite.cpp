@@ -1,0 +1,684 @@
+#include "app/esmkit/KitWrite.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/esmkit/KitRecord.h"
+#include "esm/core/EsmBytes.h"
+#include "esm/core/EsmTES3.h"
+#include "support/ErrorHandler.h"
+#include "support/SafeFile.h"
+
+namespace {
+constexpr size_t RECORD_HEADER_SIZE = 16;
+constexpr size_t SUBRECORD_HEADER_SIZE = 8;
+// Past this many bytes the memory stream starts over.
+constexpr size_t RESTART_SIZE = 16 * 1024 * 1024;
+// The record count of the header block.
+constexpr int32_t HEADER_COUNT_OFFSET = 296;
+constexpr size_t WRITE_BUFFER_SIZE = 1 << 20;
+
+std::string TypeOf(std::string_view bytes) { return KitTypeText(MakeEsmType(std::string(bytes).c_str())); }
+
+int32_t ReadSize(std::string_view bytes, size_t offset) {
+  return LoadI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
+}  // namespace
+
+// ---- files and records in memory ----
+
+CKitMappedFile::CKitMappedFile(const std::string& path, bool writable) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const size_t size = static_cast<size_t>(info.st_size);
+    // The whole file is read from front to back. Read-only pages are mapped at
+    // once; writable ones (the process's own copies once written, never the
+    // file's) as they are met, since mapping them at once would copy them all.
+    void* pMap = writable ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+                          : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (pMap != MAP_FAILED) {
+      if (writable) {
+        madvise(pMap, size, MADV_SEQUENTIAL);
+        madvise(pMap, size, MADV_WILLNEED);
+      }
+      m_pData = static_cast<const char*>(pMap);
+      m_Size = size;
+    }
+  }
+  close(fd);
+}
+
+CKitMappedFile::~CKitMappedFile() {
+  if (m_pData != nullptr) munmap(const_cast<char*>(m_pData), m_Size);
+}
+
+CKitRecordWriter::~CKitRecordWriter() { Stop(); }
+
+bool CKitRecordWriter::Start() {
+  if (m_pStream != nullptr) return true;
+  m_pStream = open_memstream(&m_pBuffer, &m_Size);
+  if (m_pStream == nullptr) return false;
+  m_File.Attach(m_pStream);
+  return true;
+}
+
+void CKitRecordWriter::Stop() {
+  if (m_pStream == nullptr) return;
+  m_File.Close();
+  std::fclose(m_pStream);
+  std::free(m_pBuffer);
+  m_pStream = nullptr;
+  m_pBuffer = nullptr;
+  m_Size = 0;
+}
+
+bool CKitRecordWriter::Write(CEsmRecord* pRecord, std::string_view& bytes) {
+  // The stream keeps the buffer of the largest record yet and starts at its front
+  // for each record; one very large record's buffer is not kept.
+  if (m_Size > RESTART_SIZE) Stop();
+  if (!Start()) return false;
+  FILE* pStream = m_File.GetStream();
+  if (std::fseek(pStream, 0, SEEK_SET) != 0) return false;
+  pRecord->SetSize(pRecord->CalculateSize());
+  const bool written = pRecord->WriteHeader(m_File) && pRecord->Write(m_File);
+  pStream = m_File.GetStream();
+  const long end = std::ftell(pStream);
+  if (!written || std::fflush(pStream) != 0 || end < 0) return false;
+  bytes = std::string_view(m_pBuffer, static_cast<size_t>(end));
+  return true;
+}
+
+void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs) {
+  subs.clear();
+  size_t at = RECORD_HEADER_SIZE;
+  while (at + SUBRECORD_HEADER_SIZE <= record.size()) {
+    CKitSubView sub;
+    sub.Type = record.substr(at, 4);
+    sub.Size = ReadSize(record, at + 4);
+    at += SUBRECORD_HEADER_SIZE;
+    const size_t size = sub.Size > 0 ? static_cast<size_t>(sub.Size) : 0;
+    sub.Data = record.substr(at, size);
+    at += sub.Data.size();
+    subs.push_back(sub);
+  }
+}
+
+void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs) {
+  subs.clear();
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+    if (CEsmSubCellRef* pGroup = AsKitGroup(pSub)) {
+      for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) subs.push_back(pGroup->GetSubRecord(i));
+    } else {
+      subs.push_back(pSub);
+    }
+  }
+}
+
+std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding) {
+  return KitTypeText(pRecord->GetType()) + " '" + encoding.ToUtf8(pRecord->GetID()) + "'";
+}
+
+bool IsKnownKitType(EsmType type) {
+  const EsmType folded = FoldEsmType(type);
+  if (folded == MakeEsmType("LTEX") || folded == MakeEsmType("PGRD")) return true;
+  for (const CEsmRecordCreate* pRow = g_EsmRecordCreate; !pRow->Type.IsEnd(); ++pRow) {
+    if (pRow->Type.Folded == folded) return true;
+  }
+  return false;
+}
+
+// ---- fields ----
+
+namespace {
+// A whole number or a decimal, with nothing after it.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* pEnd = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &pEnd);
+  while (pEnd != nullptr && *pEnd == ' ') ++pEnd;
+  return pEnd != text.c_str() && *pEnd == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool IsBooleanWord(const std::string& text) {
+  static const char* const s_Words[] = {"true", "false", "yes", "no"};
+  for (const char* pWord : s_Words) {
+    if (strcasecmp(text.c_str(), pWord) == 0) return true;
+  }
+  char* pEnd = nullptr;
+  std::strtoll(text.c_str(), &pEnd, 0);
+  return !text.empty() && *pEnd == '\0';
+}
+}  // namespace
+
+bool IsSameKitValue(const std::string& given, const std::string& shown) {
+  if (given == shown || strcasecmp(given.c_str(), shown.c_str()) == 0) return true;
+  if (shown == "Yes" || shown == "No") return IsBooleanWord(given) && ParseBoolean(given.c_str()) == (shown == "Yes");
+  double a = 0, b = 0;
+  if (!ParseNumber(given, a) || !ParseNumber(shown, b)) return false;
+  if (shown.find_first_of(".eE") != std::string::npos) {
+    // A decimal is shown to two places.
+    return std::fabs(a - b) <= 0.005 + std::fabs(b) * 1e-6;
+  }
+  // A negative number may show as the unsigned value of its bits.
+  return a == b || (a < 0 && a == std::trunc(a) && a + 4294967296.0 == b);
+}
+
+std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value, const CKitEncoding& encoding) {
+  const std::string name = GetEsmFieldName(fieldID);
+  if (fieldID == ESM_FIELD_COUNT || fieldID == ESM_FIELD_USERDATA || fieldID == ESM_FIELD_CHANGED) {
+    return "field '" + name + "' is not stored in the file";
+  }
+  const std::string text = encoding.FromUtf8(value);
+  if (encoding.ToUtf8(text) != value) {
+    return "field '" + name + "': '" + value + "' has characters that " + encoding.GetName() + " lacks";
+  }
+  const bool truth = fieldID == ESM_FIELD_DELETE || fieldID == ESM_FIELD_PERSIST || fieldID == ESM_FIELD_BLOCKED;
+  if (truth && !IsBooleanWord(text)) return "field '" + name + "' takes yes or no, not '" + value + "'";
+  SystemErrorHandler.ClearErrors();
+  const bool taken = pRecord->SetFieldValue(fieldID, text.c_str());
+  SystemErrorHandler.ClearErrors();
+  if (!taken) {
+    if (fieldID == ESM_FIELD_ID) return "an ID cannot be empty";
+    return KitTypeText(pRecord->GetType()) + " records have no field '" + name + "' that can be set";
+  }
+  if (fieldID == ESM_FIELD_DELETE) {
+    if (pRecord->IsDeleted() == ParseBoolean(text.c_str())) return std::string();
+    return "field '" + name + "' did not take '" + value + "'";
+  }
+  const std::string shown = pRecord->GetFieldString(fieldID);
+  if (IsSameKitValue(text, shown)) return std::string();
+  return "field '" + name + "' does not take '" + value + "' (it would read '" + encoding.ToUtf8(shown) + "')";
+}
+
+// ---- writing the result ----
+
+CKitAsideFile::~CKitAsideFile() { Abandon(); }
+
+bool CKitAsideFile::Open(const std::string& path) {
+  m_Target = path;
+  m_Temporary = path + ".esmkit-XXXXXX";
+  const int fd = mkstemp(m_Temporary.data());
+  if (fd < 0) return Report("Failed to create a file beside '%s'!");
+  // The file gets the target's permissions, or those a new file gets.
+  struct stat info;
+  mode_t mode;
+  if (stat(path.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  m_pStream = fdopen(fd, "wb");
+  if (m_pStream == nullptr) {
+    close(fd);
+    unlink(m_Temporary.c_str());
+    return Report("Failed to open a file beside '%s'!");
+  }
+  return true;
+}
+
+bool CKitAsideFile::Commit() {
+  if (m_pStream == nullptr) return false;
+  const bool written = std::fflush(m_pStream) == 0 && std::ferror(m_pStream) == 0;
+  const bool closed = std::fclose(m_pStream) == 0;
+  m_pStream = nullptr;
+  if (!written || !closed || std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
+    Report("Failed to write '%s'!");
+    unlink(m_Temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CKitAsideFile::Report(const char* pFormat) {
+  SystemErrorHandler.AddError(ERR_SYSTEM, errno, pFormat, m_Target.c_str());
+  return false;
+}
+
+void CKitAsideFile::Abandon() {
+  if (m_pStream == nullptr) return;
+  std::fclose(m_pStream);
+  m_pStream = nullptr;
+  unlink(m_Temporary.c_str());
+}
+
+CKitOutput::CKitOutput(bool durable) : m_Durable(durable) {}
+
+bool CKitOutput::Open(const std::string& path) {
+  if (m_Durable ? !m_Safe.Open(path.c_str()) : !m_Aside.Open(path)) return false;
+  FILE* const pTarget = m_Durable ? m_Safe.GetStream() : m_Aside.GetStream();
+  m_Buffer.resize(WRITE_BUFFER_SIZE);
+  std::setvbuf(pTarget, m_Buffer.data(), _IOFBF, m_Buffer.size());
+  m_Stream.Attach(pTarget);
+  return true;
+}
+
+bool CKitOutput::WriteBytes(std::string_view bytes) {
+  // The bytes go past the handle to its stream, which is handed out once for a run
+  // of such records (handing it out puts it where the handle stands).
+  if (m_pLent == nullptr) m_pLent = m_Stream.GetStream();
+  if (m_pLent != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), m_pLent) == bytes.size()) return true;
+  SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!", 0u,
+                              static_cast<unsigned>(bytes.size()));
+  return false;
+}
+
+bool CKitOutput::WriteRecord(CEsmRecord* pRecord) {
+  m_pLent = nullptr;
+  pRecord->SetSize(pRecord->CalculateSize());
+  return pRecord->WriteHeader(m_Stream) && pRecord->Write(m_Stream);
+}
+
+bool CKitOutput::Commit() {
+  m_Stream.Close();
+  m_pLent = nullptr;
+  return m_Durable ? m_Safe.Commit() : m_Aside.Commit();
+}
+
+void ReportKitWriteFailure(CKitContext& context, const std::string& path) {
+  std::string why;
+  const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
+  if (pIncident != nullptr && pIncident->pMessage != nullptr) why = pIncident->pMessage;
+  if (pIncident != nullptr && pIncident->Code == ERR_SYSTEM && pIncident->SecondCode != 0) {
+    why += std::string(why.empty() ? "" : " (") + std::strerror(pIncident->SecondCode) + (why.empty() ? "" : ")");
+  }
+  SystemErrorHandler.ClearErrors();
+  std::fprintf(context.pErr, "esmkit: cannot write '%s'%s%s\n", path.c_str(), why.empty() ? "" : ": ", why.c_str());
+}
+
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable) {
+  SystemErrorHandler.ClearErrors();
+  CKitOutput output(durable);
+  bool written = output.Open(path);
+  for (int32_t i = 0; written && i < file.GetNumRecords(); ++i) written = output.WriteRecord(file.GetRecord(i));
+  if (written && output.Commit()) return true;
+  ReportKitWriteFailure(context, path);
+  return false;
+}
+
+namespace {
+// The path the result goes to, "" (after a message) when the options do not say
+// one or would replace the input without --in-place.
+std::string ResolveTarget(CKitContext& context, const CKitWriteTarget& target) {
+  if (target.InPlace && !target.Output.empty()) {
+    std::fprintf(context.pErr, "esmkit: give -o or --in-place, not both\n");
+    return std::string();
+  }
+  if (target.InPlace) return target.Input;
+  if (target.Output.empty()) {
+    std::fprintf(context.pErr, "esmkit: give -o OUT for the changed file, or --in-place to replace the input\n");
+    return std::string();
+  }
+  std::error_code error;
+  if (target.Output == target.Input || std::filesystem::equivalent(target.Output, target.Input, error)) {
+    std::fprintf(context.pErr, "esmkit: '%s' is the input file; give --in-place to replace it\n",
+                 target.Output.c_str());
+    return std::string();
+  }
+  return target.Output;
+}
+
+// Loads the one file an edit changes; a file not read whole is not written back.
+std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string& path) {
+  std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
+  if (source->Complete) return source;
+  std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
+  if (source->Failure.Opened) std::fprintf(context.pErr, "esmkit: a file not read whole is not written\n");
+  return nullptr;
+}
+
+bool ParseEditType(CKitContext& context, const std::string& name, EsmType& type) {
+  if (!ParseKitType(name, type)) {
+    std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n", name.c_str());
+    return false;
+  }
+  if (IsKnownKitType(type)) return true;
+  std::fprintf(context.pErr, "esmkit: unknown record type '%s'\n", KitTypeText(type).c_str());
+  return false;
+}
+
+std::vector<CEsmRecord*> FindRecords(const CEsmFile& file, EsmType type, const std::string& id) {
+  std::vector<CEsmRecord*> found;
+  for (CEsmRecord* pRecord : file.GetRecords()) {
+    if (FoldEsmType(pRecord->GetType()) == type && pRecord->IsID(id.c_str())) found.push_back(pRecord);
+  }
+  return found;
+}
+
+// The output path of an edit, its file loaded and, when `pRecords` is given, the
+// records of the type with the ID found. Returns the exit status when one of them
+// fails (after a message), -1 when all are there.
+int OpenEdit(CKitContext& context, const CKitEditOptions& options, EsmType type, std::string& path,
+             std::unique_ptr<CKitSource>& source, std::vector<CEsmRecord*>* pRecords) {
+  path = ResolveTarget(context, options.Target);
+  if (path.empty()) return KIT_EXIT_USAGE;
+  source = LoadForEdit(context, options.Target.Input);
+  if (source == nullptr) return KIT_EXIT_FAILURE;
+  if (pRecords == nullptr) return -1;
+  *pRecords = FindRecords(source->File, type, context.Encoding.FromUtf8(options.ID));
+  if (!pRecords->empty()) return -1;
+  std::fprintf(context.pErr, "esmkit: no %s record has the ID '%s'; nothing written\n", KitTypeText(type).c_str(),
+               options.ID.c_str());
+  return KIT_EXIT_FAILURE;
+}
+
+struct CAssignment {
+  int32_t FieldID = 0;
+  std::string Value;
+};
+
+bool ParseAssignments(CKitContext& context, const std::vector<std::string>& texts, std::vector<CAssignment>& out) {
+  for (const std::string& text : texts) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      std::fprintf(context.pErr, "esmkit: '%s' is not FIELD=VALUE\n", text.c_str());
+      return false;
+    }
+    CAssignment assignment;
+    const std::string name = text.substr(0, equals);
+    if (!FindEsmFieldID(name.c_str(), assignment.FieldID)) {
+      SystemErrorHandler.ClearErrors();
+      std::fprintf(context.pErr, "esmkit: unknown field '%s' (see 'esmkit fields')\n", name.c_str());
+      return false;
+    }
+    assignment.Value = text.substr(equals + 1);
+    out.push_back(std::move(assignment));
+  }
+  return true;
+}
+
+// Sets each field in turn; a message and false at the first that is refused.
+bool ApplyAssignments(CKitContext& context, CEsmRecord* pRecord, const std::vector<CAssignment>& assignments) {
+  for (const CAssignment& assignment : assignments) {
+    const std::string label = KitRecordLabel(pRecord, context.Encoding);
+    const std::string before = context.Encoding.ToUtf8(pRecord->GetFieldString(assignment.FieldID));
+    const std::string error = SetKitField(pRecord, assignment.FieldID, assignment.Value, context.Encoding);
+    if (!error.empty()) {
+      std::fprintf(context.pErr, "esmkit: %s: %s; nothing written\n", label.c_str(), error.c_str());
+      return false;
+    }
+    std::fprintf(context.pOut, "%s: %s '%s' -> '%s'\n", label.c_str(), GetEsmFieldName(assignment.FieldID),
+                 before.c_str(), context.Encoding.ToUtf8(pRecord->GetFieldString(assignment.FieldID)).c_str());
+  }
+  return true;
+}
+
+// The header's count of the records after it, when the file has a header block.
+uint8_t* HeaderCount(const CEsmFile& file) {
+  auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
+  CEsmSubRecord* pBlock = pHeader != nullptr ? pHeader->GetHeader() : nullptr;
+  if (pBlock == nullptr || pBlock->GetDataSize() < HEADER_COUNT_OFFSET + 4) return nullptr;
+  return pBlock->GetData() + HEADER_COUNT_OFFSET;
+}
+
+// Why the record written differs from the file's bytes, "" when it does not.
+std::string ExplainDifference(std::string_view original, std::string_view written) {
+  if (original == written) return std::string();
+  if (original.size() < RECORD_HEADER_SIZE) return "the file's record is cut short";
+  std::vector<std::string> reasons;
+  const int32_t sizeRead = ReadSize(original, 4), sizeWritten = ReadSize(written, 4);
+  if (sizeRead != sizeWritten) {
+    reasons.push_back("size " + std::to_string(sizeRead) + " in the file, " + std::to_string(sizeWritten) + " written");
+  }
+  if (original.substr(8, 4) != written.substr(8, 4)) reasons.push_back("the header word differs");
+  if (original.substr(12, 4) != written.substr(12, 4)) reasons.push_back("the flags differ");
+  std::vector<CKitSubView> subsRead, subsWritten;
+  SplitKitSubRecords(original, subsRead);
+  SplitKitSubRecords(written, subsWritten);
+  const size_t common = std::min(subsRead.size(), subsWritten.size());
+  for (size_t i = 0; i < common; ++i) {
+    const CKitSubView& a = subsRead[i];
+    const CKitSubView& b = subsWritten[i];
+    const std::string place = "subrecord " + std::to_string(i) + " (" + TypeOf(a.Type) + ")";
+    if (a.Type != b.Type) {
+      reasons.push_back(place + " is written as " + TypeOf(b.Type));
+    } else if (a.Size != b.Size) {
+      reasons.push_back(place + " has " + std::to_string(a.Size) + " bytes in the file, " + std::to_string(b.Size) +
+                        " written");
+    } else if (a.Data != b.Data) {
+      size_t at = 0;
+      while (at < a.Data.size() && at < b.Data.size() && a.Data[at] == b.Data[at]) ++at;
+      reasons.push_back(place + " differs from byte " + std::to_string(at));
+    } else {
+      continue;
+    }
+    break;  // the first subrecord that differs tells why; those after it follow from it
+  }
+  if (subsRead.size() != subsWritten.size()) {
+    reasons.push_back(std::to_string(subsRead.size()) + " subrecords in the file, " +
+                      std::to_string(subsWritten.size()) + " written");
+  }
+  // Bytes of the record that no subrecord header covers.
+  size_t covered = RECORD_HEADER_SIZE;
+  for (const CKitSubView& sub : subsRead) covered += SUBRECORD_HEADER_SIZE + sub.Data.size();
+  if (covered < original.size())
+    reasons.push_back(std::to_string(original.size() - covered) + " stray bytes after the last subrecord");
+  if (reasons.empty()) reasons.push_back("the bytes differ");
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
+}
+
+// Compares each record of the source written back with its bytes in the file; the
+// differences go to `out`. True when every byte would be written back.
+bool CompareWrittenBack(CKitContext& context, const CKitSource& source, std::string_view bytes, std::string& out) {
+  CKitRecordWriter writer;
+  const CEsmFile& file = source.File;
+  size_t at = 0;
+  int32_t differ = 0;
+  for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+    CEsmRecord* pRecord = file.GetRecord(i);
+    size_t span = 0;
+    if (at + RECORD_HEADER_SIZE <= bytes.size()) {
+      const int32_t size = ReadSize(bytes, at + 4);
+      span = std::min(RECORD_HEADER_SIZE + (size > 0 ? static_cast<size_t>(size) : 0), bytes.size() - at);
+    } else {
+      span = bytes.size() - std::min(at, bytes.size());
+    }
+    const std::string_view original = bytes.substr(std::min(at, bytes.size()), span);
+    std::string_view written;
+    std::string why;
+    if (!writer.Write(pRecord, written)) {
+      why = "it cannot be written";
+    } else {
+      why = ExplainDifference(original, written);
+    }
+    if (!why.empty()) {
+      ++differ;
+      out += "~ " + KitRecordLabel(pRecord, context.Encoding) + " (record " + std::to_string(i) + " at byte " +
+             std::to_string(at) + "): " + why + "\n";
+    }
+    at += span;
+  }
+  bool same = differ == 0;
+  if (at < bytes.size()) {
+    out += "~ " + std::to_string(bytes.size() - at) + " bytes after the last record (at byte " + std::to_string(at) +
+           ") are not written\n";
+    same = false;
+  }
+  out += source.Path + ": " + std::to_string(file.GetNumRecords()) + " records, ";
+  out += same ? "written back unchanged\n" : std::to_string(differ) + " differ\n";
+  return same;
+}
+}  // namespace
+
+int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath) {
+  if (!outPath.empty() && files.size() != 1) {
+    std::fprintf(context.pErr, "esmkit: -o takes the written copy of one file; %zu were given\n", files.size());
+    return KIT_EXIT_USAGE;
+  }
+  bool allSame = true;
+  std::string out;
+  for (const std::string& path : files) {
+    const std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
+    if (!source->Complete) {
+      std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
+      allSame = false;
+      if (!source->Failure.Opened) continue;
+    }
+    const CKitMappedFile bytes(path);
+    if (!CompareWrittenBack(context, *source, bytes.Bytes(), out)) allSame = false;
+    if (outPath.empty()) continue;
+    if (!source->Complete) {
+      std::fprintf(context.pErr, "esmkit: '%s' was not read whole: no copy written\n", path.c_str());
+      continue;
+    }
+    std::error_code error;
+    if (outPath == path || std::filesystem::equivalent(outPath, path, error)) {
+      std::fprintf(context.pErr, "esmkit: '%s' is the input file: no copy written\n", outPath.c_str());
+      return KIT_EXIT_USAGE;
+    }
+    if (!SaveKitFile(context, source->File, outPath, false)) return KIT_EXIT_FAILURE;
+  }
+  if (!WriteKitOutput(context.pOut, out)) {
+    std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
+    return KIT_EXIT_FAILURE;
+  }
+  return allSame ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int RunKitSet(CKitContext& context, const CKitEditOptions& options) {
+  EsmType type = 0;
+  std::vector<CAssignment> assignments;
+  if (!ParseEditType(context, options.Type, type) || !ParseAssignments(context, options.Assignments, assignments)) {
+    return KIT_EXIT_FAILURE;
+  }
+  if (assignments.empty()) {
+    std::fprintf(context.pErr, "esmkit: give one or more FIELD=VALUE\n");
+    return KIT_EXIT_USAGE;
+  }
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  std::vector<CEsmRecord*> records;
+  if (const int status = OpenEdit(context, options, type, path, source, &records); status >= 0) return status;
+  for (CEsmRecord* pRecord : records) {
+    if (!ApplyAssignments(context, pRecord, assignments)) return KIT_EXIT_FAILURE;
+  }
+  // A new ID must not be one that another record of the type has.
+  for (CEsmRecord* pRecord : records) {
+    for (CEsmRecord* pOther : FindRecords(source->File, type, pRecord->GetID())) {
+      if (pOther == pRecord || std::find(records.begin(), records.end(), pOther) != records.end()) continue;
+      std::fprintf(context.pErr, "esmkit: another %s record has the ID '%s'; nothing written\n",
+                   KitTypeText(type).c_str(), context.Encoding.ToUtf8(pRecord->GetID()).c_str());
+      return KIT_EXIT_FAILURE;
+    }
+  }
+  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
+  EsmType type = 0;
+  std::vector<CAssignment> assignments;
+  if (!ParseEditType(context, options.Type, type) || !ParseAssignments(context, options.Assignments, assignments)) {
+    return KIT_EXIT_FAILURE;
+  }
+  bool hasClass = false;
+  for (const CEsmRecordCreate* pRow = g_EsmRecordCreate; !pRow->Type.IsEnd(); ++pRow) {
+    hasClass = hasClass || pRow->Type.Folded == type;
+  }
+  if (!hasClass || type == EsmTypes::TES3 || type == EsmTypes::INFO) {
+    const char* pWhy = type == EsmTypes::TES3   ? " (a file has one header)"
+                       : type == EsmTypes::INFO ? " (a response belongs after its topic)"
+                                                : " (not a record type with a class)";
+    std::fprintf(context.pErr, "esmkit: esmkit cannot make a new %s record%s\n", KitTypeText(type).c_str(), pWhy);
+    return KIT_EXIT_FAILURE;
+  }
+  if (options.ID.empty()) {
+    std::fprintf(context.pErr, "esmkit: a new record needs an ID\n");
+    return KIT_EXIT_USAGE;
+  }
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  if (const int status = OpenEdit(context, options, type, path, source, nullptr); status >= 0) return status;
+  CEsmFile& file = source->File;
+
+  const std::string id = context.Encoding.FromUtf8(options.ID);
+  if (!FindRecords(file, type, id).empty()) {
+    std::fprintf(context.pErr, "esmkit: a %s record with the ID '%s' exists already; nothing written\n",
+                 KitTypeText(type).c_str(), options.ID.c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  // The header counts the records after it; a count that was right stays right.
+  uint8_t* pCount = HeaderCount(file);
+  const bool countRight = pCount != nullptr && LoadI32(pCount) == file.GetNumRecords() - 1;
+
+  CEsmRecord* pRecord = file.CreateNewRecord(type);
+  if (pRecord == nullptr) {
+    std::fprintf(context.pErr, "esmkit: cannot add a record to the file\n");
+    return KIT_EXIT_FAILURE;
+  }
+  const std::string error = SetKitField(pRecord, ESM_FIELD_ID, options.ID, context.Encoding);
+  if (!error.empty()) {
+    std::fprintf(context.pErr, "esmkit: a new %s record cannot take the ID '%s': %s; nothing written\n",
+                 KitTypeText(type).c_str(), options.ID.c_str(), error.c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  if (!ApplyAssignments(context, pRecord, assignments)) return KIT_EXIT_FAILURE;
+  if (countRight) StoreValue(pCount, static_cast<int32_t>(file.GetNumRecords() - 1));
+  std::fprintf(context.pOut, "%s: new record %d\n", KitRecordLabel(pRecord, context.Encoding).c_str(),
+               file.GetNumRecords() - 1);
+  return SaveKitFile(context, file, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+namespace {
+// The game's files hold the deletion mark right after the ID: the mark that
+// ToggleDelete appends moves there.
+void PlaceMarkAfterID(CEsmRecord* pRecord) {
+  const int32_t count = pRecord->GetNumSubRecords();
+  int32_t name = -1;
+  for (int32_t i = 0; i < count && name < 0; ++i) {
+    if (pRecord->GetSubRecord(i)->IsType(EsmTypes::NAME)) name = i;
+  }
+  CEsmSubRecord* pMark = count > 0 ? pRecord->GetSubRecord(count - 1) : nullptr;
+  if (name < 0 || pMark == nullptr || !pMark->IsType(EsmTypes::DELE) || name + 1 >= count - 1) return;
+  std::vector<CEsmSubRecord*> after;
+  for (int32_t i = name + 1; i < count - 1; ++i) after.push_back(pRecord->GetSubRecord(i));
+  pRecord->RemoveSubRecord(pMark);
+  for (CEsmSubRecord* pSub : after) pRecord->RemoveSubRecord(pSub);
+  after.insert(after.begin(), pMark);
+  for (CEsmSubRecord* pSub : after) {
+    if (pRecord->AddSubRecord(pSub) < 0) {
+      delete pSub;
+      continue;
+    }
+    pRecord->OnAddSubRecord(pSub);
+  }
+}
+}  // namespace
+
+int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
+  EsmType type = 0;
+  if (!ParseEditType(context, options.Type, type)) return KIT_EXIT_FAILURE;
+  std::string path;
+  std::unique_ptr<CKitSource> source;
+  std::vector<CEsmRecord*> records;
+  if (const int status = OpenEdit(context, options, type, path, source, &records); status >= 0) return status;
+  for (CEsmRecord* pRecord : records) {
+    const std::string label = KitRecordLabel(pRecord, context.Encoding);
+    if (pRecord->IsDeleted() != options.Undo) {
+      std::fprintf(context.pOut, "%s: %s\n", label.c_str(),
+                   options.Undo ? "not marked deleted" : "marked deleted already");
+      continue;
+    }
+    pRecord->ToggleDelete();
+    if (!options.Undo) PlaceMarkAfterID(pRecord);
+    std::fprintf(context.pOut, "%s: %s\n", label.c_str(), options.Undo ? "deletion mark cleared" : "marked deleted");
+  }
+  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}

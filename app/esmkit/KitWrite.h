@@ -1,0 +1,167 @@
+// The commands of esmkit that write record files: roundtrip (load and write back,
+// reporting every record that would change), set, new and delete, and the pieces
+// that the JSON form shares with them: files and records in memory, fields set from
+// text with a check that the value was taken, and the writing of a result to a new
+// file that takes the target's place once complete.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/esmkit/KitCommands.h"
+#include "esm/core/EsmFile.h"
+#include "support/GenFile.h"
+#include "support/SafeFile.h"
+
+// Writes whole records into memory as CEsmFile::Write puts them in a file: the size
+// brought up to date, the 16-byte header, then the subrecords. One writer serves
+// many records; the bytes of one stay valid until the next is written.
+class CKitRecordWriter {
+ public:
+  CKitRecordWriter() = default;
+  CKitRecordWriter(const CKitRecordWriter&) = delete;
+  CKitRecordWriter& operator=(const CKitRecordWriter&) = delete;
+  ~CKitRecordWriter();
+
+  // False when the record cannot be written.
+  bool Write(CEsmRecord* pRecord, std::string_view& bytes);
+
+ private:
+  bool Start();
+  void Stop();
+
+  FILE* m_pStream = nullptr;
+  char* m_pBuffer = nullptr;
+  size_t m_Size = 0;
+  CGenFile m_File;
+};
+
+// A file's bytes, mapped; empty when the file cannot be mapped. `writable` bytes may
+// be written to (the process's own copy, not the file), for records read from them
+// that keep their blocks there.
+class CKitMappedFile {
+ public:
+  explicit CKitMappedFile(const std::string& path, bool writable = false);
+  ~CKitMappedFile();
+  CKitMappedFile(const CKitMappedFile&) = delete;
+  CKitMappedFile& operator=(const CKitMappedFile&) = delete;
+  std::string_view Bytes() const { return std::string_view(m_pData, m_Size); }
+
+ private:
+  const char* m_pData = nullptr;
+  size_t m_Size = 0;
+};
+
+// One subrecord as the bytes of a record hold it.
+struct CKitSubView {
+  std::string_view Type;
+  int32_t Size = 0;       // the declared size (may be negative)
+  std::string_view Data;  // the bytes behind it
+};
+
+// The subrecords of a record's bytes (16-byte header first), as far as they go; a
+// declared size past the end takes the bytes that are there.
+void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs);
+
+// The record's subrecords in file order: a cell's references give their own.
+void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs);
+
+// "WEAP 'iron dagger'" for messages.
+std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding);
+
+// True when a record of the type has a class of its own or is one of the game's
+// types read as plain records (LTEX, PGRD).
+bool IsKnownKitType(EsmType type);
+
+// True when the field text the record shows says the same as the value given: equal
+// texts (any letter case), the same number, or the same truth value.
+bool IsSameKitValue(const std::string& given, const std::string& shown);
+
+// Sets a field of the record from a UTF-8 value. The record must then show the
+// value back: a text the code page cannot hold, a number cut to the field's width,
+// a name the field does not know or a field the record lacks is refused. Returns ""
+// when the value was taken, else why not (the record may be changed either way).
+std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value, const CKitEncoding& encoding);
+
+// Where a changed file goes.
+struct CKitWriteTarget {
+  std::string Input;
+  std::string Output;
+  bool InPlace = false;
+};
+
+struct CKitEditOptions {
+  CKitWriteTarget Target;
+  std::string Type;
+  std::string ID;
+  // FIELD=VALUE, in UTF-8.
+  std::vector<std::string> Assignments;
+  // delete: clear the mark instead.
+  bool Undo = false;
+};
+
+// A new file beside a target that replaces it by a rename once complete, so that a
+// failed write never leaves part of a file. Unlike CSafeFile it does not wait for
+// the disk: it writes outputs, which replace nothing the user has no other copy of.
+class CKitAsideFile {
+ public:
+  CKitAsideFile() = default;
+  CKitAsideFile(const CKitAsideFile&) = delete;
+  CKitAsideFile& operator=(const CKitAsideFile&) = delete;
+  // Removes a file that was not committed.
+  ~CKitAsideFile();
+
+  bool Open(const std::string& path);
+  FILE* GetStream() const { return m_pStream; }
+  bool Commit();
+
+ private:
+  bool Report(const char* pFormat);
+  void Abandon();
+
+  FILE* m_pStream = nullptr;
+  std::string m_Target;
+  std::string m_Temporary;
+};
+
+// A record file written record by record, with a stream buffer large enough for few
+// calls, to a new file beside its path that replaces the path at Commit: through
+// the safe write (on disk before the rename) when `durable`, as for a file replaced
+// in place. Dropped without Commit it leaves nothing. Failures are reported to the
+// error registry.
+class CKitOutput {
+ public:
+  explicit CKitOutput(bool durable);
+  CKitOutput(const CKitOutput&) = delete;
+  CKitOutput& operator=(const CKitOutput&) = delete;
+
+  bool Open(const std::string& path);
+  // A record as its bytes, type code first.
+  bool WriteBytes(std::string_view bytes);
+  // A record as it writes itself, its size brought up to date.
+  bool WriteRecord(CEsmRecord* pRecord);
+  bool Commit();
+
+ private:
+  bool m_Durable;
+  // The buffer outlives the stream, which an abandoned file closes on its way out.
+  std::vector<char> m_Buffer;
+  CSafeFile m_Safe;
+  CKitAsideFile m_Aside;
+  CGenFile m_Stream;
+  FILE* m_pLent = nullptr;
+};
+
+// "esmkit: cannot write PATH: why", from the error registry's last report.
+void ReportKitWriteFailure(CKitContext& context, const std::string& path);
+
+// Writes every record of the file through a CKitOutput; a message and false when it
+// fails.
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable);
+
+int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath);
+int RunKitSet(CKitContext& context, const CKitEditOptions& options);
+int RunKitNew(CKitContext& context, const CKitEditOptions& options);
+int RunKitDelete(CKitContext& context, const CKitEditOptions& options);

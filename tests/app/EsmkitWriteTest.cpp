@@ -1,0 +1,414 @@
+// The writing commands of esmkit run end to end: roundtrip, set, new, delete and the
+// JSON export and import, on the sample master, on files made here byte by byte, on
+// a generated master and on the real files of ../shared/corpus.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "MasterWriter.h"
+#include "SampleWriter.h"
+#include "esm/core/EsmFile.h"
+#include "support/ErrorHandler.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct CRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// ---- record files byte by byte ----
+
+std::string Long(int32_t value) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+// A subrecord; `size` stands in the header instead of the data's length when given.
+std::string Sub(const char* pType, const std::string& data, int64_t size = -1000) {
+  return std::string(pType, 4) + Long(size == -1000 ? static_cast<int32_t>(data.size()) : static_cast<int32_t>(size)) +
+         data;
+}
+
+std::string Record(const char* pType, const std::vector<std::string>& subs, int32_t flags = 0) {
+  std::string body;
+  for (const std::string& sub : subs) body += sub;
+  return std::string(pType, 4) + Long(static_cast<int32_t>(body.size())) + Long(0) + Long(flags) + body;
+}
+
+std::string Header(int32_t count) {
+  std::string hedr(300, '\0');
+  const float version = 1.3f;
+  std::memcpy(hedr.data(), &version, 4);
+  std::memcpy(hedr.data() + 296, &count, 4);
+  return Record("TES3", {Sub("HEDR", hedr)});
+}
+
+std::string FloatBytes(float value) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+// Texts in the forms a file may hold them besides the canonical one, bytes that no
+// character of the code page stands for, and numbers.
+std::string OddForms() {
+  return Header(4) +
+         Record("FACT", {Sub("NAME", std::string("odd_faction\0", 12)), Sub("FNAM", "Odd Guild"),  // no terminator
+                         Sub("RNAM", std::string("Ranker") + std::string(14, '\0'))}) +            // 20 of 32 bytes
+         Record("BOOK", {Sub("NAME", std::string("odd_book\0", 9)),
+                         Sub("TEXT", std::string("Caf\xe9 text\0\0\0", 12))}) +  // zeros after the text
+         Record("MISC", {Sub("NAME", std::string("odd_misc\0", 9)),
+                         Sub("FNAM", std::string("bad \x81 byte\0", 11)),  // 0x81 is no character in win1252
+                         Sub("MODL", std::string("a\0b\0", 4))}) +         // a zero inside
+         Record("GLOB", {Sub("NAME", std::string("odd_glob\0", 9)), Sub("FNAM", "f"), Sub("FLTV", FloatBytes(0.1f))},
+                0x400);
+}
+
+// The field text of the first record of a type with an ID, "" without one.
+std::string FieldOf(const std::string& path, const char* pType, const char* pID, const char* pField) {
+  CEsmFile file;
+  if (!file.Read(path.c_str())) return "<unreadable>";
+  int32_t id = 0;
+  if (!FindEsmFieldID(pField, id)) return "<no field>";
+  for (CEsmRecord* pRecord : file.GetRecords()) {
+    if (pRecord->IsType(MakeEsmType(pType)) && pRecord->IsID(pID)) return pRecord->GetFieldString(id);
+  }
+  return "<no record>";
+}
+
+bool IsDeleted(const std::string& path, const char* pType, const char* pID) {
+  CEsmFile file;
+  file.Read(path.c_str());
+  for (CEsmRecord* pRecord : file.GetRecords()) {
+    if (pRecord->IsType(MakeEsmType(pType)) && pRecord->IsID(pID)) return pRecord->IsDeleted();
+  }
+  return false;
+}
+
+// The subrecord entries of the record of the JSON form with the ID.
+const nlohmann::json& JsonRecord(const nlohmann::json& form, const std::string& id) {
+  for (const auto& record : form.at("records")) {
+    if (record.at("id") == id) return record;
+  }
+  static const nlohmann::json s_None;
+  ADD_FAILURE() << "no record " << id;
+  return s_None;
+}
+
+class EsmkitWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_Dir = fs::path(TempPath("esmkit_write")) / pInfo->name();
+    fs::create_directories(m_Dir);
+    ASSERT_TRUE(WriteSampleMaster(Path("Morrowind.esm").c_str()));
+  }
+
+  std::string Path(const std::string& name) const { return (m_Dir / name).string(); }
+
+  CRun Run(const std::vector<std::string>& arguments) const {
+    std::string command = "cd " + Quote(m_Dir.string()) + " && " + Quote(ESMKIT_PATH);
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    command += " 2>stderr.txt </dev/null";
+    CRun run;
+    FILE* pPipe = popen(command.c_str(), "r");
+    if (pPipe == nullptr) return run;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0;) run.Out.append(buffer, got);
+    const int status = pclose(pPipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Err = ReadFileText((m_Dir / "stderr.txt").string());
+    return run;
+  }
+
+  // roundtrip finds nothing to report, and export then import gives the same bytes.
+  void ExpectLossless(const std::string& path) {
+    SCOPED_TRACE(path);
+    const CRun roundtrip = Run({"roundtrip", "-q", path});
+    EXPECT_EQ(roundtrip.Status, 0) << roundtrip.Out << roundtrip.Err;
+    EXPECT_NE(roundtrip.Out.find("written back unchanged"), std::string::npos) << roundtrip.Out;
+    const CRun exported = Run({"export", "-q", path, "-o", "copy.json"});
+    ASSERT_EQ(exported.Status, 0) << exported.Err;
+    const CRun imported = Run({"import", "-q", "copy.json", "-o", "copy.esm"});
+    ASSERT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_TRUE(ReadFileText(path) == ReadFileText(Path("copy.esm"))) << "export and import changed the bytes";
+  }
+
+  nlohmann::json Export(const std::string& name) {
+    const CRun run = Run({"export", "-q", name});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    return nlohmann::json::parse(run.Out);
+  }
+
+  fs::path m_Dir;
+};
+}  // namespace
+
+// ---- lossless writing ----
+
+TEST_F(EsmkitWrite, CorpusFilesWriteBackAndSurviveTheJsonForm) {
+  const fs::path corpus = fs::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".esm" && ext != ".esp") continue;
+    ExpectLossless(entry.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST_F(EsmkitWrite, GeneratedMastersWriteBackAndSurviveTheJsonForm) {
+  ExpectLossless(Path("Morrowind.esm"));
+  ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.003, 5));
+  ExpectLossless(Path("master.esm"));
+  // roundtrip's written copy is the same file.
+  const CRun run = Run({"roundtrip", "-q", "master.esm", "-o", "written.esm"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ReadFileText(Path("master.esm")) == ReadFileText(Path("written.esm")));
+}
+
+TEST_F(EsmkitWrite, TextsInAnyFormKeepTheirBytesThroughTheJsonForm) {
+  WriteFileBytes(Path("odd.esp"), OddForms());
+  ExpectLossless(Path("odd.esp"));
+
+  const nlohmann::json form = Export("odd.esp");
+  EXPECT_EQ(form.at("header").at("type"), "TES3");
+  const auto& faction = JsonRecord(form, "odd_faction").at("subrecords");
+  EXPECT_EQ(faction[1], (nlohmann::json{{"type", "FNAM"}, {"text", "Odd Guild"}, {"zeros", 0}}));
+  EXPECT_EQ(faction[2], (nlohmann::json{{"type", "RNAM"}, {"text", "Ranker"}, {"zeros", 14}}));
+  // A code page text is UTF-8 in the JSON.
+  EXPECT_EQ(JsonRecord(form, "odd_book").at("subrecords")[1],
+            (nlohmann::json{{"type", "TEXT"}, {"text", "Caf\xc3\xa9 text"}, {"zeros", 3}}));
+  // Bytes that are no text of the code page stay a block.
+  const auto& misc = JsonRecord(form, "odd_misc").at("subrecords");
+  EXPECT_TRUE(misc[1].contains("base64")) << misc[1];
+  EXPECT_TRUE(misc[2].contains("base64")) << misc[2];
+  const auto& global = JsonRecord(form, "odd_glob");
+  EXPECT_EQ(global.at("flags"), 0x400);
+  EXPECT_EQ(global.at("fields").at("Persist"), "Yes");
+  EXPECT_EQ(global.at("subrecords")[1], (nlohmann::json{{"type", "FNAM"}, {"byte", 102}}));
+  EXPECT_EQ(static_cast<float>(global.at("subrecords")[2].at("float").get<double>()), 0.1f);
+}
+
+TEST_F(EsmkitWrite, RoundtripReportsEachRecordThatWouldChange) {
+  // A rank name with a negative size is written whole: 32 bytes where the file had none.
+  const std::string file = Header(2) + Record("FACT", {Sub("NAME", std::string("fac\0", 4)), Sub("RNAM", "", -1)}) +
+                           Record("MISC", {Sub("NAME", std::string("fine\0", 5))});
+  WriteFileBytes(Path("changes.esp"), file);
+  const CRun run = Run({"roundtrip", "-q", "changes.esp", "Morrowind.esm"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Out.find("~ FACT 'fac' (record 1 at byte 324): size 20 in the file, 52 written; "
+                         "subrecord 1 (RNAM) has -1 bytes in the file, 32 written"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("'fine'"), std::string::npos) << "an unchanged record is reported";
+  EXPECT_NE(run.Out.find("changes.esp: 3 records, 1 differ"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Morrowind.esm: 13 records, written back unchanged"), std::string::npos) << run.Out;
+  // Stray bytes after the last record are lost on writing.
+  WriteFileBytes(Path("tail.esp"), Header(0) + "xy");
+  EXPECT_EQ(Run({"roundtrip", "-q", "tail.esp"}).Status, 1);
+}
+
+TEST_F(EsmkitWrite, ExportRefusesAFileNotReadWholeAndLeavesNoOutput) {
+  const std::string whole = ReadFileText(Path("Morrowind.esm"));
+  WriteFileBytes(Path("cut.esm"), whole.substr(0, whole.size() - 5));
+  const CRun run = Run({"export", "-q", "cut.esm", "-o", "cut.json"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("could not be read"), std::string::npos) << run.Err;
+  for (const auto& entry : fs::directory_iterator(m_Dir)) {
+    EXPECT_NE(entry.path().filename().string().rfind("cut.json", 0), 0u) << entry.path();
+  }
+}
+
+// ---- editing ----
+
+TEST_F(EsmkitWrite, SetChangesOnlyTheFieldsGivenAndWritesElsewhere) {
+  const std::string before = ReadFileText(Path("Morrowind.esm"));
+  const CRun run = Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "IRON DAGGER", "chopmax=30", "weight=2.5",
+                        "name=\xc3\x8fron Dagger", "-o", "out.esm"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ReadFileText(Path("Morrowind.esm")) == before) << "the input was changed";
+  EXPECT_EQ(FieldOf(Path("out.esm"), "WEAP", "iron dagger", "chopmax"), "30");
+  EXPECT_EQ(FieldOf(Path("out.esm"), "WEAP", "iron dagger", "weight"), "2.50");
+  EXPECT_EQ(FieldOf(Path("out.esm"), "WEAP", "iron dagger", "name"), "\xcfron Dagger");  // win1252
+  EXPECT_EQ(FieldOf(Path("out.esm"), "WEAP", "steel_longsword", "chopmax"), "0");
+  // The file written reads back whole and writes back unchanged, sizes up to date.
+  EXPECT_EQ(Run({"roundtrip", "-q", "out.esm"}).Status, 0);
+
+  // --in-place replaces the input; -o naming the input does not.
+  EXPECT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7", "-o", "./Morrowind.esm"})
+                .Status,
+            2);
+  EXPECT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7"}).Status, 2);
+  EXPECT_TRUE(ReadFileText(Path("Morrowind.esm")) == before);
+  ASSERT_EQ(Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "value=7", "--in-place"}).Status,
+            0);
+  EXPECT_EQ(FieldOf(Path("Morrowind.esm"), "WEAP", "iron dagger", "value"), "7");
+}
+
+TEST_F(EsmkitWrite, EditsThatCannotBeMadeWriteNothing) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* pMessage;
+  };
+  const Case cases[] = {
+      {{"set", "-t", "weap", "--id", "iron dagger", "chopmax=300"}, "does not take '300' (it would read '44')"},
+      {{"set", "-t", "weap", "--id", "iron dagger", "chopmax=sharp"}, "does not take 'sharp'"},
+      {{"set", "-t", "weap", "--id", "iron dagger", "persist=maybe"}, "takes yes or no"},
+      {{"set", "-t", "weap", "--id", "iron dagger", "name=\xe6\x97\xa5"}, "has characters that win1252 lacks"},
+      {{"set", "-t", "weap", "--id", "iron dagger", "sharpness=3"}, "unknown field 'sharpness'"},
+      {{"set", "-t", "weap", "--id", "iron dagger", "id=steel_longsword"}, "another WEAP record has the ID"},
+      {{"set", "-t", "wepn", "--id", "iron dagger", "value=1"}, "unknown record type 'WEPN'"},
+      {{"set", "-t", "weap", "--id", "bronze dagger", "value=1"}, "no WEAP record has the ID 'bronze dagger'"},
+      {{"new", "-t", "weap", "--id", "iron dagger"}, "exists already"},
+      {{"new", "-t", "weap", "--id", "fresh", "chopmax=999"}, "does not take '999'"},
+      {{"new", "-t", "wepn", "--id", "fresh"}, "unknown record type"},
+      {{"new", "-t", "skil", "--id", "fresh"}, "cannot take the ID"},
+      {{"delete", "-t", "weap", "--id", "bronze dagger"}, "no WEAP record has the ID"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.insert(arguments.begin() + 1, {"-q", "Morrowind.esm"});
+    arguments.insert(arguments.end(), {"-o", "out.esm"});
+    SCOPED_TRACE(arguments[0] + " " + arguments.back());
+    const CRun run = Run(arguments);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(c.pMessage), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Path("out.esm"))) << "a file was written";
+    fs::remove(Path("out.esm"));
+  }
+}
+
+TEST_F(EsmkitWrite, NewAddsARecordWithItsFieldsAndCountsItInTheHeader) {
+  WriteFileBytes(Path("plugin.esp"), Header(1) + Record("MISC", {Sub("NAME", std::string("old\0", 4))}));
+  const CRun run =
+      Run({"new", "-q", "plugin.esp", "-t", "weap", "--id", "Fresh Blade", "name=Fresh", "chopmax=9", "-o", "out.esp"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(FieldOf(Path("out.esp"), "WEAP", "fresh blade", "name"), "Fresh");
+  EXPECT_EQ(FieldOf(Path("out.esp"), "WEAP", "fresh blade", "chopmax"), "9");
+  const CRun info = Run({"info", "-q", "out.esp"});
+  EXPECT_NE(info.Out.find("records      2 (header states 2)"), std::string::npos) << info.Out;
+  // The new record is a complete weapon: it writes back as read.
+  EXPECT_EQ(Run({"roundtrip", "-q", "out.esp"}).Status, 0);
+}
+
+TEST_F(EsmkitWrite, DeleteMarksTheRecordAfterItsIDAndUndoRestoresTheFile) {
+  ASSERT_EQ(Run({"delete", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "-o", "gone.esm"}).Status, 0);
+  EXPECT_TRUE(IsDeleted(Path("gone.esm"), "WEAP", "iron dagger"));
+  EXPECT_FALSE(IsDeleted(Path("gone.esm"), "WEAP", "steel_longsword"));
+  const CRun show = Run({"show", "-q", "gone.esm", "iron dagger"});
+  EXPECT_NE(show.Out.find("    NAME     12  iron dagger\n    DELE      4  00 00 00 00\n    FNAM"), std::string::npos)
+      << show.Out;
+  ASSERT_EQ(Run({"delete", "-q", "gone.esm", "-t", "weap", "--id", "iron dagger", "--undo", "-o", "back.esm"}).Status,
+            0);
+  EXPECT_TRUE(ReadFileText(Path("back.esm")) == ReadFileText(Path("Morrowind.esm")));
+}
+
+// ---- the JSON form ----
+
+TEST_F(EsmkitWrite, ImportAppliesEditedFieldsAndSubrecords) {
+  nlohmann::json form = Export("Morrowind.esm");
+  nlohmann::json* pDagger = nullptr;
+  nlohmann::json* pSword = nullptr;
+  for (auto& record : form["records"]) {
+    if (record["id"] == "iron dagger") pDagger = &record;
+    if (record["id"] == "steel_longsword") pSword = &record;
+  }
+  ASSERT_TRUE(pDagger != nullptr && pSword != nullptr);
+  auto& daggerSubs = (*pDagger)["subrecords"];
+  ASSERT_EQ(daggerSubs[1]["type"], "FNAM");
+  // Both the field and the subrecord it comes from are edited: the field wins.
+  (*pDagger)["fields"]["ChopMax"] = 30;
+  daggerSubs[1]["text"] = "Sub Dagger";
+  (*pDagger)["fields"]["Name"] = "Field Dagger";
+  // Without its fields, an edited subrecord is taken as it is.
+  pSword->erase("fields");
+  (*pSword)["subrecords"][1]["text"] = "Sub Sword";
+  (*pSword)["id"] = "renamed_sword";
+  WriteFileBytes(Path("edited.json"), form.dump(1));
+
+  const CRun run = Run({"import", "-q", "edited.json", "-o", "edited.esm"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", "iron dagger", "chopmax"), "30");
+  EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", "iron dagger", "name"), "Field Dagger");
+  EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", "renamed_sword", "name"), "Sub Sword");
+  EXPECT_EQ(Run({"roundtrip", "-q", "edited.esm"}).Status, 0);
+}
+
+TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
+  const nlohmann::json form = Export("Morrowind.esm");
+  int dagger = -1;
+  for (size_t i = 0; i < form["records"].size(); ++i) {
+    if (form["records"][i]["id"] == "iron dagger") dagger = static_cast<int>(i);
+  }
+  ASSERT_GE(dagger, 0);
+  const std::string at = "record " + std::to_string(dagger + 1) + " (WEAP 'iron dagger'): ";
+  struct Case {
+    const char* pName;
+    std::function<void(nlohmann::json&)> Edit;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"a field that rejects its value", [&](nlohmann::json& f) { f["records"][dagger]["fields"]["ChopMax"] = 300; },
+       at + "field 'ChopMax' does not take '300'"},
+      {"an unknown field", [&](nlohmann::json& f) { f["records"][dagger]["fields"]["Sharpness"] = 1; },
+       at + "unknown field 'Sharpness'"},
+      {"a block of the wrong size",
+       [&](nlohmann::json& f) {
+         f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"hex", "00 01"}};
+       },
+       at + "subrecord 4 (WPDT) has 2 bytes where its layout has 32"},
+      {"an unknown type", [&](nlohmann::json& f) { f["records"][dagger]["type"] = "WEPN"; },
+       "record " + std::to_string(dagger + 1) + ": unknown record type 'WEPN'"},
+      {"a text the code page lacks",
+       [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][1]["text"] = "\xe6\x97\xa5"; },
+       "subrecord 1 (FNAM): the text has characters that win1252 lacks"},
+      {"bad base64",
+       [&](nlohmann::json& f) {
+         f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"base64", "A"}};
+       },
+       "subrecord 4 (WPDT): 'base64' is not base64"},
+      {"a size the block does not have", [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0]["size"] = 3; },
+       "subrecord 0 (NAME): a block of 12 bytes cannot have the size 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pName);
+    nlohmann::json edited = form;
+    c.Edit(edited);
+    WriteFileBytes(Path("bad.json"), edited.dump());
+    const CRun run = Run({"import", "-q", "bad.json", "-o", "bad.esm"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    // Neither the output nor the file it was being written to is left.
+    for (const auto& entry : fs::directory_iterator(m_Dir)) {
+      EXPECT_NE(entry.path().filename().string().rfind("bad.esm", 0), 0u) << entry.path();
+    }
+  }
+
+  WriteFileBytes(Path("broken.json"), "{\"records\": [\n{\"type\": \"WEAP\",, }]}");
+  const CRun broken = Run({"import", "-q", "broken.json", "-o", "bad.esm"});
+  EXPECT_EQ(broken.Status, 1);
+  EXPECT_NE(broken.Err.find("not the JSON form at line 2, column 17"), std::string::npos) << broken.Err;
+  EXPECT_FALSE(fs::exists(Path("bad.esm")));
+}
