@@ -16,6 +16,7 @@
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
+#include "support/SafeFile.h"
 
 namespace {
 constexpr int JSON_VERSION = 1;
@@ -1274,14 +1275,14 @@ class CImporter {
 
 namespace {
 // The records of a file one by one with the bytes each was read from. A file that
-// can be mapped is read a record at a time from its bytes, as CEsmFile::Read reads
+// can be read into memory is read a record at a time from its bytes, as CEsmFile::Read reads
 // it, and each record is let go once the next is asked for (the last topic stays,
 // for the responses after it). Any other (a stream) is read whole, and its records
 // give their bytes by writing themselves.
 class CRecordStream {
  public:
-  CRecordStream(CKitContext& context, const std::string& path) : m_Mapped(path, true), m_Path(path) {
-    m_Bytes = m_Mapped.Bytes();
+  CRecordStream(CKitContext& context, const std::string& path) : m_FileBytes(path), m_Path(path) {
+    m_Bytes = m_FileBytes.Bytes();
     if (!m_Bytes.empty()) return;
     // The reader measures a file before it reads it: a stream would read as empty.
     struct stat info;
@@ -1319,7 +1320,7 @@ class CRecordStream {
         pInfo != nullptr && EsmTypeMatches(type, "INFO")) {
       pInfo->SetTopic(m_Topic.get());
     }
-    // The subrecords keep their blocks in the mapped bytes, which outlive them.
+    // The subrecords keep their blocks in the file's bytes, which outlive them.
     CGenFile memory;
     memory.AttachMemory(pAt + 4, m_Bytes.size() - m_At - 4);
     SystemErrorHandler.ClearErrors();
@@ -1341,7 +1342,7 @@ class CRecordStream {
   }
 
  private:
-  CKitMappedFile m_Mapped;
+  CKitFileBytes m_FileBytes;
   std::string m_Path;
   std::string_view m_Bytes;
   size_t m_At = 0;
@@ -1364,15 +1365,14 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
     return KIT_EXIT_FAILURE;
   }
   FILE* pFile = context.pOut;
-  std::string temporary;
+  // The JSON goes to a file beside the target that replaces it once complete.
+  CSafeFile target;
   if (!outPath.empty()) {
-    // The JSON goes to a file beside the target that replaces it once complete.
-    temporary = outPath + ".esmkit-tmp";
-    pFile = std::fopen(temporary.c_str(), "wb");
-    if (pFile == nullptr) {
-      std::fprintf(context.pErr, "esmkit: cannot write '%s': %s\n", outPath.c_str(), std::strerror(errno));
+    if (!target.Open(outPath.c_str())) {
+      ReportKitWriteFailure(context, outPath);
       return KIT_EXIT_FAILURE;
     }
+    pFile = target.GetStream();
   }
   CJsonOut out(pFile);
   CExporter exporter(context, out);
@@ -1399,9 +1399,12 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
   }
   bool written = out.Flush();
   if (!outPath.empty()) {
-    written = std::fclose(pFile) == 0 && written;
-    if (ok && written && std::rename(temporary.c_str(), outPath.c_str()) != 0) written = false;
-    if (!ok || !written) std::remove(temporary.c_str());
+    if (!ok || !written) {
+      target.Abandon();
+    } else if (!target.Commit()) {
+      ReportKitWriteFailure(context, outPath);
+      return KIT_EXIT_FAILURE;
+    }
   } else {
     written = std::fflush(pFile) == 0 && written;
   }
@@ -1414,8 +1417,8 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
 }
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
-  // A file is mapped; standard input is read whole.
-  std::unique_ptr<CKitMappedFile> mapped;
+  // A file or standard input is read whole.
+  std::unique_ptr<CKitFileBytes> fileBytes;
   std::string input;
   std::string_view text;
   if (jsonPath == "-") {
@@ -1429,13 +1432,13 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
       return KIT_EXIT_FAILURE;
     }
     std::fclose(pFile);
-    mapped = std::make_unique<CKitMappedFile>(jsonPath);
-    text = mapped->Bytes();
+    fileBytes = std::make_unique<CKitFileBytes>(jsonPath);
+    text = fileBytes->Bytes();
   }
 
   // The records are written as they are read, to a file beside the output that
   // takes its place only when the whole JSON was taken.
-  CKitOutput output(false);
+  CKitOutput output;
   SystemErrorHandler.ClearErrors();
   if (!output.Open(outPath)) {
     ReportKitWriteFailure(context, outPath);

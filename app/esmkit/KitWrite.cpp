@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
+#include "support/MemAlloc.h"
 #include "support/SafeFile.h"
 
 namespace {
@@ -38,32 +38,25 @@ int32_t ReadSize(std::string_view bytes, size_t offset) {
 
 // ---- files and records in memory ----
 
-CKitMappedFile::CKitMappedFile(const std::string& path, bool writable) {
+CKitFileBytes::CKitFileBytes(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    const size_t size = static_cast<size_t>(info.st_size);
-    // The whole file is read from front to back. Read-only pages are mapped at
-    // once; writable ones (the process's own copies once written, never the
-    // file's) as they are met, since mapping them at once would copy them all.
-    void* pMap = writable ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
-                          : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (pMap != MAP_FAILED) {
-      if (writable) {
-        madvise(pMap, size, MADV_SEQUENTIAL);
-        madvise(pMap, size, MADV_WILLNEED);
-      }
-      m_pData = static_cast<const char*>(pMap);
-      m_Size = size;
+    m_Allocated = static_cast<size_t>(info.st_size);
+    m_pData = AllocateLargeBlock(m_Allocated);
+    // A file that shrinks meanwhile gives what it still has; one that grows, what it had.
+    while (m_pData != nullptr && m_Size < m_Allocated) {
+      const ssize_t got = read(fd, m_pData + m_Size, m_Allocated - m_Size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      m_Size += static_cast<size_t>(got);
     }
   }
   close(fd);
 }
 
-CKitMappedFile::~CKitMappedFile() {
-  if (m_pData != nullptr) munmap(const_cast<char*>(m_pData), m_Size);
-}
+CKitFileBytes::~CKitFileBytes() { FreeLargeBlock(m_pData, m_Allocated); }
 
 CKitRecordWriter::~CKitRecordWriter() { Stop(); }
 
@@ -206,63 +199,9 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 
 // ---- writing the result ----
 
-CKitAsideFile::~CKitAsideFile() { Abandon(); }
-
-bool CKitAsideFile::Open(const std::string& path) {
-  m_Target = path;
-  m_Temporary = path + ".esmkit-XXXXXX";
-  const int fd = mkstemp(m_Temporary.data());
-  if (fd < 0) return Report("Failed to create a file beside '%s'!");
-  // The file gets the target's permissions, or those a new file gets.
-  struct stat info;
-  mode_t mode;
-  if (stat(path.c_str(), &info) == 0) {
-    mode = info.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  m_pStream = fdopen(fd, "wb");
-  if (m_pStream == nullptr) {
-    close(fd);
-    unlink(m_Temporary.c_str());
-    return Report("Failed to open a file beside '%s'!");
-  }
-  return true;
-}
-
-bool CKitAsideFile::Commit() {
-  if (m_pStream == nullptr) return false;
-  const bool written = std::fflush(m_pStream) == 0 && std::ferror(m_pStream) == 0;
-  const bool closed = std::fclose(m_pStream) == 0;
-  m_pStream = nullptr;
-  if (!written || !closed || std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
-    Report("Failed to write '%s'!");
-    unlink(m_Temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool CKitAsideFile::Report(const char* pFormat) {
-  SystemErrorHandler.AddError(ERR_SYSTEM, errno, pFormat, m_Target.c_str());
-  return false;
-}
-
-void CKitAsideFile::Abandon() {
-  if (m_pStream == nullptr) return;
-  std::fclose(m_pStream);
-  m_pStream = nullptr;
-  unlink(m_Temporary.c_str());
-}
-
-CKitOutput::CKitOutput(bool durable) : m_Durable(durable) {}
-
 bool CKitOutput::Open(const std::string& path) {
-  if (m_Durable ? !m_Safe.Open(path.c_str()) : !m_Aside.Open(path)) return false;
-  FILE* const pTarget = m_Durable ? m_Safe.GetStream() : m_Aside.GetStream();
+  if (!m_Safe.Open(path.c_str())) return false;
+  FILE* const pTarget = m_Safe.GetStream();
   m_Buffer.resize(WRITE_BUFFER_SIZE);
   std::setvbuf(pTarget, m_Buffer.data(), _IOFBF, m_Buffer.size());
   m_Stream.Attach(pTarget);
@@ -288,7 +227,7 @@ bool CKitOutput::WriteRecord(CEsmRecord* pRecord) {
 bool CKitOutput::Commit() {
   m_Stream.Close();
   m_pLent = nullptr;
-  return m_Durable ? m_Safe.Commit() : m_Aside.Commit();
+  return m_Safe.Commit();
 }
 
 void ReportKitWriteFailure(CKitContext& context, const std::string& path) {
@@ -302,9 +241,9 @@ void ReportKitWriteFailure(CKitContext& context, const std::string& path) {
   std::fprintf(context.pErr, "esmkit: cannot write '%s'%s%s\n", path.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable) {
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path) {
   SystemErrorHandler.ClearErrors();
-  CKitOutput output(durable);
+  CKitOutput output;
   bool written = output.Open(path);
   for (int32_t i = 0; written && i < file.GetNumRecords(); ++i) written = output.WriteRecord(file.GetRecord(i));
   if (written && output.Commit()) return true;
@@ -532,7 +471,7 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
       allSame = false;
       if (!source->Failure.Opened) continue;
     }
-    const CKitMappedFile bytes(path);
+    const CKitFileBytes bytes(path);
     if (!CompareWrittenBack(context, *source, bytes.Bytes(), out)) allSame = false;
     if (outPath.empty()) continue;
     if (!source->Complete) {
@@ -544,7 +483,7 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
       std::fprintf(context.pErr, "esmkit: '%s' is the input file: no copy written\n", outPath.c_str());
       return KIT_EXIT_USAGE;
     }
-    if (!SaveKitFile(context, source->File, outPath, false)) return KIT_EXIT_FAILURE;
+    if (!SaveKitFile(context, source->File, outPath)) return KIT_EXIT_FAILURE;
   }
   if (!WriteKitOutput(context.pOut, out)) {
     std::fprintf(context.pErr, "esmkit: cannot write the output: %s\n", std::strerror(errno));
@@ -579,7 +518,7 @@ int RunKitSet(CKitContext& context, const CKitEditOptions& options) {
       return KIT_EXIT_FAILURE;
     }
   }
-  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, source->File, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }
 
 int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
@@ -633,7 +572,7 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
   if (countRight) StoreValue(pCount, static_cast<int32_t>(file.GetNumRecords() - 1));
   std::fprintf(context.pOut, "%s: new record %d\n", KitRecordLabel(pRecord, context.Encoding).c_str(),
                file.GetNumRecords() - 1);
-  return SaveKitFile(context, file, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, file, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }
 
 namespace {
@@ -680,5 +619,5 @@ int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
     if (!options.Undo) PlaceMarkAfterID(pRecord);
     std::fprintf(context.pOut, "%s: %s\n", label.c_str(), options.Undo ? "deletion mark cleared" : "marked deleted");
   }
-  return SaveKitFile(context, source->File, path, options.Target.InPlace) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  return SaveKitFile(context, source->File, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }

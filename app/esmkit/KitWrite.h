@@ -38,19 +38,21 @@ class CKitRecordWriter {
   CGenFile m_File;
 };
 
-// A file's bytes, mapped; empty when the file cannot be mapped. `writable` bytes may
-// be written to (the process's own copy, not the file), for records read from them
-// that keep their blocks there.
-class CKitMappedFile {
+// A file's bytes, read whole into memory of the process's own; empty when the file
+// cannot be read. The bytes may be written to (records read from them keep their
+// blocks there). Read, not mapped: a mapped file that another program shortens
+// while it is in use would end the process.
+class CKitFileBytes {
  public:
-  explicit CKitMappedFile(const std::string& path, bool writable = false);
-  ~CKitMappedFile();
-  CKitMappedFile(const CKitMappedFile&) = delete;
-  CKitMappedFile& operator=(const CKitMappedFile&) = delete;
-  std::string_view Bytes() const { return std::string_view(m_pData, m_Size); }
+  explicit CKitFileBytes(const std::string& path);
+  ~CKitFileBytes();
+  CKitFileBytes(const CKitFileBytes&) = delete;
+  CKitFileBytes& operator=(const CKitFileBytes&) = delete;
+  std::string_view Bytes() const { return std::string_view(reinterpret_cast<const char*>(m_pData), m_Size); }
 
  private:
-  const char* m_pData = nullptr;
+  uint8_t* m_pData = nullptr;
+  size_t m_Allocated = 0;
   size_t m_Size = 0;
 };
 
@@ -102,38 +104,13 @@ struct CKitEditOptions {
   bool Undo = false;
 };
 
-// A new file beside a target that replaces it by a rename once complete, so that a
-// failed write never leaves part of a file. Unlike CSafeFile it does not wait for
-// the disk: it writes outputs, which replace nothing the user has no other copy of.
-class CKitAsideFile {
- public:
-  CKitAsideFile() = default;
-  CKitAsideFile(const CKitAsideFile&) = delete;
-  CKitAsideFile& operator=(const CKitAsideFile&) = delete;
-  // Removes a file that was not committed.
-  ~CKitAsideFile();
-
-  bool Open(const std::string& path);
-  FILE* GetStream() const { return m_pStream; }
-  bool Commit();
-
- private:
-  bool Report(const char* pFormat);
-  void Abandon();
-
-  FILE* m_pStream = nullptr;
-  std::string m_Target;
-  std::string m_Temporary;
-};
-
 // A record file written record by record, with a stream buffer large enough for few
-// calls, to a new file beside its path that replaces the path at Commit: through
-// the safe write (on disk before the rename) when `durable`, as for a file replaced
-// in place. Dropped without Commit it leaves nothing. Failures are reported to the
-// error registry.
+// calls, through the safe write: a new file beside its path, flushed to disk and
+// renamed over the path at Commit. Dropped without Commit it leaves nothing.
+// Failures are reported to the error registry.
 class CKitOutput {
  public:
-  explicit CKitOutput(bool durable);
+  CKitOutput() = default;
   CKitOutput(const CKitOutput&) = delete;
   CKitOutput& operator=(const CKitOutput&) = delete;
 
@@ -145,11 +122,9 @@ class CKitOutput {
   bool Commit();
 
  private:
-  bool m_Durable;
   // The buffer outlives the stream, which an abandoned file closes on its way out.
   std::vector<char> m_Buffer;
   CSafeFile m_Safe;
-  CKitAsideFile m_Aside;
   CGenFile m_Stream;
   FILE* m_pLent = nullptr;
 };
@@ -159,7 +134,7 @@ void ReportKitWriteFailure(CKitContext& context, const std::string& path);
 
 // Writes every record of the file through a CKitOutput; a message and false when it
 // fails.
-bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path, bool durable);
+bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path);
 
 int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files, const std::string& outPath);
 int RunKitSet(CKitContext& context, const CKitEditOptions& options);
