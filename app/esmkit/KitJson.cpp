@@ -306,7 +306,7 @@ class CExporter {
   // The record and its bytes: those it was read from, or those it writes when they
   // are not at hand.
   bool Record(CEsmRecord* pRecord, std::string_view bytes) {
-    if (bytes.size() < RECORD_HEADER_SIZE && !m_Writer.Write(pRecord, bytes)) return false;
+    if (bytes.size() < RECORD_HEADER_SIZE && !m_Writer.OfRecord(pRecord, bytes)) return false;
     std::vector<CKitSubView>& subs = m_Subs;
     std::vector<CEsmSubRecord*>& objects = m_Objects;
     SplitKitSubRecords(bytes, subs);
@@ -433,7 +433,7 @@ class CExporter {
 
   CCodePage m_CodePage;
   CJsonOut& m_Out;
-  CKitRecordWriter m_Writer;
+  CKitBytes m_Writer;
   std::vector<std::pair<int32_t, std::string>> m_Fields;
   std::vector<std::pair<const std::type_info*, ESubForm>> m_Forms;
   std::vector<CKitSubView> m_Subs;

@@ -42,6 +42,22 @@ std::string CKitBytes::Of(CEsmSubRecord* pSubRecord) {
   return std::string(m_pBuffer + start, m_Size - start);
 }
 
+bool CKitBytes::OfRecord(CEsmRecord* pRecord, std::string_view& bytes) {
+  // The stream keeps the buffer of the largest record yet and starts at its front
+  // for each record; one very large record's buffer is not kept.
+  if (m_Size > RESTART_SIZE) Stop();
+  if (!Start()) return false;
+  FILE* pStream = m_File.GetStream();
+  if (std::fseek(pStream, 0, SEEK_SET) != 0) return false;
+  pRecord->SetSize(pRecord->CalculateSize());
+  const bool written = pRecord->WriteHeader(m_File) && pRecord->Write(m_File);
+  pStream = m_File.GetStream();
+  const long end = std::ftell(pStream);
+  if (!written || std::fflush(pStream) != 0 || end < 0) return false;
+  bytes = std::string_view(m_pBuffer, static_cast<size_t>(end));
+  return true;
+}
+
 std::string CKitBytes::DataOf(CEsmSubRecord* pSubRecord) {
   std::string bytes = Of(pSubRecord);
   return bytes.size() > SUBRECORD_HEADER_SIZE ? bytes.substr(SUBRECORD_HEADER_SIZE) : std::string();

@@ -1,12 +1,14 @@
-// What esmkit asks of records beyond their class interface: the bytes of a
+// What esmkit asks of records beyond their class interface: the bytes of a record or
 // subrecord as a file holds them, the references a cell groups, and the fields a
 // record's contents show.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "esm/core/EsmRecord.h"
 #include "esm/core/EsmSubBase.h"
 #include "esm/world/EsmSubCellRef.h"
 #include "support/GenFile.h"
@@ -26,6 +28,9 @@ class CKitBytes {
   std::string Of(CEsmSubRecord* pSubRecord);
   // The data alone, without the 8 bytes of the header.
   std::string DataOf(CEsmSubRecord* pSubRecord);
+  // The whole record as it writes itself, its size brought up to date; false when it
+  // cannot be written. The bytes hold until the next call.
+  bool OfRecord(CEsmRecord* pRecord, std::string_view& bytes);
 
  private:
   bool Start();

@@ -23,8 +23,6 @@
 namespace {
 constexpr size_t RECORD_HEADER_SIZE = 16;
 constexpr size_t SUBRECORD_HEADER_SIZE = 8;
-// Past this many bytes the memory stream starts over.
-constexpr size_t RESTART_SIZE = 16 * 1024 * 1024;
 // The record count of the header block.
 constexpr int32_t HEADER_COUNT_OFFSET = 296;
 constexpr size_t WRITE_BUFFER_SIZE = 1 << 20;
@@ -57,42 +55,6 @@ CKitFileBytes::CKitFileBytes(const std::string& path) {
 }
 
 CKitFileBytes::~CKitFileBytes() { FreeLargeBlock(m_pData, m_Allocated); }
-
-CKitRecordWriter::~CKitRecordWriter() { Stop(); }
-
-bool CKitRecordWriter::Start() {
-  if (m_pStream != nullptr) return true;
-  m_pStream = open_memstream(&m_pBuffer, &m_Size);
-  if (m_pStream == nullptr) return false;
-  m_File.Attach(m_pStream);
-  return true;
-}
-
-void CKitRecordWriter::Stop() {
-  if (m_pStream == nullptr) return;
-  m_File.Close();
-  std::fclose(m_pStream);
-  std::free(m_pBuffer);
-  m_pStream = nullptr;
-  m_pBuffer = nullptr;
-  m_Size = 0;
-}
-
-bool CKitRecordWriter::Write(CEsmRecord* pRecord, std::string_view& bytes) {
-  // The stream keeps the buffer of the largest record yet and starts at its front
-  // for each record; one very large record's buffer is not kept.
-  if (m_Size > RESTART_SIZE) Stop();
-  if (!Start()) return false;
-  FILE* pStream = m_File.GetStream();
-  if (std::fseek(pStream, 0, SEEK_SET) != 0) return false;
-  pRecord->SetSize(pRecord->CalculateSize());
-  const bool written = pRecord->WriteHeader(m_File) && pRecord->Write(m_File);
-  pStream = m_File.GetStream();
-  const long end = std::ftell(pStream);
-  if (!written || std::fflush(pStream) != 0 || end < 0) return false;
-  bytes = std::string_view(m_pBuffer, static_cast<size_t>(end));
-  return true;
-}
 
 void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs) {
   subs.clear();
@@ -417,7 +379,7 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
 // Compares each record of the source written back with its bytes in the file; the
 // differences go to `out`. True when every byte would be written back.
 bool CompareWrittenBack(CKitContext& context, const CKitSource& source, std::string_view bytes, std::string& out) {
-  CKitRecordWriter writer;
+  CKitBytes writer;
   const CEsmFile& file = source.File;
   size_t at = 0;
   int32_t differ = 0;
@@ -433,7 +395,7 @@ bool CompareWrittenBack(CKitContext& context, const CKitSource& source, std::str
     const std::string_view original = bytes.substr(std::min(at, bytes.size()), span);
     std::string_view written;
     std::string why;
-    if (!writer.Write(pRecord, written)) {
+    if (!writer.OfRecord(pRecord, written)) {
       why = "it cannot be written";
     } else {
       why = ExplainDifference(original, written);

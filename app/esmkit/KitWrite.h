@@ -15,29 +15,6 @@
 #include "support/GenFile.h"
 #include "support/SafeFile.h"
 
-// Writes whole records into memory as CEsmFile::Write puts them in a file: the size
-// brought up to date, the 16-byte header, then the subrecords. One writer serves
-// many records; the bytes of one stay valid until the next is written.
-class CKitRecordWriter {
- public:
-  CKitRecordWriter() = default;
-  CKitRecordWriter(const CKitRecordWriter&) = delete;
-  CKitRecordWriter& operator=(const CKitRecordWriter&) = delete;
-  ~CKitRecordWriter();
-
-  // False when the record cannot be written.
-  bool Write(CEsmRecord* pRecord, std::string_view& bytes);
-
- private:
-  bool Start();
-  void Stop();
-
-  FILE* m_pStream = nullptr;
-  char* m_pBuffer = nullptr;
-  size_t m_Size = 0;
-  CGenFile m_File;
-};
-
 // A file's bytes, read whole into memory of the process's own; empty when the file
 // cannot be read. The bytes may be written to (records read from them keep their
 // blocks there). Read, not mapped: a mapped file that another program shortens
