@@ -32,48 +32,108 @@ struct CFreeBlock {
 };
 
 // What one thread allocates from: its free lists and the rest of its current chunk.
-// Each thread has its own, so threads never wait for each other; a block freed by
-// another thread than the one that allocated it joins the freeing thread's list.
+// Each thread has its own, so threads seldom wait for each other; a block freed by
+// another thread than the one that allocated it joins the freeing thread's list, and
+// long lists are shared in batches (below).
 struct CPoolState {
   CFreeBlock* FreeLists[CLASSES];
+  uint32_t FreeCounts[CLASSES];
   uint8_t* pCursor;
   uint8_t* pEnd;
   int64_t BytesInUse;
 };
 thread_local CPoolState t_State;
 
-// The states of threads that ended, for new threads to take over: their blocks and
-// chunks are never lost, however many threads come and go.
-struct COrphanState {
-  CPoolState State;
-  COrphanState* pNext;
+// Free blocks shared between threads, in batches. A thread whose list of a class
+// grows long hands a batch over; a thread whose list is empty takes one before it
+// carves new memory. Without this, objects made on one thread (a file loaded by a
+// worker) and freed on another would pile up on the freeing thread's lists while the
+// making thread took fresh memory for every load: memory growing without end.
+constexpr uint32_t BATCH = 512;
+struct CBatch {
+  CFreeBlock* pNext;  // the batch's blocks, as a list ending in null
+  CBatch* pNextBatch;
+};
+static_assert(sizeof(CBatch) <= GRAIN, "a batch head fits in the smallest block");
+std::mutex s_BatchLock;
+CBatch* s_pBatches[CLASSES] = {};
+
+void HandOverBatch(CPoolState& state, size_t sizeClass) {
+  CFreeBlock* pFirst = state.FreeLists[sizeClass];
+  CFreeBlock* pLast = pFirst;
+  for (uint32_t i = 1; i < BATCH; ++i) pLast = pLast->pNext;
+  state.FreeLists[sizeClass] = pLast->pNext;
+  state.FreeCounts[sizeClass] -= BATCH;
+  pLast->pNext = nullptr;
+  CBatch* pBatch = reinterpret_cast<CBatch*>(pFirst);
+  const std::lock_guard<std::mutex> lock(s_BatchLock);
+  pBatch->pNextBatch = s_pBatches[sizeClass];
+  s_pBatches[sizeClass] = pBatch;
+}
+
+bool TakeBatch(CPoolState& state, size_t sizeClass) {
+  CBatch* pBatch = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(s_BatchLock);
+    pBatch = s_pBatches[sizeClass];
+    if (pBatch == nullptr) return false;
+    s_pBatches[sizeClass] = pBatch->pNextBatch;
+  }
+  // A batch of a thread that ended may be shorter than BATCH: its blocks are not
+  // counted (the count never exceeds the list's length).
+  state.FreeLists[sizeClass] = reinterpret_cast<CFreeBlock*>(pBatch);
+  state.FreeCounts[sizeClass] = 0;
+  return true;
+}
+
+// When a thread ends, its free blocks go to the shared batches and the rest of its
+// chunk waits for a new thread to carve from: nothing is lost, however many threads
+// come and go.
+struct COrphanChunk {
+  uint8_t* pCursor;
+  uint8_t* pEnd;
+  COrphanChunk* pNext;
 };
 std::mutex s_OrphanLock;
-COrphanState* s_pOrphans = nullptr;
+COrphanChunk* s_pOrphans = nullptr;
 
 struct CPoolStateKeeper {
   ~CPoolStateKeeper() {
-    auto* pOrphan = static_cast<COrphanState*>(std::malloc(sizeof(COrphanState)));
-    if (pOrphan == nullptr) return;  // the thread's blocks stay unused
-    pOrphan->State = t_State;
+    {
+      const std::lock_guard<std::mutex> lock(s_BatchLock);
+      for (size_t sizeClass = 0; sizeClass < CLASSES; ++sizeClass) {
+        if (t_State.FreeLists[sizeClass] == nullptr) continue;
+        auto* pBatch = reinterpret_cast<CBatch*>(t_State.FreeLists[sizeClass]);
+        pBatch->pNextBatch = s_pBatches[sizeClass];
+        s_pBatches[sizeClass] = pBatch;
+      }
+    }
+    if (t_State.pCursor != nullptr && t_State.pCursor < t_State.pEnd) {
+      if (auto* pOrphan = static_cast<COrphanChunk*>(std::malloc(sizeof(COrphanChunk)))) {
+        pOrphan->pCursor = t_State.pCursor;
+        pOrphan->pEnd = t_State.pEnd;
+        const std::lock_guard<std::mutex> lock(s_OrphanLock);
+        pOrphan->pNext = s_pOrphans;
+        s_pOrphans = pOrphan;
+      }
+    }
     t_State = CPoolState{};
-    const std::lock_guard<std::mutex> lock(s_OrphanLock);
-    pOrphan->pNext = s_pOrphans;
-    s_pOrphans = pOrphan;
   }
 };
 thread_local CPoolStateKeeper t_Keeper;
 
-// A thread's first allocation takes over the state of a thread that ended, if any.
+// A thread's first carving takes over the rest of the chunk of a thread that ended,
+// if any.
 bool AdoptOrphan() {
-  COrphanState* pOrphan = nullptr;
+  COrphanChunk* pOrphan = nullptr;
   {
     const std::lock_guard<std::mutex> lock(s_OrphanLock);
     pOrphan = s_pOrphans;
     if (pOrphan != nullptr) s_pOrphans = pOrphan->pNext;
   }
   if (pOrphan == nullptr) return false;
-  t_State = pOrphan->State;
+  t_State.pCursor = pOrphan->pCursor;
+  t_State.pEnd = pOrphan->pEnd;
   std::free(pOrphan);
   return true;
 }
@@ -90,14 +150,14 @@ bool NewChunk() {
 
 // The slow path: the class's list is empty and the chunk too short.
 void* AllocateFromNewChunk(size_t sizeClass) {
+  const size_t size = (sizeClass + 1) * GRAIN;
   if (t_State.pCursor == nullptr) {
     (void)&t_Keeper;  // hands the state on when the thread ends
-    // The adopted state's count replaces this thread's; the block is counted there.
-    if (AdoptOrphan()) return PoolAllocate((sizeClass + 1) * GRAIN);
+    AdoptOrphan();
   }
-  if (!NewChunk()) return nullptr;
+  if (static_cast<size_t>(t_State.pEnd - t_State.pCursor) < size && !NewChunk()) return nullptr;
   void* pBlock = t_State.pCursor;
-  t_State.pCursor += (sizeClass + 1) * GRAIN;
+  t_State.pCursor += size;
   return pBlock;
 }
 }  // namespace
@@ -107,8 +167,10 @@ void* PoolAllocate(size_t bytes) {
   const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
   CPoolState& state = t_State;
   state.BytesInUse += static_cast<int64_t>((sizeClass + 1) * GRAIN);
-  if (CFreeBlock* pBlock = state.FreeLists[sizeClass]) {
+  if (state.FreeLists[sizeClass] != nullptr || TakeBatch(state, sizeClass)) {
+    CFreeBlock* pBlock = state.FreeLists[sizeClass];
     state.FreeLists[sizeClass] = pBlock->pNext;
+    if (state.FreeCounts[sizeClass] > 0) --state.FreeCounts[sizeClass];
     return pBlock;
   }
   const size_t size = (sizeClass + 1) * GRAIN;
@@ -130,6 +192,9 @@ void PoolFree(void* pBlock, size_t bytes) {
   CFreeBlock* pFree = static_cast<CFreeBlock*>(pBlock);
   pFree->pNext = state.FreeLists[sizeClass];
   state.FreeLists[sizeClass] = pFree;
+  const uint32_t count = ++state.FreeCounts[sizeClass];
+  if (count == 1) (void)&t_Keeper;  // a thread that only frees hands its blocks on too
+  if (count >= 2 * BATCH) HandOverBatch(state, sizeClass);
 }
 
 int64_t PoolBytesInUse() { return t_State.BytesInUse; }

@@ -1,9 +1,13 @@
 // The small-object pool: blocks of every size class are aligned, disjoint and
-// reused after being freed; larger sizes still work.
+// reused after being freed, also when one thread makes them and another frees them;
+// larger sizes still work.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Pool.h"
@@ -45,5 +49,41 @@ TEST(Pool, FreedBlocksAreReusedByTheirSizeClass) {
 #endif
   PoolFree(pAgain, 48);
   PoolFree(nullptr, 16);  // nothing happens
+}
+
+int64_t ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+// A worker makes the objects (a file loaded on a thread of its own), this thread
+// frees them, again and again: the worker must get the freed blocks back instead of
+// taking fresh memory each round, or memory grows without end.
+TEST(Pool, BlocksMadeOnOneThreadAndFreedOnAnotherAreReused) {
+  constexpr size_t COUNT = 200000;
+  constexpr size_t SIZE = 64;
+  std::vector<void*> blocks(COUNT);
+  int64_t afterFirst = 0;
+  for (int round = 0; round < 10; ++round) {
+    std::thread worker([&] {
+      for (size_t i = 0; i < COUNT; ++i) {
+        blocks[i] = PoolAllocate(SIZE);
+        std::memset(blocks[i], round, SIZE);
+      }
+    });
+    worker.join();
+    for (void* pBlock : blocks) {
+      ASSERT_EQ(*static_cast<uint8_t*>(pBlock), static_cast<uint8_t>(round));
+      PoolFree(pBlock, SIZE);
+    }
+    if (round == 0) afterFirst = ResidentKilobytes();
+  }
+  // Each round touches 12.5 MB; ten rounds of fresh memory would add 110 MB.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(ResidentKilobytes() - afterFirst, 3 * int64_t{COUNT * SIZE / 1024});
+#endif
 }
 }  // namespace
