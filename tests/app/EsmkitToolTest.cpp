@@ -12,22 +12,13 @@
 #include "SampleWriter.h"
 #include "app/ObjectListText.h"
 #include "esm/core/EsmFile.h"
+#include "EsmkitRun.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct CRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using CRun = CKitRun;
 
 const fs::path& CorpusDir() {
   static const fs::path dir = fs::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus";
@@ -45,21 +36,8 @@ class EsmkitTool : public ::testing::Test {
 
   std::string Path(const char* pName) const { return (m_Dir / pName).string(); }
 
-  // Runs esmkit with the arguments in the scratch folder, its output not a terminal
-  // and, unless `columns` is given, no terminal width set, so that tables are never cut.
   CRun Run(const std::vector<std::string>& arguments, const std::string& columns = "") const {
-    std::string command = "cd " + Quote(m_Dir.string()) + " && COLUMNS=" + columns + " " + Quote(ESMKIT_PATH);
-    for (const std::string& argument : arguments) command += " " + Quote(argument);
-    command += " 2>stderr.txt </dev/null";
-    CRun run;
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (pPipe == nullptr) return run;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0;) run.Out.append(buffer, got);
-    const int status = pclose(pPipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Err = ReadFileText((m_Dir / "stderr.txt").string());
-    return run;
+    return RunEsmkit(m_Dir, arguments, columns);
   }
 
   // The sample master read back, for changing and writing elsewhere.

@@ -17,22 +17,13 @@
 #include "SampleWriter.h"
 #include "esm/core/EsmFile.h"
 #include "support/ErrorHandler.h"
+#include "EsmkitRun.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct CRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using CRun = CKitRun;
 
 // ---- record files byte by byte ----
 
@@ -125,20 +116,7 @@ class EsmkitWrite : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (m_Dir / name).string(); }
 
-  CRun Run(const std::vector<std::string>& arguments) const {
-    std::string command = "cd " + Quote(m_Dir.string()) + " && " + Quote(ESMKIT_PATH);
-    for (const std::string& argument : arguments) command += " " + Quote(argument);
-    command += " 2>stderr.txt </dev/null";
-    CRun run;
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (pPipe == nullptr) return run;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0;) run.Out.append(buffer, got);
-    const int status = pclose(pPipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Err = ReadFileText((m_Dir / "stderr.txt").string());
-    return run;
-  }
+  CRun Run(const std::vector<std::string>& arguments) const { return RunEsmkit(m_Dir, arguments); }
 
   // roundtrip finds nothing to report, and export then import gives the same bytes.
   void ExpectLossless(const std::string& path) {
