@@ -1049,24 +1049,23 @@ class CImporter {
         why = "'hex' is not pairs of hex digits";
         return false;
       }
-    } else if (sub.Form == EForm::Long) {
-      if (!GetInteger(value, INT32_MIN, UINT32_MAX, number)) {
-        why = "'long' is not a 32-bit whole number";
+    } else if (sub.Form == EForm::Long || sub.Form == EForm::Short || sub.Form == EForm::Byte) {
+      // The whole-number forms: their width, their range (signed or not) and the
+      // report for a value outside it.
+      struct CIntegerForm {
+        int width;
+        int64_t low, high;
+        const char* pWhy;
+      };
+      static const CIntegerForm s_Long{4, INT32_MIN, UINT32_MAX, "'long' is not a 32-bit whole number"};
+      static const CIntegerForm s_Short{2, INT16_MIN, UINT16_MAX, "'short' is not a 16-bit whole number"};
+      static const CIntegerForm s_Byte{1, INT8_MIN, UINT8_MAX, "'byte' is not a number from -128 to 255"};
+      const CIntegerForm& form = sub.Form == EForm::Long ? s_Long : sub.Form == EForm::Short ? s_Short : s_Byte;
+      if (!GetInteger(value, form.low, form.high, number)) {
+        why = form.pWhy;
         return false;
       }
-      AppendLE(data, static_cast<uint32_t>(number), 4);
-    } else if (sub.Form == EForm::Short) {
-      if (!GetInteger(value, INT16_MIN, UINT16_MAX, number)) {
-        why = "'short' is not a 16-bit whole number";
-        return false;
-      }
-      AppendLE(data, static_cast<uint32_t>(number), 2);
-    } else if (sub.Form == EForm::Byte) {
-      if (!GetInteger(value, INT8_MIN, UINT8_MAX, number)) {
-        why = "'byte' is not a number from -128 to 255";
-        return false;
-      }
-      AppendLE(data, static_cast<uint32_t>(number), 1);
+      AppendLE(data, static_cast<uint32_t>(number), form.width);
     } else if (sub.Form == EForm::Float) {
       const double wide = value.Kind == CScalar::EKind::Float ? value.Float : static_cast<double>(value.Integer);
       const float single = static_cast<float>(wide);
