@@ -7,8 +7,8 @@
 # target "file" runs esm_fuzz (any bytes as a record file); "api" runs esm_api_fuzz
 # (the library's own records changed through the API; its corpus in
 # build-fuzz/api-corpus).
-# Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings; the grown
-# corpus in build-fuzz/corpus.
+# Findings (crash-*, leak-*, timeout-*) and the log land in build-fuzz/findings/TARGET,
+# so both targets can run at once; the grown corpus in build-fuzz/corpus.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -18,13 +18,13 @@ dir="$ROOT/build-fuzz"
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
   -DESM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target esm_fuzz esm_api_fuzz make_sample make_master
-mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings"
+mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings/$target"
 "$dir/make_sample" "$dir/seeds/sample.esm"
 "$dir/make_master" "$dir/seeds/master_shaped.esm" 0.003
 if [ -d "$ROOT/../shared/corpus" ]; then
   find "$ROOT/../shared/corpus" -maxdepth 1 -type f \( -name '*.esp' -o -name '*.esm' \) -exec cp -f {} "$dir/seeds/" \;
 fi
-cd "$dir/findings"
+cd "$dir/findings/$target"
 if [ "$target" = api ]; then
   mkdir -p "$dir/api-corpus"
   exec "$dir/esm_api_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 -timeout=60 \
