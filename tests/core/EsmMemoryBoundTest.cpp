@@ -37,10 +37,16 @@ double LoadFactor(const std::string& path) {
   return static_cast<double>(AllocatedBytes() - before) / size;
 }
 
-// The worst inputs measured cost 15 times their size: a cell of references that are
-// bare 8-byte headers (a reference object and a subrecord object each) and actor
-// records without a subrecord (16 bytes in the file, the largest record object).
-constexpr double BOUND = 17.0;
+// Every shape stays within 8 times its size (empty subrecords, the worst of them, cost
+// 6) but two, whose cost per byte is set by the size of the objects the record model
+// keeps, not by the reader: actor records without a subrecord (16 bytes in the file
+// become an NPC_ object, which holds the header's fields, its subrecord list and
+// fifteen pointers to known subrecords) and a cell of references that are bare 8-byte
+// headers (each becomes a reference object, its own subrecord list, and an FRMR
+// object). Both measure about 16; their bound catches any growth.
+double BoundOf(EInputShape shape) {
+  return shape == EInputShape::EmptyRecords || shape == EInputShape::BareReferences ? 17.0 : 8.0;
+}
 
 TEST(EsmMemoryBound, EveryShapeStaysWithinTheBoundAtEverySize) {
 #if defined(ESM_NO_POOL)
@@ -52,7 +58,7 @@ TEST(EsmMemoryBound, EveryShapeStaysWithinTheBoundAtEverySize) {
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(WriteInputShape(path.c_str(), shape, (int64_t{1} << 20) << (2 * i)));
       factors[i] = LoadFactor(path);
-      EXPECT_LE(factors[i], BOUND) << InputShapeName(shape);
+      EXPECT_LE(factors[i], BoundOf(shape)) << InputShapeName(shape);
     }
     // Four times the input costs no more per byte (within slack for array growth).
     EXPECT_LE(factors[1], factors[0] * 1.25 + 0.1) << InputShapeName(shape);
