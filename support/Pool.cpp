@@ -24,6 +24,9 @@ namespace {
 constexpr size_t GRAIN = 16;
 constexpr size_t MAX_POOLED = 256;
 constexpr size_t CLASSES = MAX_POOLED / GRAIN;
+// The size class of a block of `bytes` (0 to MAX_POOLED), and how large its blocks are.
+constexpr size_t SizeClassOf(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / GRAIN; }
+constexpr size_t BlockBytes(size_t sizeClass) { return (sizeClass + 1) * GRAIN; }
 constexpr size_t CHUNK = size_t{4} << 20;
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
@@ -150,7 +153,7 @@ bool NewChunk() {
 
 // The slow path: the class's list is empty and the chunk too short.
 void* AllocateFromNewChunk(size_t sizeClass) {
-  const size_t size = (sizeClass + 1) * GRAIN;
+  const size_t size = BlockBytes(sizeClass);
   if (t_State.pCursor == nullptr) {
     (void)&t_Keeper;  // hands the state on when the thread ends
     AdoptOrphan();
@@ -164,16 +167,16 @@ void* AllocateFromNewChunk(size_t sizeClass) {
 
 void* PoolAllocate(size_t bytes) {
   if (bytes > MAX_POOLED) return std::malloc(bytes);
-  const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
+  const size_t sizeClass = SizeClassOf(bytes);
+  const size_t size = BlockBytes(sizeClass);
   CPoolState& state = t_State;
-  state.BytesInUse += static_cast<int64_t>((sizeClass + 1) * GRAIN);
+  state.BytesInUse += static_cast<int64_t>(size);
   if (state.FreeLists[sizeClass] != nullptr || TakeBatch(state, sizeClass)) {
     CFreeBlock* pBlock = state.FreeLists[sizeClass];
     state.FreeLists[sizeClass] = pBlock->pNext;
     if (state.FreeCounts[sizeClass] > 0) --state.FreeCounts[sizeClass];
     return pBlock;
   }
-  const size_t size = (sizeClass + 1) * GRAIN;
   if (static_cast<size_t>(state.pEnd - state.pCursor) < size) return AllocateFromNewChunk(sizeClass);
   void* pBlock = state.pCursor;
   state.pCursor += size;
@@ -186,9 +189,9 @@ void PoolFree(void* pBlock, size_t bytes) {
     std::free(pBlock);
     return;
   }
-  const size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / GRAIN;
+  const size_t sizeClass = SizeClassOf(bytes);
   CPoolState& state = t_State;
-  state.BytesInUse -= static_cast<int64_t>((sizeClass + 1) * GRAIN);
+  state.BytesInUse -= static_cast<int64_t>(BlockBytes(sizeClass));
   CFreeBlock* pFree = static_cast<CFreeBlock*>(pBlock);
   pFree->pNext = state.FreeLists[sizeClass];
   state.FreeLists[sizeClass] = pFree;
