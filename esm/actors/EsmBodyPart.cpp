@@ -16,7 +16,7 @@ const CEsmEnumDef s_Parts = {g_EsmBodyPartNames, ESM_BODYPART_COUNT, "Unknown", 
 const CEsmEnumDef s_PartTypes = {g_EsmBodyPartTypes, ESM_BODYPART_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
 // The other bits of the flag byte keep the values read; byte 1 is not interpreted.
-const CEsmFieldDef s_BodyPartFields[] = {
+constexpr CEsmFieldDef s_BodyPartFields[] = {
     {ESM_FIELD_PART, 0, 1, EsmFieldKind::Enum, 0, 0, &s_Parts},
     {ESM_FIELD_FEMALE, 2, 1, EsmFieldKind::Bit, 0, 0x1},
     {ESM_FIELD_PLAYABLE, 2, 1, EsmFieldKind::Bit, 0, 0x2},
@@ -30,7 +30,7 @@ const CEsmSubCreate s_BodyPartSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmBodyPartData(4, s_BodyPartFields);
+constexpr CEsmDataLayout g_EsmBodyPartData(4, s_BodyPartFields);
 const CEsmRecordDef g_EsmBodyPartDef = {MakeEsmType("BODY"), BYDT, "Body Part", s_BodyPartSubCreate,
                                         &g_EsmBodyPartData};
 

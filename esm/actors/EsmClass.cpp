@@ -33,7 +33,7 @@ const CEsmFieldDef* ArrayRow(int32_t first, int32_t count, int32_t index) {
 }
 }  // namespace
 
-const CEsmDataLayout g_EsmClassData(60, s_ClassFields.Rows);
+constexpr CEsmDataLayout g_EsmClassData(60, s_ClassFields.Rows);
 const CEsmRecordDef g_EsmClassDef = {MakeEsmType("CLAS"), CLDT, "Class", s_ClassSubCreate, &g_EsmClassData};
 
 void CEsmClass::CreateNew(CEsmFile* pFile) {

@@ -3,11 +3,11 @@
 using namespace EsmTypes;
 
 namespace {
-const CEsmFieldDef s_ContainerFields[] = {
+constexpr CEsmFieldDef s_ContainerFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
 };
 
-const CEsmFieldDef s_InventoryFields[] = {
+constexpr CEsmFieldDef s_InventoryFields[] = {
     {0, 0, 4, EsmFieldKind::Int},  // count; the item ID follows at offset 4
 };
 
@@ -23,8 +23,8 @@ const CEsmSubCreate s_ContainerSubCreate[] = {
 constexpr int32_t ID_OFFSET = 4;
 }  // namespace
 
-const CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
-const CEsmDataLayout g_EsmInventoryData(36, s_InventoryFields);
+constexpr CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
+constexpr CEsmDataLayout g_EsmInventoryData(36, s_InventoryFields);
 const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate,
                                          &g_EsmContainerData};
 

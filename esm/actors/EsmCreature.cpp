@@ -5,13 +5,12 @@ using namespace EsmTypes;
 const char* const g_EsmCreatureTypes[ESM_CREATURE_TYPE_COUNT] = {"Creature", "Daedra", "Undead", "Humanoid"};
 
 namespace {
-constexpr EsmType CREA = MakeEsmType("CREA");
 constexpr EsmType AIDT = MakeEsmType("AIDT");
 
 // A missing block reads "Unknown"; a name that is not a type changes nothing.
 const CEsmEnumDef s_CreatureTypes = {g_EsmCreatureTypes, ESM_CREATURE_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
-const CEsmFieldDef s_CreatureFields[] = {
+constexpr CEsmFieldDef s_CreatureFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_CreatureTypes},
     {ESM_FIELD_LEVEL, 4, 4, EsmFieldKind::Int},
     // 8 to 95: not interpreted
@@ -46,7 +45,7 @@ const struct {
 constexpr int32_t MOVEMENT_NONE = 4;
 }  // namespace
 
-const CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields);
+constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields);
 const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate,
                                         &g_EsmCreatureData};
 

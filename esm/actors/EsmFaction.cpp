@@ -25,7 +25,7 @@ const CEsmSubCreate s_FactionSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmFactionData(240, s_FactionFields.Rows);
+constexpr CEsmDataLayout g_EsmFactionData(240, s_FactionFields.Rows);
 const CEsmRecordDef g_EsmFactionDef = {MakeEsmType("FACT"), FADT, "Faction", s_FactionSubCreate, &g_EsmFactionData};
 
 void CEsmFaction::Destroy() {

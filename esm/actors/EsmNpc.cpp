@@ -9,7 +9,6 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType NPC_ = MakeEsmType("NPC_");
 constexpr EsmType NPDT = MakeEsmType("NPDT");
 constexpr EsmType RNAM = MakeEsmType("RNAM");
 constexpr EsmType KNAM = MakeEsmType("KNAM");
@@ -25,11 +24,11 @@ const int32_t s_AttributeFields[ESM_ATTRIBUTE_COUNT] = {
     ESM_FIELD_STRENGTH, ESM_FIELD_INTELLIGENCE, ESM_FIELD_WILLPOWER,   ESM_FIELD_AGILITY,
     ESM_FIELD_SPEED,    ESM_FIELD_ENDURANCE,    ESM_FIELD_PERSONALITY, ESM_FIELD_LUCK,
 };
-const CEsmFieldDef s_FirstAttribute{0, 2, 1, EsmFieldKind::UInt};
+constexpr CEsmFieldDef s_FirstAttribute{0, 2, 1, EsmFieldKind::UInt};
 // 27 skill bytes by skill number; no field shows them.
-const CEsmFieldDef s_FirstSkill{0, 10, 1, EsmFieldKind::UInt};
+constexpr CEsmFieldDef s_FirstSkill{0, 10, 1, EsmFieldKind::UInt};
 
-const CEsmFieldDef s_FullFields[] = {
+constexpr CEsmFieldDef s_FullFields[] = {
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_STRENGTH, 2, 1, EsmFieldKind::UInt},
     {ESM_FIELD_INTELLIGENCE, 3, 1, EsmFieldKind::UInt},
@@ -50,7 +49,7 @@ const CEsmFieldDef s_FullFields[] = {
     {ESM_FIELD_GOLD, 48, 4, EsmFieldKind::Int},
 };
 
-const CEsmFieldDef s_AutoCalcFields[] = {
+constexpr CEsmFieldDef s_AutoCalcFields[] = {
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 2, 1, EsmFieldKind::Int},
     {CARRIED_BYTE, 3, 1, EsmFieldKind::UInt},
@@ -59,21 +58,21 @@ const CEsmFieldDef s_AutoCalcFields[] = {
     {ESM_FIELD_GOLD, 8, 4, EsmFieldKind::Int},
 };
 
-const CEsmFieldDef s_AIActivateFields[] = {
+constexpr CEsmFieldDef s_AIActivateFields[] = {
     {0, 32, 1, EsmFieldKind::UInt, 1},  // after the 32-character ID
 };
 // The largest finite float, as its bits.
 constexpr int32_t FLOAT_MAX_BITS = 0x7F7FFFFF;
-const CEsmFieldDef s_AIEscortFields[] = {
+constexpr CEsmFieldDef s_AIEscortFields[] = {
     {0, 0, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 4, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 8, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 46, 2, EsmFieldKind::Int, 1},
 };
-const CEsmFieldDef s_AITravelFields[] = {
+constexpr CEsmFieldDef s_AITravelFields[] = {
     {0, 12, 4, EsmFieldKind::Int, 1},
 };
-const CEsmFieldDef s_AIWanderFields[] = {
+constexpr CEsmFieldDef s_AIWanderFields[] = {
     {0, 13, 1, EsmFieldKind::UInt, 1},
 };
 
@@ -144,15 +143,15 @@ int32_t StatisticValue(const char* pText) {
 }
 }  // namespace
 
-const CEsmDataLayout g_EsmNpcFullData(52, s_FullFields);
-const CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);
-const CEsmDataForms g_EsmNpcDataForms = {{&g_EsmNpcFullData, &g_EsmNpcAutoCalcData}, 2};
-const CEsmDataLayout g_EsmSpellEntryData(ESM_ID_FIELD_SIZE);
-const CEsmDataLayout g_EsmAIData(12);
-const CEsmDataLayout g_EsmAIActivateData(33, s_AIActivateFields);
-const CEsmDataLayout g_EsmAIEscortData(48, s_AIEscortFields);
-const CEsmDataLayout g_EsmAITravelData(16, s_AITravelFields);
-const CEsmDataLayout g_EsmAIWanderData(14, s_AIWanderFields);
+constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields);
+constexpr CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);
+constexpr CEsmDataForms g_EsmNpcDataForms = {{&g_EsmNpcFullData, &g_EsmNpcAutoCalcData}, 2};
+constexpr CEsmDataLayout g_EsmSpellEntryData(ESM_ID_FIELD_SIZE);
+constexpr CEsmDataLayout g_EsmAIData(12);
+constexpr CEsmDataLayout g_EsmAIActivateData(33, s_AIActivateFields);
+constexpr CEsmDataLayout g_EsmAIEscortData(48, s_AIEscortFields);
+constexpr CEsmDataLayout g_EsmAITravelData(16, s_AITravelFields);
+constexpr CEsmDataLayout g_EsmAIWanderData(14, s_AIWanderFields);
 const CEsmRecordDef g_EsmNpcDef = {NPC_, NPDT, "NPC", s_NpcSubCreate, &g_EsmNpcFullData};
 
 // ---- record operations ----

@@ -25,7 +25,7 @@ const CEsmSubCreate s_RaceSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmRaceData(140, s_RaceFields.Rows);
+constexpr CEsmDataLayout g_EsmRaceData(140, s_RaceFields.Rows);
 const CEsmRecordDef g_EsmRaceDef = {MakeEsmType("RACE"), RADT, "Race", s_RaceSubCreate, &g_EsmRaceData};
 
 void CEsmRace::CreateNew(CEsmFile* pFile) {

@@ -13,7 +13,7 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 const CEsmEnumDef s_Attributes = {nullptr, 0, "", GetAttributeName, nullptr, -1, -1};
 const CEsmEnumDef s_Specializations = {nullptr, 0, "Unknown", GetSpecializationName, nullptr, -1, -1};
 
-const CEsmFieldDef s_SkillFields[] = {
+constexpr CEsmFieldDef s_SkillFields[] = {
     {ESM_FIELD_ATTRIBUTE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Attributes},
     {ESM_FIELD_TYPE, 4, 4, EsmFieldKind::Enum, 0, 0, &s_Specializations},
     {0, 8, 4, EsmFieldKind::Float, FLOAT_ONE},
@@ -39,7 +39,7 @@ const CEsmFieldDef* UseValueField(int32_t index) {
 }
 }  // namespace
 
-const CEsmDataLayout g_EsmSkillData(24, s_SkillFields);
+constexpr CEsmDataLayout g_EsmSkillData(24, s_SkillFields);
 const CEsmRecordDef g_EsmSkillDef = {SKIL, SKDT, "Skill", s_SkillSubCreate, &g_EsmSkillData};
 
 void CEsmSkill::Destroy() {

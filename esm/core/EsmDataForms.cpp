@@ -6,7 +6,7 @@
 
 namespace {
 // A row without width lies in no block: a missing field.
-const CEsmFieldDef s_NoField{0, 0, 0, EsmFieldKind::Int};
+constexpr CEsmFieldDef s_NoField{0, 0, 0, EsmFieldKind::Int};
 }  // namespace
 
 int32_t CEsmDataForms::FormOfSize(int32_t size) const {

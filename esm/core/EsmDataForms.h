@@ -19,6 +19,21 @@ struct CEsmDataForms {
   const CEsmDataLayout* pForms[ESM_MAX_DATA_FORMS];
   int32_t Count;
 
+  // Checked while compiling: `count` names the forms given, and no two forms have one
+  // size (the size is all that tells them apart).
+  template <int32_t N>
+  consteval CEsmDataForms(const CEsmDataLayout* const (&forms)[N], int32_t count) : pForms{}, Count(count) {
+    static_assert(N <= ESM_MAX_DATA_FORMS, "more forms than a record remembers");
+    if (count != N) EsmLayoutBreaksRule("the count of forms is the number given");
+    for (int32_t i = 0; i < N; ++i) {
+      if (forms[i] == nullptr) EsmLayoutBreaksRule("every form has a layout");
+      for (int32_t j = 0; j < i; ++j) {
+        if (forms[j]->Size == forms[i]->Size) EsmLayoutBreaksRule("no two forms have one size");
+      }
+      pForms[i] = forms[i];
+    }
+  }
+
   // The form whose layout has exactly this size, -1 when none has.
   int32_t FormOfSize(int32_t size) const;
 };
@@ -79,7 +94,7 @@ void CopyEsmSharedFields(const CEsmSubRecord* pFrom, const CEsmDataLayout& from,
                          const CEsmDataLayout& to);
 
 // The row of entry `index` of an array of like fields whose first entry is `first`.
-inline CEsmFieldDef EsmArrayField(const CEsmFieldDef& first, int32_t index) {
+constexpr CEsmFieldDef EsmArrayField(const CEsmFieldDef& first, int32_t index) {
   CEsmFieldDef field = first;
   field.Offset = static_cast<uint16_t>(first.Offset + index * first.Width);
   return field;

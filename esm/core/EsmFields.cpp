@@ -1,27 +1,51 @@
 #include "esm/core/EsmFields.h"
 
 const SValueName g_EsmFieldNames[] = {
-    {200, "ID"}, {1, "Count"}, {2, "Name"}, {3, "Script"}, {4, "Model"}, {5, "Inventory"}, {5, "Icon"},
-    {6, "Persist"}, {7, "Blocked"}, {8, "Weight"}, {9, "Cost"}, {10, "Value"}, {11, "Autocalc"}, {12, "Type"},
-    {13, "Quality"}, {14, "Class"}, {15, "Health"}, {16, "Enchant"}, {16, "Enchantment"}, {17, "EnchantPts"},
-    {18, "Rating"}, {19, "Race"}, {20, "Part"}, {21, "Female"}, {22, "Playable"}, {23, "Changed"}, {24, "Scroll"},
-    {25, "Teaches"}, {26, "Organic"}, {27, "Respawn"}, {28, "Itemlist"}, {29, "Sound"}, {30, "Level"},
-    {31, "Essential"}, {32, "Movement"}, {33, "Weapshld"}, {33, "WeapShield"}, {34, "Biped"}, {34, "Bipedal"},
-    {35, "Charge"}, {36, "Effect1"}, {37, "Effect2"}, {38, "Effect3"}, {39, "Effect4"}, {40, "AllPC"}, {41, "List"},
-    {42, "Time"}, {43, "Radius"}, {44, "Uses"}, {45, "Faction"}, {46, "Rank"}, {47, "Animation"}, {48, "PCStart"},
-    {49, "Speed"}, {50, "Reach"}, {51, "ChopMin"}, {52, "ChopMax"}, {53, "ThrustMin"}, {54, "ThrustMax"},
-    {55, "SlashMin"}, {56, "SlashMax"}, {57, "IgnoreResist"}, {58, "Skill"}, {59, "Text"}, {60, "ChanceNone"},
-    {61, "CalcEach"}, {62, "Unknown"}, {63, "ItemType"}, {64, "Custom"}, {65, "Volume"}, {66, "MinRange"},
-    {67, "MaxRange"}, {69, "School"}, {70, "NpcID"}, {71, "Disposition"}, {72, "NpcFaction"}, {73, "NpcCell"},
-    {74, "InfoFunc1"}, {75, "InfoFunc2"}, {76, "InfoFunc3"}, {77, "InfoFunc4"}, {78, "InfoFunc5"},
-    {79, "InfoFunc6"}, {80, "Attribute"}, {81, "Creature"}, {82, "Region"}, {83, "Grid"}, {84, "RefCount"},
-    {85, "UserData"}, {86, "Topic"}, {87, "Prev"}, {88, "Next"}, {89, "CellX"}, {90, "CellY"}, {91, "Cell"},
-    {92, "Data"}, {93, "Delete"}, {94, "Desc"}, {94, "Descript"}, {94, "Description"}, {95, "Effect"}, {96, "Item"},
-    {97, "ItemEx"}, {98, "Spell"}, {99, "Head"}, {100, "Hair"}, {101, "Blood"}, {102, "Strength"}, {103, "Agility"},
-    {104, "Endurance"}, {107, "Willpower"}, {108, "Intelligence"}, {105, "Luck"}, {106, "Personality"},
-    {102, "Str"}, {103, "Agi"}, {104, "End"}, {107, "Wil"}, {108, "Int"}, {105, "Luc"}, {106, "Per"}, {49, "Spd"},
-    {109, "Gold"}, {110, "SpellPts"}, {111, "Magic"}, {-1, nullptr},
+#define ESM_FIELD_ROW(name, id, text) {ESM_FIELD_##name, text},
+#define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, text},
+#include "esm/core/EsmFieldList.def"
+    {-1, nullptr},
 };
+
+namespace {
+// The list as the compiler reads it, to check what the name table relies on: an id
+// has one main row, its aliases come after it (else an alias would be its main
+// name), and no two names are equal ignoring letter case (a lookup would never reach
+// the second).
+struct CFieldListRow {
+  int32_t ID;
+  bool IsMain;
+  const char* pText;
+};
+
+constexpr CFieldListRow s_FieldList[] = {
+#define ESM_FIELD_ROW(name, id, text) {id, true, text},
+#define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, false, text},
+#include "esm/core/EsmFieldList.def"
+};
+
+constexpr char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr bool SameTextIgnoringCase(const char* pA, const char* pB) {
+  for (; *pA != '\0' && FoldLetter(*pA) == FoldLetter(*pB); ++pA, ++pB) {
+  }
+  return FoldLetter(*pA) == FoldLetter(*pB);
+}
+
+constexpr bool FieldListIsSound() {
+  for (const CFieldListRow& row : s_FieldList) {
+    bool mainSeen = false;
+    for (const CFieldListRow& before : s_FieldList) {
+      if (&before == &row) break;
+      if (SameTextIgnoringCase(before.pText, row.pText)) return false;
+      if (before.ID == row.ID && before.IsMain) mainSeen = true;
+    }
+    if (row.IsMain == mainSeen) return false;
+  }
+  return true;
+}
+static_assert(FieldListIsSound(), "EsmFieldList.def: an id with two main rows, an alias before its id, or a name twice");
+}  // namespace
 
 bool FindEsmFieldID(const char* pName, int32_t& id) { return FindNameValue(id, g_EsmFieldNames, pName); }
 

@@ -167,11 +167,7 @@ void CEsmRecord::CreateNew(CEsmFile* pFile) {
   m_Flags = 0;
   m_RecordSize = 0;
   m_Count = 0;
-  static const EsmType s_NoName[] = {TES3, MGEF, INFO, SKIL, SCPT, SSCR};
-  for (EsmType type : s_NoName) {
-    if (m_Type == type) return;
-  }
-  AddNewSubRecord(NAME, 0);
+  if (GetEsmNewRecord(m_Type) == EsmNewRecord::WithName) AddNewSubRecord(NAME, 0);
 }
 
 int32_t CEsmRecord::CompareFieldTexts(int32_t fieldID, CEsmRecord* pOther) {

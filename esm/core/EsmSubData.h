@@ -44,14 +44,58 @@ struct CEsmFieldDef {
   const CEsmEnumDef* pEnum = nullptr;   // Enum fields
 };
 
+// Deliberately not constexpr and never defined: a layout is built only while
+// compiling, and a broken rule calls this, so the build stops there with a message
+// that quotes the rule.
+void EsmLayoutBreaksRule(const char* pRule);
+
+// A broken layout rule: the fault of a row and, while a layout is built (`enforce`),
+// the stop of the build.
+constexpr const char* EsmLayoutRule(const char* pRule, bool enforce) {
+  if (enforce) EsmLayoutBreaksRule(pRule);
+  return pRule;
+}
+
+// The rule a layout row breaks in a block of `size` bytes, null for a sound row. The
+// field functions rely on these and check none of them on each access: a width of 1,
+// 2 or 4 (the only loads and stores they have; any other width is taken as 4), a
+// Float of 4 bytes, an Enum with its names (read without a null check), a Bit with a
+// mask within its bytes, and the row inside the block (a row past it would lie in no
+// new block and be silently missing).
+constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size, bool enforce = false) {
+  if (row.Width != 1 && row.Width != 2 && row.Width != 4) {
+    return EsmLayoutRule("a field is 1, 2 or 4 bytes wide", enforce);
+  }
+  if (row.Kind == EsmFieldKind::Float && row.Width != 4) return EsmLayoutRule("a Float field is 4 bytes wide", enforce);
+  if (row.Kind == EsmFieldKind::Enum && row.pEnum == nullptr) {
+    return EsmLayoutRule("an Enum field needs its name table", enforce);
+  }
+  if (row.Kind == EsmFieldKind::Bit && (row.Mask == 0 || (row.Width < 4 && (row.Mask >> (8 * row.Width)) != 0))) {
+    return EsmLayoutRule("a Bit field needs a mask within its bytes", enforce);
+  }
+  if (row.Offset + row.Width > size) return EsmLayoutRule("a field ends past its block", enforce);
+  return nullptr;
+}
+
+template <int32_t N>
+constexpr bool EsmLayoutIsValid(int32_t size, const CEsmFieldDef (&fields)[N]) {
+  for (const CEsmFieldDef& row : fields) {
+    if (FindEsmFieldRowFault(row, size) != nullptr) return false;
+  }
+  return true;
+}
+
 struct CEsmDataLayout {
   int32_t Size;
   const CEsmFieldDef* pFields;
   int32_t NumFields;
 
+  // Checks every row (FindEsmFieldRowFault) while compiling.
   template <int32_t N>
-  constexpr CEsmDataLayout(int32_t size, const CEsmFieldDef (&fields)[N]) : Size(size), pFields(fields), NumFields(N) {}
-  constexpr CEsmDataLayout(int32_t size) : Size(size), pFields(nullptr), NumFields(0) {}
+  consteval CEsmDataLayout(int32_t size, const CEsmFieldDef (&fields)[N]) : Size(size), pFields(fields), NumFields(N) {
+    for (const CEsmFieldDef& row : fields) FindEsmFieldRowFault(row, size, true);
+  }
+  consteval explicit CEsmDataLayout(int32_t size) : Size(size), pFields(nullptr), NumFields(0) {}
 
   // The row of a field id, null when the layout has none.
   const CEsmFieldDef* Find(int32_t fieldID) const;

@@ -3,7 +3,7 @@
 namespace {
 // Neither header number is reachable by field id; the header answers only the
 // record base's fields.
-const CEsmFieldDef s_HeaderFields[] = {
+constexpr CEsmFieldDef s_HeaderFields[] = {
     {0, 0, 4, EsmFieldKind::Float, 0x3F800000},  // 1.0
     {0, 296, 4, EsmFieldKind::Int, 1},
 };
@@ -16,7 +16,7 @@ const CEsmSubCreate s_TES3SubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmHeaderData(300, s_HeaderFields);
+constexpr CEsmDataLayout g_EsmHeaderData(300, s_HeaderFields);
 const CEsmRecordDef g_EsmTES3Def = {EsmTypes::TES3, EsmTypes::HEDR, "?", s_TES3SubCreate, &g_EsmHeaderData};
 
 float CEsmTES3::GetVersion() const { return GetEsmFieldFloat(m_pData, s_HeaderFields[0]); }

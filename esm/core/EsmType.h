@@ -46,13 +46,26 @@ struct CEsmTableType {
 };
 
 namespace EsmTypes {
-#define ESM_TYPE(name) constexpr EsmType name = MakeEsmType(#name)
-ESM_TYPE(TES3); ESM_TYPE(HEDR); ESM_TYPE(MAST); ESM_TYPE(DATA);
-ESM_TYPE(NAME); ESM_TYPE(DELE); ESM_TYPE(FNAM); ESM_TYPE(MODL); ESM_TYPE(SCRI); ESM_TYPE(ITEX); ESM_TYPE(ENAM);
-ESM_TYPE(TEXT); ESM_TYPE(SNAM); ESM_TYPE(ANAM); ESM_TYPE(BNAM); ESM_TYPE(CNAM); ESM_TYPE(INDX);
-ESM_TYPE(WEAP); ESM_TYPE(ARMO); ESM_TYPE(CLOT); ESM_TYPE(BOOK); ESM_TYPE(INGR); ESM_TYPE(ALCH); ESM_TYPE(APPA);
-ESM_TYPE(LOCK); ESM_TYPE(PROB); ESM_TYPE(REPA); ESM_TYPE(LIGH); ESM_TYPE(MISC); ESM_TYPE(ACTI); ESM_TYPE(DOOR);
-ESM_TYPE(STAT); ESM_TYPE(CONT); ESM_TYPE(DIAL); ESM_TYPE(INFO); ESM_TYPE(MGEF); ESM_TYPE(SKIL); ESM_TYPE(SCPT);
-ESM_TYPE(SSCR); ESM_TYPE(CNDT); ESM_TYPE(FLAG); ESM_TYPE(NPCO);
-#undef ESM_TYPE
+#define ESM_RECORD(code, cls, start) constexpr EsmType code = MakeEsmType(#code);
+#define ESM_SUBRECORD(code) constexpr EsmType code = MakeEsmType(#code);
+#include "esm/core/EsmTypeList.def"
 }  // namespace EsmTypes
+
+// How a new record of a type starts (CEsmRecord::CreateNew).
+enum class EsmNewRecord : uint8_t {
+  WithName,  // an empty NAME subrecord
+  Empty,     // no subrecord; the class adds its own
+};
+
+// The start of a new record of the exact type code (a type outside the list, or in
+// other letter case, gets a NAME).
+constexpr EsmNewRecord GetEsmNewRecord(EsmType type) {
+  switch (type) {
+#define ESM_RECORD(code, cls, start) \
+  case EsmTypes::code:               \
+    return EsmNewRecord::start;
+#include "esm/core/EsmTypeList.def"
+    default:
+      return EsmNewRecord::WithName;
+  }
+}

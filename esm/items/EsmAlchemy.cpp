@@ -5,13 +5,13 @@
 using namespace EsmTypes;
 
 namespace {
-const CEsmFieldDef s_AlchemyFields[] = {
+constexpr CEsmFieldDef s_AlchemyFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Flag},
 };
 
-const CEsmFieldDef s_EffectFields[] = {
+constexpr CEsmFieldDef s_EffectFields[] = {
     {0, 0, 2, EsmFieldKind::Int, -1},    // magic effect index
     {0, 2, 1, EsmFieldKind::UInt, 255},  // skill
     {0, 3, 1, EsmFieldKind::UInt, 255},  // attribute
@@ -30,8 +30,8 @@ const CEsmSubCreate s_AlchemySubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmAlchemyData(12, s_AlchemyFields);
-const CEsmDataLayout g_EsmEffectData(24, s_EffectFields);
+constexpr CEsmDataLayout g_EsmAlchemyData(12, s_AlchemyFields);
+constexpr CEsmDataLayout g_EsmEffectData(24, s_EffectFields);
 const CEsmRecordDef g_EsmAlchemyDef = {EsmTypes::ALCH, MakeEsmType("ALDT"), "Alchemy", s_AlchemySubCreate,
                                        &g_EsmAlchemyData};
 

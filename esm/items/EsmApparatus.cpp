@@ -7,7 +7,7 @@ namespace {
 const CEsmEnumDef s_ApparatusTypes = {g_EsmApparatusTypes, ESM_APPARATUS_TYPE_COUNT, "Unknown", nullptr, nullptr,
                                       -1, -1};
 
-const CEsmFieldDef s_ApparatusFields[] = {
+constexpr CEsmFieldDef s_ApparatusFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ApparatusTypes},
     {ESM_FIELD_QUALITY, 4, 4, EsmFieldKind::Float},
     {ESM_FIELD_WEIGHT, 8, 4, EsmFieldKind::Float},
@@ -21,7 +21,7 @@ const CEsmSubCreate s_ApparatusSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmApparatusData(16, s_ApparatusFields);
+constexpr CEsmDataLayout g_EsmApparatusData(16, s_ApparatusFields);
 const CEsmRecordDef g_EsmApparatusDef = {EsmTypes::APPA, MakeEsmType("AADT"), "Apparatus", s_ApparatusSubCreate,
                                          &g_EsmApparatusData};
 

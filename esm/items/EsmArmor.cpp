@@ -9,7 +9,7 @@ namespace {
 // A name not in the table stores the last type, "Right Bracer".
 const CEsmEnumDef s_ArmorTypes = {g_EsmArmorTypes, ESM_ARMOR_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, 10};
 
-const CEsmFieldDef s_ArmorFields[] = {
+constexpr CEsmFieldDef s_ArmorFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ArmorTypes},
     {ESM_FIELD_WEIGHT, 4, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 8, 4, EsmFieldKind::Int},
@@ -27,7 +27,7 @@ const CEsmSubCreate s_ArmorSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmArmorData(24, s_ArmorFields);
+constexpr CEsmDataLayout g_EsmArmorData(24, s_ArmorFields);
 const CEsmRecordDef g_EsmArmorDef = {EsmTypes::ARMO, MakeEsmType("AODT"), "Armor", s_ArmorSubCreate,
                                      &g_EsmArmorData};
 

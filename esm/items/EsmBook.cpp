@@ -7,7 +7,7 @@ namespace {
 // no skill name leaves it unchanged.
 const CEsmEnumDef s_Skills = {nullptr, 0, "", GetSkillName, GetSkillIndex, -1, -1};
 
-const CEsmFieldDef s_BookFields[] = {
+constexpr CEsmFieldDef s_BookFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_SCROLL, 8, 4, EsmFieldKind::Bool},
@@ -25,7 +25,7 @@ const CEsmSubCreate s_BookSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmBookData(20, s_BookFields);
+constexpr CEsmDataLayout g_EsmBookData(20, s_BookFields);
 const CEsmRecordDef g_EsmBookDef = {EsmTypes::BOOK, MakeEsmType("BKDT"), "Book", s_BookSubCreate, &g_EsmBookData};
 
 void CEsmBook::Destroy() {

@@ -9,7 +9,7 @@ namespace {
 const CEsmEnumDef s_ClothingTypes = {g_EsmClothingTypes, ESM_CLOTHING_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, 0};
 
 // Value and enchantment points are 16-bit here: the value unsigned, the points signed.
-const CEsmFieldDef s_ClothingFields[] = {
+constexpr CEsmFieldDef s_ClothingFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ClothingTypes},
     {ESM_FIELD_WEIGHT, 4, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 8, 2, EsmFieldKind::UInt},
@@ -26,7 +26,7 @@ const CEsmSubCreate s_ClothingSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmClothingData(12, s_ClothingFields);
+constexpr CEsmDataLayout g_EsmClothingData(12, s_ClothingFields);
 const CEsmRecordDef g_EsmClothingDef = {EsmTypes::CLOT, MakeEsmType("CTDT"), "Clothing", s_ClothingSubCreate,
                                         &g_EsmClothingData};
 

@@ -7,7 +7,7 @@ namespace {
 // effect leaves the slot unchanged.
 const CEsmEnumDef s_Effects = {nullptr, 0, "", GetEffectName, GetEffectIndex, -1, -1};
 
-const CEsmFieldDef s_IngrediantFields[] = {
+constexpr CEsmFieldDef s_IngrediantFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_EFFECT1, 8, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
@@ -30,7 +30,7 @@ const CEsmSubCreate s_IngrediantSubCreate[] = {
 const CEsmFieldDef& EffectSlot(int32_t slot) { return s_IngrediantFields[2 + slot]; }
 }  // namespace
 
-const CEsmDataLayout g_EsmIngrediantData(56, s_IngrediantFields);
+constexpr CEsmDataLayout g_EsmIngrediantData(56, s_IngrediantFields);
 const CEsmRecordDef g_EsmIngrediantDef = {EsmTypes::INGR, MakeEsmType("IRDT"), "Ingrediant", s_IngrediantSubCreate,
                                           &g_EsmIngrediantData};
 

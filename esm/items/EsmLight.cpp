@@ -3,7 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
-const CEsmFieldDef s_LightFields[] = {
+constexpr CEsmFieldDef s_LightFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_TIME, 8, 4, EsmFieldKind::Int},
@@ -24,7 +24,7 @@ const CEsmSubCreate s_LightSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmLightData(24, s_LightFields);
+constexpr CEsmDataLayout g_EsmLightData(24, s_LightFields);
 const CEsmRecordDef g_EsmLightDef = {EsmTypes::LIGH, MakeEsmType("LHDT"), "Light", s_LightSubCreate, &g_EsmLightData};
 
 void CEsmLight::Destroy() {

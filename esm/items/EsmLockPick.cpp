@@ -10,6 +10,6 @@ const CEsmSubCreate s_LockPickSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmLockPickData(16, g_EsmToolFields);
+constexpr CEsmDataLayout g_EsmLockPickData(16, g_EsmToolFields);
 const CEsmRecordDef g_EsmLockPickDef = {EsmTypes::LOCK, MakeEsmType("LKDT"), "Lock Pick", s_LockPickSubCreate,
                                         &g_EsmLockPickData};

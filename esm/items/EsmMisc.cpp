@@ -1,7 +1,7 @@
 #include "esm/items/EsmMisc.h"
 
 namespace {
-const CEsmFieldDef s_MiscFields[] = {
+constexpr CEsmFieldDef s_MiscFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_UNKNOWN, 8, 4, EsmFieldKind::Int},
@@ -14,5 +14,5 @@ const CEsmSubCreate s_MiscSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmMiscData(12, s_MiscFields);
+constexpr CEsmDataLayout g_EsmMiscData(12, s_MiscFields);
 const CEsmRecordDef g_EsmMiscDef = {EsmTypes::MISC, MakeEsmType("MCDT"), "Misc", s_MiscSubCreate, &g_EsmMiscData};

@@ -2,13 +2,6 @@
 
 #include "esm/items/EsmToolFields.h"
 
-const CEsmFieldDef g_EsmToolFields[4] = {
-    {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
-    {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
-    {ESM_FIELD_QUALITY, 8, 4, EsmFieldKind::Float},
-    {ESM_FIELD_USES, 12, 4, EsmFieldKind::Int},
-};
-
 namespace {
 const CEsmSubCreate s_ProbeSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
@@ -17,5 +10,5 @@ const CEsmSubCreate s_ProbeSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmProbeData(16, g_EsmToolFields);
+constexpr CEsmDataLayout g_EsmProbeData(16, g_EsmToolFields);
 const CEsmRecordDef g_EsmProbeDef = {EsmTypes::PROB, MakeEsmType("PBDT"), "Probe", s_ProbeSubCreate, &g_EsmProbeData};

@@ -1,7 +1,7 @@
 #include "esm/items/EsmRepair.h"
 
 namespace {
-const CEsmFieldDef s_RepairFields[] = {
+constexpr CEsmFieldDef s_RepairFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_USES, 8, 4, EsmFieldKind::Int},
@@ -15,6 +15,6 @@ const CEsmSubCreate s_RepairSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmRepairData(16, s_RepairFields);
+constexpr CEsmDataLayout g_EsmRepairData(16, s_RepairFields);
 const CEsmRecordDef g_EsmRepairDef = {EsmTypes::REPA, MakeEsmType("RIDT"), "Repair", s_RepairSubCreate,
                                       &g_EsmRepairData};

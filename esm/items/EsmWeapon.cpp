@@ -11,7 +11,7 @@ const CEsmEnumDef s_WeaponTypes = {g_EsmWeaponTypes, ESM_WEAPON_TYPE_COUNT, "Unk
 
 // The damage bytes lie chop, slash, thrust in the block; their ids run chop, thrust,
 // slash.
-const CEsmFieldDef s_WeaponFields[] = {
+constexpr CEsmFieldDef s_WeaponFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_TYPE, 8, 2, EsmFieldKind::Enum, 0, 0, &s_WeaponTypes},
@@ -36,7 +36,7 @@ const CEsmSubCreate s_WeaponSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmWeaponData(32, s_WeaponFields);
+constexpr CEsmDataLayout g_EsmWeaponData(32, s_WeaponFields);
 const CEsmRecordDef g_EsmWeaponDef = {EsmTypes::WEAP, MakeEsmType("WPDT"), "Weapon", s_WeaponSubCreate,
                                       &g_EsmWeaponData};
 

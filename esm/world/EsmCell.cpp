@@ -30,7 +30,7 @@ CEsmSubCellRef* AsCellRef(CEsmSubRecord* pSubRecord) {
 }
 
 // Interior cells ignore their grid; the flag word keeps any other bits it holds.
-const CEsmFieldDef s_CellFields[] = {
+constexpr CEsmFieldDef s_CellFields[] = {
     {0, 0, 4, EsmFieldKind::Bit, 0, ESM_CELL_FLAG_INTERIOR},
     {0, 4, 4, EsmFieldKind::Int},  // grid X
     {0, 8, 4, EsmFieldKind::Int},  // grid Y
@@ -70,8 +70,8 @@ thread_local CEsmTextBuffer s_GridText;
 thread_local CEsmTextBuffer s_RefCountText;
 }  // namespace
 
-const CEsmDataLayout g_EsmCellData(12, s_CellFields);
-const CEsmDataLayout g_EsmAmbientData(16);
+constexpr CEsmDataLayout g_EsmCellData(12, s_CellFields);
+constexpr CEsmDataLayout g_EsmAmbientData(16);
 
 const CEsmSubCreate* CEsmCell::GetSubRecordCreateTable() const { return s_CellSubCreate; }
 

@@ -6,7 +6,7 @@ const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice
 namespace {
 const CEsmEnumDef s_DialogueTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
-const CEsmFieldDef s_DialogueFields[] = {
+constexpr CEsmFieldDef s_DialogueFields[] = {
     {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &s_DialogueTypes},
 };
 
@@ -17,7 +17,7 @@ const CEsmSubCreate s_DialogueSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmDialogueData(1, s_DialogueFields);
+constexpr CEsmDataLayout g_EsmDialogueData(1, s_DialogueFields);
 const CEsmRecordDef g_EsmDialogueDef = {EsmTypes::DIAL, EsmTypes::DATA, "Dialogue", s_DialogueSubCreate,
                                         &g_EsmDialogueData};
 

@@ -8,7 +8,7 @@ namespace {
 const CEsmEnumDef s_EnchantTypes = {g_EsmEnchantTypes, ESM_ENCHANT_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
 // A new enchantment is auto-calculated.
-const CEsmFieldDef s_EnchantFields[] = {
+constexpr CEsmFieldDef s_EnchantFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_EnchantTypes},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_CHARGE, 8, 4, EsmFieldKind::Int},
@@ -23,6 +23,6 @@ const CEsmSubCreate s_EnchantSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmEnchantData(16, s_EnchantFields);
+constexpr CEsmDataLayout g_EsmEnchantData(16, s_EnchantFields);
 const CEsmRecordDef g_EsmEnchantDef = {MakeEsmType("ENCH"), MakeEsmType("ENDT"), "Enchant", s_EnchantSubCreate,
                                        &g_EsmEnchantData};

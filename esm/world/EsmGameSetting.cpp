@@ -3,7 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType GMST = MakeEsmType("GMST"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV"), STRV = MakeEsmType("STRV");
+constexpr EsmType INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV"), STRV = MakeEsmType("STRV");
 
 const CEsmSubCreate s_GameSettingSubCreate[] = {
     ESM_NAME_ROW("NAME"),

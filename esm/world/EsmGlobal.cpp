@@ -5,7 +5,7 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType GLOB = MakeEsmType("GLOB"), FLTV = MakeEsmType("FLTV");
+constexpr EsmType FLTV = MakeEsmType("FLTV");
 
 const CEsmSubCreate s_GlobalSubCreate[] = {
     ESM_NAME_ROW("NAME"),

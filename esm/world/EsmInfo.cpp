@@ -12,7 +12,7 @@ constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM =
                   SCVR = MakeEsmType("SCVR"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
 
 // Bytes 8 to 10 are 255 in a new response.
-const CEsmFieldDef s_InfoFields[] = {
+constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 0, 4, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 4, 4, EsmFieldKind::Int},
     {0, 8, 1, EsmFieldKind::UInt, 255},
@@ -48,7 +48,7 @@ bool IsWordEdge(char c) {
 }
 }  // namespace
 
-const CEsmDataLayout g_EsmInfoData(12, s_InfoFields);
+constexpr CEsmDataLayout g_EsmInfoData(12, s_InfoFields);
 const CEsmRecordDef g_EsmInfoDef = {INFO, DATA, "Info", s_InfoSubCreate, &g_EsmInfoData};
 
 // The name subrecords an INFO remembers besides its ID and response, by type.

@@ -12,7 +12,7 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 // A missing block (and a number outside the table) has the school text "".
 const CEsmEnumDef s_Schools = {g_EsmSchools, ESM_SCHOOL_COUNT, "", GetMagicSchoolName, nullptr, -1, -1};
 
-const CEsmFieldDef s_MagicEffectFields[] = {
+constexpr CEsmFieldDef s_MagicEffectFields[] = {
     {ESM_FIELD_SCHOOL, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Schools},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Float, FLOAT_ONE},
     // The rest is kept as read; a new block has these values.
@@ -49,7 +49,7 @@ constexpr EsmEffectText s_NewTexts[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);
+constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);
 const CEsmRecordDef g_EsmMagicEffectDef = {MGEF, MEDT, "Magic Effect", s_MagicEffectSubCreate, &g_EsmMagicEffectData};
 
 void CEsmMagicEffect::Destroy() {

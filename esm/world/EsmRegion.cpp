@@ -7,10 +7,9 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType REGN = MakeEsmType("REGN");
 constexpr EsmType WEAT = MakeEsmType("WEAT");
 
-const CEsmFieldDef s_SoundFields[] = {
+constexpr CEsmFieldDef s_SoundFields[] = {
     {0, 32, 1, EsmFieldKind::UInt},  // kept as read; the ID fills the 32 bytes before it
 };
 
@@ -25,8 +24,8 @@ const CEsmSubCreate s_RegionSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmWeatherData(8);
-const CEsmDataLayout g_EsmRegionSoundData(33, s_SoundFields);
+constexpr CEsmDataLayout g_EsmWeatherData(8);
+constexpr CEsmDataLayout g_EsmRegionSoundData(33, s_SoundFields);
 const CEsmRecordDef g_EsmRegionDef = {REGN, WEAT, "Region", s_RegionSubCreate, &g_EsmWeatherData};
 
 // ---- CEsmSubRegionSNAM ----

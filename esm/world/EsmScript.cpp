@@ -18,7 +18,7 @@ thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
 
 // The 32-byte name, then 20 bytes of variable counts and sizes kept as read.
-const CEsmDataLayout g_EsmScriptHeader(52);
+constexpr CEsmDataLayout g_EsmScriptHeader(52);
 const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
 
 void CEsmScript::Destroy() {

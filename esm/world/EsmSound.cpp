@@ -5,9 +5,8 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType SOUN = MakeEsmType("SOUN");
 
-const CEsmFieldDef s_SoundFields[] = {
+constexpr CEsmFieldDef s_SoundFields[] = {
     {ESM_FIELD_VOLUME, 0, 1, EsmFieldKind::UInt},
     {ESM_FIELD_MINRANGE, 1, 1, EsmFieldKind::UInt},
     {ESM_FIELD_MAXRANGE, 2, 1, EsmFieldKind::UInt},
@@ -24,7 +23,7 @@ const CEsmSubCreate s_SoundSubCreate[] = {
 constexpr float VOLUME_STEP = 0.003921569f;
 }  // namespace
 
-const CEsmDataLayout g_EsmSoundData(3, s_SoundFields);
+constexpr CEsmDataLayout g_EsmSoundData(3, s_SoundFields);
 const CEsmRecordDef g_EsmSoundDef = {SOUN, DATA, "Sound", s_SoundSubCreate, &g_EsmSoundData};
 
 void CEsmSound::Destroy() {

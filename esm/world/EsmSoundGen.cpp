@@ -7,7 +7,6 @@ const char* const g_EsmSoundGenTypes[ESM_SOUNDGEN_TYPE_COUNT] = {
 };
 
 namespace {
-constexpr EsmType SNDG = MakeEsmType("SNDG");
 
 const CEsmSubCreate s_SoundGenSubCreate[] = {
     ESM_NAME_ROW("NAME"),

@@ -8,7 +8,7 @@ namespace {
 // A missing block reads as a plain spell; a name not in the table changes nothing.
 const CEsmEnumDef s_SpellTypes = {g_EsmSpellTypes, ESM_SPELL_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
-const CEsmFieldDef s_SpellFields[] = {
+constexpr CEsmFieldDef s_SpellFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_SpellTypes},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_AUTOCALC},
@@ -24,7 +24,7 @@ const CEsmSubCreate s_SpellSubCreate[] = {
 };
 }  // namespace
 
-const CEsmDataLayout g_EsmSpellData(12, s_SpellFields);
+constexpr CEsmDataLayout g_EsmSpellData(12, s_SpellFields);
 const CEsmRecordDef g_EsmSpellDef = {MakeEsmType("SPEL"), MakeEsmType("SPDT"), "Spell", s_SpellSubCreate,
                                      &g_EsmSpellData};
 

@@ -1,5 +1,5 @@
 #include "esm/world/EsmSubDODT.h"
 
-const CEsmDataLayout g_EsmDODTData(24);
+constexpr CEsmDataLayout g_EsmDODTData(24);
 
 bool CEsmSubDODT::Find(const CEsmFindData& /*data*/) { return false; }

@@ -8,7 +8,7 @@
 
 namespace {
 // Fields of the fixed bytes; none has a field id of its own.
-const CEsmFieldDef s_ConditionFields[] = {
+constexpr CEsmFieldDef s_ConditionFields[] = {
     {0, 0, 1, EsmFieldKind::UInt},  // kept as read
     {0, 1, 1, EsmFieldKind::UInt},  // kind
     {0, 2, 2, EsmFieldKind::UInt},  // code, two characters
@@ -47,7 +47,7 @@ const struct {
 const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
 }  // namespace
 
-const CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
+constexpr CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
 
 const char* GetInfoFunctionName(const char* pCode) {
   if (pCode == nullptr || pCode[0] == '\0') return "Unknown";

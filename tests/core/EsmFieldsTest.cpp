@@ -8,9 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "EsmTestBytes.h"
@@ -26,52 +24,46 @@ class EsmFieldsTest : public ::testing::Test {
   void TearDown() override { SystemErrorHandler.ClearErrors(); }
 };
 
-// The field-id table, in table order.
-const std::vector<std::pair<int32_t, std::string>> kFieldTable = {
-    {200, "ID"}, {1, "Count"}, {2, "Name"}, {3, "Script"}, {4, "Model"}, {5, "Inventory"}, {5, "Icon"},
-    {6, "Persist"}, {7, "Blocked"}, {8, "Weight"}, {9, "Cost"}, {10, "Value"}, {11, "Autocalc"}, {12, "Type"},
-    {13, "Quality"}, {14, "Class"}, {15, "Health"}, {16, "Enchant"}, {16, "Enchantment"}, {17, "EnchantPts"},
-    {18, "Rating"}, {19, "Race"}, {20, "Part"}, {21, "Female"}, {22, "Playable"}, {23, "Changed"},
-    {24, "Scroll"}, {25, "Teaches"}, {26, "Organic"}, {27, "Respawn"}, {28, "Itemlist"}, {29, "Sound"},
-    {30, "Level"}, {31, "Essential"}, {32, "Movement"}, {33, "Weapshld"}, {33, "WeapShield"}, {34, "Biped"},
-    {34, "Bipedal"}, {35, "Charge"}, {36, "Effect1"}, {37, "Effect2"}, {38, "Effect3"}, {39, "Effect4"},
-    {40, "AllPC"}, {41, "List"}, {42, "Time"}, {43, "Radius"}, {44, "Uses"}, {45, "Faction"}, {46, "Rank"},
-    {47, "Animation"}, {48, "PCStart"}, {49, "Speed"}, {50, "Reach"}, {51, "ChopMin"}, {52, "ChopMax"},
-    {53, "ThrustMin"}, {54, "ThrustMax"}, {55, "SlashMin"}, {56, "SlashMax"}, {57, "IgnoreResist"},
-    {58, "Skill"}, {59, "Text"}, {60, "ChanceNone"}, {61, "CalcEach"}, {62, "Unknown"}, {63, "ItemType"},
-    {64, "Custom"}, {65, "Volume"}, {66, "MinRange"}, {67, "MaxRange"}, {69, "School"}, {70, "NpcID"},
-    {71, "Disposition"}, {72, "NpcFaction"}, {73, "NpcCell"}, {74, "InfoFunc1"}, {75, "InfoFunc2"},
-    {76, "InfoFunc3"}, {77, "InfoFunc4"}, {78, "InfoFunc5"}, {79, "InfoFunc6"}, {80, "Attribute"},
-    {81, "Creature"}, {82, "Region"}, {83, "Grid"}, {84, "RefCount"}, {85, "UserData"}, {86, "Topic"},
-    {87, "Prev"}, {88, "Next"}, {89, "CellX"}, {90, "CellY"}, {91, "Cell"}, {92, "Data"}, {93, "Delete"},
-    {94, "Desc"}, {94, "Descript"}, {94, "Description"}, {95, "Effect"}, {96, "Item"}, {97, "ItemEx"},
-    {98, "Spell"}, {99, "Head"}, {100, "Hair"}, {101, "Blood"}, {102, "Strength"}, {103, "Agility"},
-    {104, "Endurance"}, {107, "Willpower"}, {108, "Intelligence"}, {105, "Luck"}, {106, "Personality"},
-    {102, "Str"}, {103, "Agi"}, {104, "End"}, {107, "Wil"}, {108, "Int"}, {105, "Luc"}, {106, "Per"},
-    {49, "Spd"}, {109, "Gold"}, {110, "SpellPts"}, {111, "Magic"},
+// The rows of the field list, in its order.
+struct FieldListRow {
+  int32_t Id;
+  bool IsMain;
+  std::string Name;
+};
+const std::vector<FieldListRow> kFieldList = {
+#define ESM_FIELD_ROW(name, id, text) {id, true, text},
+#define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, false, text},
+#include "esm/core/EsmFieldList.def"
 };
 
-TEST_F(EsmFieldsTest, TableHoldsEveryNameInOrderAndEndsWithTheEndRow) {
-  ASSERT_EQ(kFieldTable.size(), 125u);
+TEST_F(EsmFieldsTest, TableHoldsTheListInOrderAndEndsWithTheEndRow) {
+  // 111 ids and 14 aliases; `esmkit fields` prints them all.
+  ASSERT_EQ(kFieldList.size(), 125u);
   size_t rows = 0;
   while (g_EsmFieldNames[rows].pName != nullptr) ++rows;
-  ASSERT_EQ(rows, kFieldTable.size());
+  ASSERT_EQ(rows, kFieldList.size());
   for (size_t i = 0; i < rows; ++i) {
-    EXPECT_EQ(g_EsmFieldNames[i].Value, kFieldTable[i].first) << i;
-    EXPECT_EQ(g_EsmFieldNames[i].pName, kFieldTable[i].second) << i;
+    EXPECT_EQ(g_EsmFieldNames[i].Value, kFieldList[i].Id) << i;
+    EXPECT_EQ(g_EsmFieldNames[i].pName, kFieldList[i].Name) << i;
   }
   EXPECT_EQ(g_EsmFieldNames[rows].Value, -1);
+  // The enum takes its values from the same rows.
+  EXPECT_EQ(ESM_FIELD_ID, 200);
+  EXPECT_EQ(ESM_FIELD_WEAPSHIELD, 33);
+  EXPECT_EQ(ESM_FIELD_MAGIC, 111);
 }
 
 TEST_F(EsmFieldsTest, EveryNameFindsItsIdAndEveryIdItsMainName) {
-  std::map<int32_t, std::string> mainNames;
-  for (const auto& [id, name] : kFieldTable) {
-    mainNames.emplace(id, name);  // the first name of an id is kept
+  size_t mainRows = 0;
+  for (const FieldListRow& row : kFieldList) {
     int32_t found = -99;
-    EXPECT_TRUE(FindEsmFieldID(name.c_str(), found)) << name;
-    EXPECT_EQ(found, id) << name;
+    EXPECT_TRUE(FindEsmFieldID(row.Name.c_str(), found)) << row.Name;
+    EXPECT_EQ(found, row.Id) << row.Name;
+    if (!row.IsMain) continue;
+    ++mainRows;
+    EXPECT_STREQ(GetEsmFieldName(row.Id), row.Name.c_str()) << row.Id;
   }
-  for (const auto& [id, name] : mainNames) EXPECT_STREQ(GetEsmFieldName(id), name.c_str()) << id;
+  EXPECT_EQ(mainRows, 111u);
   EXPECT_EQ(SystemErrorHandler.GetNumErrors(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -186,15 +187,28 @@ TEST_F(EsmFileTest, SubrecordRunningPastItsRecordIsReadWhole) {
 
 // ---- the record factory table ----
 
-TEST_F(EsmFileTest, FactoryTableListsTheRecordTypesInOrder) {
-  const char* expected[] = {"TES3", "ACTI", "ALCH", "APPA", "ARMO", "BODY", "BOOK", "BSGN", "CELL", "CLAS", "CLOT",
-                            "CONT", "CREA", "DIAL", "DOOR", "ENCH", "FACT", "GLOB", "GMST", "INFO", "INGR", "LAND",
-                            "LEVC", "LEVI", "LIGH", "LOCK", "MGEF", "MISC", "NPC_", "PROB", "RACE", "REGN", "REPA",
-                            "SCPT", "SKIL", "SNDG", "SOUN", "SPEL", "SSCR", "STAT", "WEAP"};
+// The record types of the type list with their classes, in its order.
+struct ListedRecord {
+  const char* pType;
+  const std::type_info& Class;
+};
+const ListedRecord kListedRecords[] = {
+#define ESM_RECORD(code, cls, start) {#code, typeid(cls)},
+#include "esm/core/EsmTypeList.def"
+};
+
+TEST_F(EsmFileTest, FactoryTableMakesTheClassOfEachListedTypeInOrder) {
   int32_t rows = 0;
   while (!g_EsmRecordCreate[rows].Type.IsEnd()) ++rows;
   ASSERT_EQ(rows, 41);
-  for (int32_t i = 0; i < rows; ++i) EXPECT_EQ(g_EsmRecordCreate[i].Type.Folded, MakeEsmType(expected[i])) << i;
+  ASSERT_EQ(static_cast<size_t>(rows), std::size(kListedRecords));
+  for (int32_t i = 0; i < rows; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_EsmRecordCreate[i].Type.Folded, MakeEsmType(kListedRecords[i].pType));
+    CEsmRecord* pRecord = g_EsmRecordCreate[i].Create();
+    EXPECT_EQ(typeid(*pRecord), kListedRecords[i].Class);
+    delete pRecord;
+  }
 
   CEsmRecord* pEnd = g_EsmRecordCreate[41].Create();
   EXPECT_EQ(typeid(*pEnd), typeid(CEsmRecord));
@@ -202,30 +216,16 @@ TEST_F(EsmFileTest, FactoryTableListsTheRecordTypesInOrder) {
 }
 
 TEST_F(EsmFileTest, CreateRecordPicksTheClassIgnoringCaseAndKeepsTheGivenType) {
-  struct Row {
-    const char* pType;
-    const std::type_info& Class;
-  };
-  const Row rows[] = {
-      {"TES3", typeid(CEsmTES3)},      {"ACTI", typeid(CEsmActivator)}, {"ALCH", typeid(CEsmAlchemy)},
-      {"APPA", typeid(CEsmApparatus)}, {"ARMO", typeid(CEsmArmor)},     {"BOOK", typeid(CEsmBook)},
-      {"CLOT", typeid(CEsmClothing)},  {"CONT", typeid(CEsmContainer)}, {"DOOR", typeid(CEsmDoor)},
-      {"INFO", typeid(CEsmInfo)},      {"INGR", typeid(CEsmIngrediant)}, {"LIGH", typeid(CEsmLight)},
-      {"LOCK", typeid(CEsmLockPick)},  {"MISC", typeid(CEsmMisc)},      {"PROB", typeid(CEsmProbe)},
-      {"REPA", typeid(CEsmRepair)},    {"STAT", typeid(CEsmStatic)},    {"WEAP", typeid(CEsmWeapon)},
-      {"BODY", typeid(CEsmBodyPart)},  {"BSGN", typeid(CEsmBirthSign)}, {"CELL", typeid(CEsmCell)},
-      {"CLAS", typeid(CEsmClass)},     {"CREA", typeid(CEsmCreature)},  {"DIAL", typeid(CEsmDialogue)},
-      {"ENCH", typeid(CEsmEnchant)},   {"FACT", typeid(CEsmFaction)},   {"GLOB", typeid(CEsmGlobal)},
-      {"GMST", typeid(CEsmGameSetting)}, {"LAND", typeid(CEsmLand)},    {"LEVC", typeid(CEsmLevelCrea)},
-      {"LEVI", typeid(CEsmLevelItem)}, {"MGEF", typeid(CEsmMagicEffect)}, {"NPC_", typeid(CEsmNpc)},
-      {"RACE", typeid(CEsmRace)},      {"REGN", typeid(CEsmRegion)},    {"SCPT", typeid(CEsmScript)},
-      {"SKIL", typeid(CEsmSkill)},     {"SNDG", typeid(CEsmSoundGen)},  {"SOUN", typeid(CEsmSound)},
-      {"SPEL", typeid(CEsmSpell)},     {"SSCR", typeid(CEsmStartScript)},
-      {"weap", typeid(CEsmWeapon)},    {"Misc", typeid(CEsmMisc)},      {"tes3", typeid(CEsmTES3)},
-      {"ZZZZ", typeid(CEsmRecord)},    {"WEA_", typeid(CEsmRecord)},    {"\0\0\0\0", typeid(CEsmRecord)},
-  };
+  // Every listed type, then other letter cases and types outside the list.
+  std::vector<ListedRecord> rows(std::begin(kListedRecords), std::end(kListedRecords));
+  for (const ListedRecord& row : {ListedRecord{"weap", typeid(CEsmWeapon)}, ListedRecord{"Misc", typeid(CEsmMisc)},
+                                  ListedRecord{"tes3", typeid(CEsmTES3)}, ListedRecord{"ZZZZ", typeid(CEsmRecord)},
+                                  ListedRecord{"WEA_", typeid(CEsmRecord)},
+                                  ListedRecord{"\0\0\0\0", typeid(CEsmRecord)}}) {
+    rows.push_back(row);
+  }
   CEsmFile file;
-  for (const Row& row : rows) {
+  for (const ListedRecord& row : rows) {
     const EsmType type = MakeEsmType(row.pType);
     CEsmRecord* pRecord = file.CreateRecord(type);
     ASSERT_NE(pRecord, nullptr);

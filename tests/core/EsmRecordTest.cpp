@@ -7,11 +7,13 @@
 
 #include "esm/items/EsmWeapon.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "EsmTestBytes.h"
 #include "esm/core/EsmFile.h"
@@ -310,8 +312,14 @@ TEST_F(EsmRecordTest, CreateNewAddsAnEmptyNameExceptForTypesWithoutOne) {
     const char* pType;
     int32_t Subrecords;
   };
-  const Row rows[] = {{"TES3", 0}, {"MGEF", 0}, {"INFO", 0}, {"SKIL", 0}, {"SCPT", 0}, {"SSCR", 0},
-                      {"skil", 1}, {"NPC_", 1}, {"ZZZZ", 1}, {"DIAL", 1}};
+  // Every listed type as its list says, then the exact code only: other letter case
+  // and types outside the list start with the name.
+  std::vector<Row> rows = {
+#define ESM_RECORD(code, cls, start) {#code, EsmNewRecord::start == EsmNewRecord::Empty ? 0 : 1},
+#include "esm/core/EsmTypeList.def"
+  };
+  rows.insert(rows.end(), {{"skil", 1}, {"ZZZZ", 1}});
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.Subrecords == 0; }), 6);
   CEsmFile owner;
   for (const Row& row : rows) {
     auto pRecord = PlainRecord(MakeEsmType(row.pType));

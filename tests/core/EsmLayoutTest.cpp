@@ -1,0 +1,103 @@
+// Tests of the layout rules that every data layout meets when compiled. A layout
+// that breaks one stops the build, which no running test can show; the static_asserts
+// here show it instead: the checking function over good and broken rows, and whether
+// a layout (or a set of forms) of them can be built at all.
+#include <iterator>
+#include <string_view>
+#include <type_traits>
+
+#include "esm/core/EsmDataForms.h"
+#include "esm/core/EsmFieldRows.h"
+
+namespace {
+
+constexpr const char* kNames[] = {"Zero", "One"};
+constexpr CEsmEnumDef kEnum = {kNames, 2, "Unknown", nullptr, nullptr, 0, -1};
+
+struct LayoutCase {
+  CEsmFieldDef Row;
+  int32_t Size;
+  const char* pRule;  // null for a sound row
+};
+
+constexpr const char* kWidth = "a field is 1, 2 or 4 bytes wide";
+constexpr const char* kFloat = "a Float field is 4 bytes wide";
+constexpr const char* kEnumNames = "an Enum field needs its name table";
+constexpr const char* kMask = "a Bit field needs a mask within its bytes";
+constexpr const char* kPastEnd = "a field ends past its block";
+
+// clang-format off
+constexpr LayoutCase kCases[] = {
+    {{1, 0, 1, EsmFieldKind::Int},                  1, nullptr},
+    {{1, 6, 2, EsmFieldKind::UInt},                 8, nullptr},
+    {{1, 4, 4, EsmFieldKind::Float},                8, nullptr},
+    {{1, 0, 2, EsmFieldKind::Enum, 0, 0, &kEnum},   2, nullptr},
+    {{1, 0, 1, EsmFieldKind::Bit, 0, 0x80},         1, nullptr},
+    {{1, 0, 4, EsmFieldKind::Bit, 0, 0x80000000},   4, nullptr},
+    {{1, 0, 3, EsmFieldKind::Int},                  8, kWidth},
+    {{1, 0, 0, EsmFieldKind::Int},                  8, kWidth},
+    {{1, 0, 8, EsmFieldKind::Int},                  8, kWidth},
+    {{1, 0, 2, EsmFieldKind::Float},                8, kFloat},
+    {{1, 0, 4, EsmFieldKind::Enum},                 8, kEnumNames},
+    {{1, 0, 4, EsmFieldKind::Bit},                  8, kMask},
+    {{1, 0, 2, EsmFieldKind::Bit, 0, 0x10000},      8, kMask},
+    {{1, 5, 4, EsmFieldKind::Int},                  8, kPastEnd},
+    {{1, 0, 1, EsmFieldKind::Flag},                 0, kPastEnd},
+};
+// clang-format on
+
+constexpr bool SameRule(const char* pA, const char* pB) {
+  return pA == nullptr || pB == nullptr ? pA == pB : std::string_view(pA) == pB;
+}
+
+// The index of the first case whose row finds another rule, -1 when none does.
+constexpr int32_t FirstCaseOfAnotherRule() {
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCases)); ++i) {
+    if (!SameRule(FindEsmFieldRowFault(kCases[i].Row, kCases[i].Size), kCases[i].pRule)) return i;
+  }
+  return -1;
+}
+static_assert(FirstCaseOfAnotherRule() == -1);
+
+// Whole tables: one broken row spoils them.
+constexpr CEsmFieldDef kSound[] = {
+    {1, 0, 4, EsmFieldKind::Float}, {2, 4, 2, EsmFieldKind::Enum, 0, 0, &kEnum}, {3, 6, 1, EsmFieldKind::Bit, 0, 1}};
+constexpr CEsmFieldDef kLastPastEnd[] = {{1, 0, 4, EsmFieldKind::Float}, {2, 4, 4, EsmFieldKind::Int}};
+constexpr auto kGenerated =
+    EsmJoinRows(EsmArrayRows<3>({0, 0, 2, EsmFieldKind::Int}, 2), EsmRow({4, 6, 1, EsmFieldKind::UInt}));
+static_assert(EsmLayoutIsValid(7, kSound));
+static_assert(!EsmLayoutIsValid(6, kSound));
+static_assert(EsmLayoutIsValid(8, kLastPastEnd));
+static_assert(!EsmLayoutIsValid(7, kLastPastEnd));
+static_assert(EsmLayoutIsValid(7, kGenerated.Rows));
+static_assert(!EsmLayoutIsValid(6, kGenerated.Rows));
+
+// True when a layout of these rows can be built: it is built only when compiling, so
+// a broken row makes the expression below ill-formed instead of running.
+template <int32_t Size, const auto& Rows>
+concept BuildsAsLayout =
+    requires { typename std::integral_constant<int32_t, CEsmDataLayout(Size, Rows).NumFields>; };
+
+static_assert(BuildsAsLayout<7, kSound>);
+static_assert(!BuildsAsLayout<6, kSound>);
+static_assert(BuildsAsLayout<8, kLastPastEnd>);
+static_assert(!BuildsAsLayout<7, kLastPastEnd>);
+
+constexpr CEsmFieldDef kShortFloat[] = {{1, 0, 2, EsmFieldKind::Float}};
+constexpr CEsmFieldDef kNamelessEnum[] = {{1, 0, 4, EsmFieldKind::Enum}};
+static_assert(!BuildsAsLayout<8, kShortFloat>);
+static_assert(!BuildsAsLayout<8, kNamelessEnum>);
+
+// Forms are told apart by size alone, so no two may share one.
+constexpr CEsmDataLayout kFull(8, kLastPastEnd);
+constexpr CEsmDataLayout kShort(4);
+constexpr CEsmDataLayout kAlsoShort(4);
+template <const CEsmDataLayout& First, const CEsmDataLayout& Second, int32_t Count>
+concept BuildsAsForms =
+    requires { typename std::integral_constant<int32_t, CEsmDataForms({&First, &Second}, Count).Count>; };
+
+static_assert(BuildsAsForms<kFull, kShort, 2>);
+static_assert(!BuildsAsForms<kShort, kAlsoShort, 2>);
+static_assert(!BuildsAsForms<kFull, kShort, 1>);
+
+}  // namespace
