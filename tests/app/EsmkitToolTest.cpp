@@ -57,7 +57,7 @@ TEST_F(EsmkitTool, InfoCountsTheRecordsOfEachType) {
   const CRun run = Run({"info", "Morrowind.esm"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_NE(run.Out.find("records      12 (header states 1)\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("records      12 (header states 12)\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("    WEAP        2\n"), std::string::npos);
   EXPECT_NE(run.Out.find("    LIGH        1\n"), std::string::npos);
   EXPECT_NE(run.Out.find("file size    " + std::to_string(fs::file_size(Path("Morrowind.esm"))) + " bytes"),
