@@ -15,7 +15,6 @@
 
 #include "app/esmkit/KitRecord.h"
 #include "esm/core/EsmBytes.h"
-#include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
 #include "support/MemAlloc.h"
 #include "support/SafeFile.h"
