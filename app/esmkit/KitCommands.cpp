@@ -115,7 +115,7 @@ CHeaderBlock ReadHeaderBlock(CKitBytes& bytes, CEsmTES3* pHeader) {
   load(4, &header.FileType);
   header.Author = FixedText(block, 8, 32);
   header.Description = FixedText(block, 40, 256);
-  load(296, &header.RecordCount);
+  header.RecordCount = pHeader->GetRecordCount();
   return header;
 }
 

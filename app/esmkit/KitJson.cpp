@@ -21,7 +21,7 @@
 namespace {
 constexpr int JSON_VERSION = 1;
 constexpr size_t FLUSH_SIZE = 1 << 20;
-constexpr size_t RECORD_HEADER_SIZE = 16;
+constexpr size_t RECORD_HEADER_SIZE = ESM_RECORD_HEADER_SIZE;
 // A text may be followed by at most this many zero bytes in the JSON form; more is
 // no text but a block.
 constexpr int64_t MAX_ZEROS = 1 << 16;
@@ -282,16 +282,17 @@ std::string FloatText(float value) {
 enum class ESubForm : uint8_t { Block, Name, Raw, Long, Short, Byte, Float, Pair, Data };
 
 ESubForm FormOfClass(const CEsmSubRecord* pSub) {
-  if (dynamic_cast<const CEsmSubName*>(pSub) != nullptr || dynamic_cast<const CEsmSubName32*>(pSub) != nullptr) {
-    return ESubForm::Name;
+  switch (pSub->GetSubKind()) {
+    case EsmSubKind::Name: return ESubForm::Name;
+    case EsmSubKind::Raw: return ESubForm::Raw;
+    case EsmSubKind::Long: return ESubForm::Long;
+    case EsmSubKind::Short: return ESubForm::Short;
+    case EsmSubKind::Byte: return ESubForm::Byte;
+    case EsmSubKind::Float: return ESubForm::Float;
+    case EsmSubKind::Pair: return ESubForm::Pair;
+    case EsmSubKind::Data: return ESubForm::Data;
+    case EsmSubKind::Block: break;
   }
-  if (typeid(*pSub) == typeid(CEsmSubRecord)) return ESubForm::Raw;
-  if (dynamic_cast<const TEsmSubNumber<int32_t>*>(pSub) != nullptr) return ESubForm::Long;
-  if (dynamic_cast<const TEsmSubNumber<int16_t>*>(pSub) != nullptr) return ESubForm::Short;
-  if (dynamic_cast<const TEsmSubNumber<uint8_t>*>(pSub) != nullptr) return ESubForm::Byte;
-  if (dynamic_cast<const TEsmSubNumber<float>*>(pSub) != nullptr) return ESubForm::Float;
-  if (dynamic_cast<const TEsmSubNumber<CEsmLongPair, 8>*>(pSub) != nullptr) return ESubForm::Pair;
-  if (dynamic_cast<const CEsmSubData*>(pSub) != nullptr) return ESubForm::Data;
   return ESubForm::Block;
 }
 
@@ -1274,15 +1275,20 @@ class CImporter {
 
 namespace {
 // The records of a file one by one with the bytes each was read from. A file that
-// can be read into memory is read a record at a time from its bytes, as CEsmFile::Read reads
-// it, and each record is let go once the next is asked for (the last topic stays,
-// for the responses after it). Any other (a stream) is read whole, and its records
-// give their bytes by writing themselves.
+// can be read into memory is read a record at a time from its bytes by the library's
+// reader, each record let go once the next is asked for. Any other (a stream) is
+// read whole, and its records give their bytes by writing themselves.
 class CRecordStream {
  public:
-  CRecordStream(CKitContext& context, const std::string& path) : m_FileBytes(path), m_Path(path) {
-    m_Bytes = m_FileBytes.Bytes();
-    if (!m_Bytes.empty()) return;
+  CRecordStream(CKitContext& context, const std::string& path)
+      : m_FileBytes(path), m_Path(path), m_Reader(m_Owner, false) {
+    const std::string_view bytes = m_FileBytes.Bytes();
+    if (!bytes.empty()) {
+      const auto* pBytes = reinterpret_cast<const uint8_t*>(bytes.data());
+      m_Memory.AttachMemory(pBytes, bytes.size());
+      m_Reader.Attach(m_Memory, static_cast<int64_t>(bytes.size()), pBytes);
+      return;
+    }
     // The reader measures a file before it reads it: a stream would read as empty.
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
@@ -1305,51 +1311,30 @@ class CRecordStream {
       const CEsmFile& file = m_Source->File;
       return m_Index < file.GetNumRecords() ? file.GetRecord(m_Index++) : nullptr;
     }
-    if (m_Record != nullptr && EsmTypeMatches(m_Record->GetType(), "DIAL")) m_Topic = std::move(m_Record);
-    m_Record.reset();
-    if (m_At >= m_Bytes.size()) return nullptr;
-    const auto* pAt = reinterpret_cast<const uint8_t*>(m_Bytes.data()) + m_At;
-    if (m_Bytes.size() - m_At < 4) {
-      m_Error = "'" + m_Path + "': stray bytes at byte " + std::to_string(m_At) + " could not be read";
-      return nullptr;
-    }
-    const EsmType type = LoadU32(pAt);
-    m_Record.reset(m_Owner.CreateRecord(type));
-    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(m_Record.get());
-        pInfo != nullptr && EsmTypeMatches(type, "INFO")) {
-      pInfo->SetTopic(m_Topic.get());
-    }
-    // The subrecords keep their blocks in the file's bytes, which outlive them.
-    CGenFile memory;
-    memory.AttachMemory(pAt + 4, m_Bytes.size() - m_At - 4);
     SystemErrorHandler.ClearErrors();
-    if (!m_Record->Load(memory)) {
-      const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-      m_Error = "'" + m_Path + "': record " + std::to_string(m_Index) + " (" + KitTypeText(type) + ") at byte " +
-                std::to_string(m_At) + " could not be read";
-      if (pIncident != nullptr && pIncident->pMessage != nullptr) m_Error += std::string(": ") + pIncident->pMessage;
-      SystemErrorHandler.ClearErrors();
+    CEsmRecord* pRecord = m_Reader.Next();
+    SystemErrorHandler.ClearErrors();
+    if (pRecord == nullptr && m_Reader.Failed()) {
+      CKitSource failed;
+      failed.Path = m_Path;
+      TakeKitReadFailure(failed.Failure, m_Reader.GetFailure());
+      // Stray bytes are named without the reader's report of the short read.
+      if (m_Reader.GetFailure().Fault == EsmReadFault::StrayBytes) failed.Failure.Message.clear();
+      m_Error = DescribeKitFailure(failed);
       return nullptr;
     }
-    // A record whose subrecords ran past its stated end was read beyond it, as the
-    // file's reader reads it.
-    const size_t span = 4 + static_cast<size_t>(memory.Tell());
-    bytes = m_Bytes.substr(m_At, span);
-    m_At += span;
-    ++m_Index;
-    return m_Record.get();
+    bytes = m_Reader.GetSpan();
+    return pRecord;
   }
 
  private:
   CKitFileBytes m_FileBytes;
   std::string m_Path;
-  std::string_view m_Bytes;
-  size_t m_At = 0;
-  int32_t m_Index = 0;
-  // Creates the records; it lists none of them.
+  // Makes the records; it lists none of them.
   CEsmFile m_Owner;
-  std::unique_ptr<CEsmRecord> m_Record;
-  std::unique_ptr<CEsmRecord> m_Topic;
+  CGenFile m_Memory;
+  CEsmRecordReader m_Reader;
+  int32_t m_Index = 0;
   std::unique_ptr<CKitSource> m_Source;
   std::string m_Error;
 };

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -11,8 +10,6 @@
 #include "support/ErrorHandler.h"
 
 namespace {
-constexpr int64_t RECORD_HEADER_SIZE = 16;
-
 struct CProgressBar {
   std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
   double Delay = 0.5;
@@ -50,31 +47,6 @@ int OnProgress(int32_t, const char*, float percent, void* pUserData) {
   return 0;
 }
 
-// The reader keeps no offsets of its records, but each record's header states its
-// size: the offset of record n is the sum of the sizes of those before it.
-void LocateFailure(CKitSource& source) {
-  CKitLoadFailure& failure = source.Failure;
-  const CEsmFile& file = source.File;
-  const int32_t count = file.GetNumRecords();
-  int64_t offset = 0;
-  // A record whose size is negative is read as one without subrecords.
-  auto span = [](const CEsmRecord* pRecord) { return RECORD_HEADER_SIZE + std::max(pRecord->GetSize(), 0); };
-  for (int32_t i = 0; i + 1 < count; ++i) offset += span(file.GetRecord(i));
-  if (count > 0) {
-    const CEsmRecord* pLast = file.GetRecord(count - 1);
-    const int64_t lastEnd = offset + span(pLast);
-    // A last record that fits the file with fewer than four bytes behind it was
-    // read; the stop came at the bytes behind it, too few for a type code.
-    const int64_t left = file.GetFileSize() - lastEnd;
-    if (left > 0 && left < 4) {
-      failure.Offset = lastEnd;
-      return;
-    }
-    failure.RecordIndex = count - 1;
-    failure.Type = KitTypeText(pLast->GetType());
-  }
-  failure.Offset = offset;
-}
 }  // namespace
 
 std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoadOptions& options) {
@@ -109,15 +81,25 @@ std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoa
   if (!failure.Opened && pIncident != nullptr && pIncident->Code == ERR_SYSTEM && pIncident->SecondCode != 0) {
     failure.Message += std::string(" (") + std::strerror(pIncident->SecondCode) + ")";
   }
-  if (failure.Opened) LocateFailure(*source);
+  if (failure.Opened) TakeKitReadFailure(failure, source->File.GetReadFailure());
   SystemErrorHandler.ClearErrors();
   return source;
+}
+
+void TakeKitReadFailure(CKitLoadFailure& failure, const CEsmReadFailure& read) {
+  if (read.Fault == EsmReadFault::None) return;
+  failure.NotRecordFile = read.Fault == EsmReadFault::NotRecordFile;
+  failure.RecordIndex = read.Index;
+  if (read.Index >= 0) failure.Type = KitTypeText(read.Type);
+  failure.Offset = read.Offset;
+  failure.Message = read.Reason.c_str();
 }
 
 std::string DescribeKitFailure(const CKitSource& source) {
   const CKitLoadFailure& failure = source.Failure;
   if (!failure.Opened) return "cannot open '" + source.Path + "': " + failure.Message;
   std::string text = "'" + source.Path + "': ";
+  if (failure.NotRecordFile) return text + failure.Message;
   if (failure.RecordIndex >= 0) {
     text += "record " + std::to_string(failure.RecordIndex) + " (" + failure.Type + ") at byte " +
             std::to_string(failure.Offset) + " could not be read";

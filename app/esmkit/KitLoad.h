@@ -19,6 +19,8 @@ struct CKitLoadFailure {
   std::string Type;
   int64_t Offset = 0;
   std::string Message;
+  // The bytes are no record file at all: the message says so.
+  bool NotRecordFile = false;
 };
 
 struct CKitSource {
@@ -38,6 +40,9 @@ struct CKitLoadOptions {
 // Reads one file. A file that cannot be opened or read to its end keeps the records
 // read before the stop and says where it stopped.
 std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoadOptions& options);
+
+// Takes where and why the library's reader stopped into `failure`.
+void TakeKitReadFailure(CKitLoadFailure& failure, const CEsmReadFailure& read);
 
 // The line that tells a user why a file was not read whole: the file, and the
 // record, its offset and the reader's report.

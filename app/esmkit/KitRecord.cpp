@@ -8,7 +8,7 @@
 namespace {
 // Past this many bytes the stream starts over rather than keep a file's worth.
 constexpr size_t RESTART_SIZE = 16 * 1024 * 1024;
-constexpr size_t SUBRECORD_HEADER_SIZE = 8;
+constexpr size_t SUBRECORD_HEADER_SIZE = ESM_SUBRECORD_HEADER_SIZE;
 }  // namespace
 
 CKitBytes::~CKitBytes() { Stop(); }

@@ -15,16 +15,14 @@
 
 #include "app/esmkit/KitRecord.h"
 #include "esm/core/EsmBytes.h"
-#include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
 #include "support/MemAlloc.h"
 #include "support/SafeFile.h"
 
 namespace {
-constexpr size_t RECORD_HEADER_SIZE = 16;
-constexpr size_t SUBRECORD_HEADER_SIZE = 8;
+constexpr size_t RECORD_HEADER_SIZE = ESM_RECORD_HEADER_SIZE;
+constexpr size_t SUBRECORD_HEADER_SIZE = ESM_SUBRECORD_HEADER_SIZE;
 // The record count of the header block.
-constexpr int32_t HEADER_COUNT_OFFSET = 296;
 constexpr size_t WRITE_BUFFER_SIZE = 1 << 20;
 
 std::string TypeOf(std::string_view bytes) { return KitTypeText(MakeEsmType(std::string(bytes).c_str())); }
@@ -205,6 +203,8 @@ void ReportKitWriteFailure(CKitContext& context, const std::string& path) {
 
 bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path) {
   SystemErrorHandler.ClearErrors();
+  // The header states the count of the records written after it.
+  file.UpdateRecordCount();
   CKitOutput output;
   bool written = output.Open(path);
   for (int32_t i = 0; written && i < file.GetNumRecords(); ++i) written = output.WriteRecord(file.GetRecord(i));
@@ -320,14 +320,6 @@ bool ApplyAssignments(CKitContext& context, CEsmRecord* pRecord, const std::vect
   return true;
 }
 
-// The header's count of the records after it, when the file has a header block.
-uint8_t* HeaderCount(const CEsmFile& file) {
-  auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
-  CEsmSubRecord* pBlock = pHeader != nullptr ? pHeader->GetHeader() : nullptr;
-  if (pBlock == nullptr || pBlock->GetDataSize() < HEADER_COUNT_OFFSET + 4) return nullptr;
-  return pBlock->GetData() + HEADER_COUNT_OFFSET;
-}
-
 // Why the record written differs from the file's bytes, "" when it does not.
 std::string ExplainDifference(std::string_view original, std::string_view written) {
   if (original == written) return std::string();
@@ -433,6 +425,8 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
       allSame = false;
       if (!source->Failure.Opened) continue;
     }
+    // Compared as written: with the header's count of records as the file has them.
+    if (source->Complete) source->File.UpdateRecordCount();
     const CKitFileBytes bytes(path);
     if (!CompareWrittenBack(context, *source, bytes.Bytes(), out)) allSame = false;
     if (outPath.empty()) continue;
@@ -515,10 +509,6 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
                  KitTypeText(type).c_str(), options.ID.c_str());
     return KIT_EXIT_FAILURE;
   }
-  // The header counts the records after it; a count that was right stays right.
-  uint8_t* pCount = HeaderCount(file);
-  const bool countRight = pCount != nullptr && LoadI32(pCount) == file.GetNumRecords() - 1;
-
   CEsmRecord* pRecord = file.CreateNewRecord(type);
   if (pRecord == nullptr) {
     std::fprintf(context.pErr, "esmkit: cannot add a record to the file\n");
@@ -531,37 +521,10 @@ int RunKitNew(CKitContext& context, const CKitEditOptions& options) {
     return KIT_EXIT_FAILURE;
   }
   if (!ApplyAssignments(context, pRecord, assignments)) return KIT_EXIT_FAILURE;
-  if (countRight) StoreValue(pCount, static_cast<int32_t>(file.GetNumRecords() - 1));
   std::fprintf(context.pOut, "%s: new record %d\n", KitRecordLabel(pRecord, context.Encoding).c_str(),
                file.GetNumRecords() - 1);
   return SaveKitFile(context, file, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
 }
-
-namespace {
-// The game's files hold the deletion mark right after the ID: the mark that
-// ToggleDelete appends moves there.
-void PlaceMarkAfterID(CEsmRecord* pRecord) {
-  const int32_t count = pRecord->GetNumSubRecords();
-  int32_t name = -1;
-  for (int32_t i = 0; i < count && name < 0; ++i) {
-    if (pRecord->GetSubRecord(i)->IsType(EsmTypes::NAME)) name = i;
-  }
-  CEsmSubRecord* pMark = count > 0 ? pRecord->GetSubRecord(count - 1) : nullptr;
-  if (name < 0 || pMark == nullptr || !pMark->IsType(EsmTypes::DELE) || name + 1 >= count - 1) return;
-  std::vector<CEsmSubRecord*> after;
-  for (int32_t i = name + 1; i < count - 1; ++i) after.push_back(pRecord->GetSubRecord(i));
-  pRecord->RemoveSubRecord(pMark);
-  for (CEsmSubRecord* pSub : after) pRecord->RemoveSubRecord(pSub);
-  after.insert(after.begin(), pMark);
-  for (CEsmSubRecord* pSub : after) {
-    if (pRecord->AddSubRecord(pSub) < 0) {
-      delete pSub;
-      continue;
-    }
-    pRecord->OnAddSubRecord(pSub);
-  }
-}
-}  // namespace
 
 int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
   EsmType type = 0;
@@ -578,7 +541,6 @@ int RunKitDelete(CKitContext& context, const CKitEditOptions& options) {
       continue;
     }
     pRecord->ToggleDelete();
-    if (!options.Undo) PlaceMarkAfterID(pRecord);
     std::fprintf(context.pOut, "%s: %s\n", label.c_str(), options.Undo ? "deletion mark cleared" : "marked deleted");
   }
   return SaveKitFile(context, source->File, path) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;

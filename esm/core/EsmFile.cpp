@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "esm/core/EsmTopicRecord.h"
+#include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
 #include "support/SafeFile.h"
 #include "support/SharedBlock.h"
@@ -51,48 +51,37 @@ CEsmRecord* CEsmFile::CreateNewRecord(EsmType type) {
 
 bool CEsmFile::Read(const char* pPath) {
   Destroy();
+  m_ReadFailure = CEsmReadFailure();
   CGenFile file;
   if (!file.Open(pPath, "rb")) return false;
   m_FileName.Assign(pPath);
   m_FileSize = ::GetFileSize(file.GetStream());
   ReadContent(file);
 
-  CEsmRecord* pTopic = nullptr;
-  for (;;) {
-    if (file.IsEOF()) break;
-    int64_t position = file.Tell();
-    if (position < 0) SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to retrieve the current file position!");
-    if (position >= m_FileSize) break;
-
-    char typeBytes[4];
-    const size_t got = file.Read(typeBytes, 4);
-    if (got < 4) {
-      SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to read section from file, only %u of %u bytes received!",
-                                  static_cast<unsigned>(got), 4u);
-      return false;
-    }
-    const EsmType type = MakeEsmType(typeBytes);
-    CEsmRecord* pRecord = AllocNewRecord(type);
-    if (pRecord == nullptr) return false;
-
-    if (EsmTypeMatches(type, "DIAL")) {
-      pTopic = pRecord;
-    } else if (EsmTypeMatches(type, "INFO")) {
-      if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord)) pInfo->SetTopic(pTopic);
-    }
-
-    if (m_Callback != nullptr && m_Records.GetSize() % PROGRESS_STEP == 0) {
-      position = file.Tell();
-      const float percent =
-          m_FileSize > 0 ? static_cast<float>(position) * 100.0f / static_cast<float>(m_FileSize) : 0.0f;
-      char text[256];
-      std::snprintf(text, sizeof(text), "%4.4s (%ld)", typeBytes, static_cast<long>(m_Records.GetSize()));
-      m_Callback(1, text, percent, m_pUserData);
-    }
-
-    if (!pRecord->Load(file)) return false;
+  CEsmRecordReader reader(*this, true);
+  reader.Attach(file, m_FileSize, m_pContent);
+  if (m_Callback != nullptr) reader.SetStartCallback(OnRecordStart, this);
+  while (reader.Next() != nullptr) {
   }
-  return true;
+  m_ReadFailure = reader.GetFailure();
+  return !reader.Failed();
+}
+
+// Every PROGRESS_STEP records, just behind the type code of the record about to be
+// read.
+void CEsmFile::OnRecordStart(const CEsmRecordReader& reader, CEsmRecord* pRecord, void* pUserData) {
+  auto* pFile = static_cast<CEsmFile*>(pUserData);
+  const int32_t count = pFile->m_Records.GetSize();
+  if (count % PROGRESS_STEP != 0) return;
+  const int64_t position = reader.GetOffset() + 4;
+  const float percent = pFile->m_FileSize > 0
+                            ? static_cast<float>(position) * 100.0f / static_cast<float>(pFile->m_FileSize)
+                            : 0.0f;
+  char typeBytes[4];
+  EsmTypeToBytes(pRecord->GetType(), typeBytes);
+  char text[256];
+  std::snprintf(text, sizeof(text), "%4.4s (%ld)", typeBytes, static_cast<long>(count));
+  pFile->m_Callback(1, text, percent, pFile->m_pUserData);
 }
 
 // A regular file is read into memory at once and parsed from there; when that is
@@ -121,12 +110,24 @@ bool CEsmFile::Write(const char* pPath) {
   if (!target.Open(pPath)) return false;
   CGenFile file;
   file.Attach(target.GetStream());
+  UpdateRecordCount();
   for (CEsmRecord* pRecord : m_Records) {
     pRecord->SetSize(pRecord->CalculateSize());
     if (!pRecord->WriteHeader(file) || !pRecord->Write(file)) return false;
   }
   file.Close();
   return target.Commit();
+}
+
+// A wrong count read from a file is mended, as a new record or a removed one would
+// make it wrong.
+bool CEsmFile::UpdateRecordCount() {
+  auto* pHeader = m_Records.GetSize() > 0 ? dynamic_cast<CEsmTES3*>(m_Records.GetAt(0)) : nullptr;
+  if (pHeader == nullptr) return false;
+  const int32_t count = m_Records.GetSize() - 1;
+  if (pHeader->GetRecordCount() == count) return false;
+  pHeader->SetRecordCount(count);
+  return pHeader->GetRecordCount() == count;
 }
 
 CEsmRecord* CEsmFile::FindFirst(EsmType type, int32_t& position) const {

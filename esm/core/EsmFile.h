@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "esm/core/EsmRecord.h"
+#include "esm/core/EsmRecordReader.h"
 #include "support/SString.h"
 
 using CEsmRecArray = TPrtArray<CEsmRecord>;
@@ -27,12 +28,18 @@ class CEsmFile {
   virtual CEsmRecord* CreateNewRecord(EsmType type);
 
   // Loads the file at the path, replacing the current records. True when the whole
-  // file was read.
+  // file was read; otherwise the records read before the stop are kept (the one that
+  // failed last among them) and GetReadFailure() says where it stopped and why.
   bool Read(const char* pPath);
-  // Writes every record, with its size brought up to date, to the path. The bytes go
-  // to a new file beside it that replaces the target only when all are written; on
-  // failure the target is untouched.
+  // Writes every record, with its size brought up to date, to the path. A header
+  // record with a header block states the count of the records after it. The bytes
+  // go to a new file beside it that replaces the target only when all are written;
+  // on failure the target is untouched.
   bool Write(const char* pPath);
+  // Brings the count of records the header record states (when the file opens with
+  // one that has a header block) in line with the records after it; true when it
+  // changed. Write does it; a writer of its own calls it before writing.
+  bool UpdateRecordCount();
 
   CEsmRecord* FindFirst(EsmType type, int32_t& position) const;
   CEsmRecord* FindNext(EsmType type, int32_t& position) const;
@@ -42,6 +49,9 @@ class CEsmFile {
   int32_t GetNumRecords() const { return m_Records.GetSize(); }
   CEsmRecord* GetRecord(int32_t index) const { return m_Records.GetAt(index); }
   const CEsmRecArray& GetRecords() const { return m_Records; }
+  // Where and why the last Read stopped early; no fault after a whole read or a
+  // failed open.
+  const CEsmReadFailure& GetReadFailure() const { return m_ReadFailure; }
   bool IsActive() const { return m_IsActive; }
   void SetActive(bool active) { m_IsActive = active; }
   void SetCallback(CEsmFileProgress callback, void* pUserData) {
@@ -51,11 +61,13 @@ class CEsmFile {
 
  private:
   void ReadContent(CGenFile& file);
+  static void OnRecordStart(const CEsmRecordReader& reader, CEsmRecord* pRecord, void* pUserData);
 
   SString m_FileName;
   int32_t m_FileSize = 0;
   bool m_IsActive = false;
   CEsmRecArray m_Records;
+  CEsmReadFailure m_ReadFailure;
   CEsmFileProgress m_Callback = nullptr;
   void* m_pUserData = nullptr;
   // The bytes of the file last read (a shared block): raw and data subrecords read

@@ -61,9 +61,9 @@ bool CEsmRecord::Read(CGenFile& file) {
     if (position < 0) ReportPositionFailure();
     if (position >= end) return true;
 
-    uint8_t header[8];
-    const size_t got = file.Read(header, 8);
-    if (got < 8) {
+    uint8_t header[ESM_SUBRECORD_HEADER_SIZE];
+    const size_t got = file.Read(header, ESM_SUBRECORD_HEADER_SIZE);
+    if (got < ESM_SUBRECORD_HEADER_SIZE) {
       // The type and the size are two reads of 4 bytes each.
       SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to read section from file, only %u of %u bytes received!",
                                   static_cast<unsigned>(got < 4 ? got : got - 4), 4u);
@@ -206,7 +206,17 @@ void CEsmRecord::ToggleDelete() {
     return;
   }
   CEsmSubRecord* pSubRecord = AddNewSubRecord(DELE, 0);
-  if (pSubRecord != nullptr) pSubRecord->CreateNew();
+  if (pSubRecord == nullptr) return;
+  pSubRecord->CreateNew();
+  // The game's files hold the mark right after the NAME that gives the ID. A record
+  // without one (the ID is another subrecord, or there is none) keeps it last, and
+  // one whose AddSubRecord put it elsewhere (a cell before its references) keeps it
+  // there.
+  CEsmSubRecord** ppFirst = m_SubRecords.begin();
+  CEsmSubRecord** ppEnd = m_SubRecords.end();
+  if (ppEnd[-1] != pSubRecord) return;
+  CEsmSubRecord** ppName = std::find_if(ppFirst, ppEnd - 1, [](CEsmSubRecord* p) { return p->IsType(NAME); });
+  if (ppName != ppEnd - 1) std::rotate(ppName + 1, ppEnd - 1, ppEnd);
 }
 
 int32_t CEsmRecord::DeleteSubRecords(EsmType type) {

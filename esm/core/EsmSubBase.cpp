@@ -178,5 +178,9 @@ bool CEsmSubRecord::Write(CGenFile& file) {
 
 int32_t CEsmSubRecord::GetWriteSize() const {
   const int32_t size = GetRecordSize();
-  return 8 + (size > 0 ? size : 0);
+  return ESM_SUBRECORD_HEADER_SIZE + (size > 0 ? size : 0);
+}
+
+EsmSubKind CEsmSubRecord::GetSubKind() const {
+  return typeid(*this) == typeid(CEsmSubRecord) ? EsmSubKind::Raw : EsmSubKind::Block;
 }

@@ -8,6 +8,18 @@
 #include "support/MemAlloc.h"
 #include "support/Pool.h"
 
+// The file format puts a fixed header before every record: type code, size of the
+// subrecords, a header word and the flags, 4 bytes each.
+constexpr int32_t ESM_RECORD_HEADER_SIZE = 16;
+// And before every subrecord: type code and size of the data, 4 bytes each.
+constexpr int32_t ESM_SUBRECORD_HEADER_SIZE = 8;
+
+// The form of the data a subrecord class holds, for a caller that treats the forms
+// alike across classes (an export, a dump): a text, the raw block of a subrecord of
+// no class, a number of one width, a pair of integers, a fixed data block of a
+// layout, or a block of a form of its own (a group of others, data in two forms).
+enum class EsmSubKind : uint8_t { Block, Name, Raw, Long, Short, Byte, Float, Pair, Data };
+
 // The argument of every Find: the bytes searched for. Text-holding subrecords use
 // them as a zero-terminated text.
 struct CEsmFindData {
@@ -39,6 +51,9 @@ class CEsmSubRecord {
   // The bytes Write puts in a file: the 8 of the header and the data (none for a
   // negative size). A subrecord that writes a group of others instead counts theirs.
   virtual int32_t GetWriteSize() const;
+  // The form of the class's data. The base answers Raw for a subrecord of no class
+  // and Block for a class that does not name its form.
+  virtual EsmSubKind GetSubKind() const;
 
   EsmType GetType() const { return m_Type; }
   bool IsType(EsmType type) const { return m_Type == type; }

@@ -108,6 +108,7 @@ struct CEsmDataLayout {
 class CEsmSubData : public CEsmSubRecord {
  public:
   void CreateNew() override;
+  EsmSubKind GetSubKind() const override { return EsmSubKind::Data; }
   virtual const CEsmDataLayout& GetLayout() const = 0;
 };
 

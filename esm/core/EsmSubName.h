@@ -2,6 +2,7 @@
 // field of its own; the raw data block stays empty.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "esm/core/EsmSubBase.h"
 #include "support/SString.h"
@@ -27,6 +28,7 @@ class CEsmSubName : public CEsmSubRecord {
   int32_t GetRecordSize() const override;
   bool IsUsed(const char* pID) override;
   void HoldBlock() override;
+  EsmSubKind GetSubKind() const override { return EsmSubKind::Name; }
 
   const char* GetName() const { return m_pData != nullptr ? reinterpret_cast<const char*>(m_pData) : ""; }
   // The text's length; for a text read from a file, up to its last non-zero byte.
@@ -50,6 +52,7 @@ class TEsmSubFixedName : public CEsmSubRecord {
   bool ReadData(CGenFile& file) override;
   bool Find(const CEsmFindData& data) override;
   bool IsUsed(const char* pID) override;
+  EsmSubKind GetSubKind() const override { return EsmSubKind::Name; }
 
   const char* GetName() const { return m_Name; }
   // Copies at most N characters of the text into the cleared buffer.
@@ -92,6 +95,22 @@ class CEsmSubName512 : public CEsmSubName {
   void SetName(const char* pText);
 };
 
+struct CEsmLongPair {
+  int32_t First = 0;
+  int32_t Second = 0;
+};
+
+// The kind of a number subrecord by its value type.
+template <class T>
+constexpr EsmSubKind EsmNumberKind() {
+  if constexpr (std::is_same_v<T, int32_t>) return EsmSubKind::Long;
+  if constexpr (std::is_same_v<T, int16_t>) return EsmSubKind::Short;
+  if constexpr (std::is_same_v<T, uint8_t>) return EsmSubKind::Byte;
+  if constexpr (std::is_same_v<T, float>) return EsmSubKind::Float;
+  if constexpr (std::is_same_v<T, CEsmLongPair>) return EsmSubKind::Pair;
+  return EsmSubKind::Block;
+}
+
 // A fixed-size number held in its own field: T is the value, N the bytes it has in
 // the file. The declared size of a subrecord read from a file does not change N.
 template <class T, int32_t N = sizeof(T)>
@@ -102,6 +121,7 @@ class TEsmSubNumber : public CEsmSubRecord {
   bool WriteData(CGenFile& file) override;
   void Copy(const CEsmSubRecord* pOther) override;
   void CreateNew() override;
+  EsmSubKind GetSubKind() const override { return EsmNumberKind<T>(); }
 
   T GetValue() const { return m_Value; }
   void SetValue(T value) { m_Value = value; }
@@ -119,10 +139,6 @@ class CEsmSubShort : public TEsmSubNumber<int16_t> {};
 class CEsmSubLong : public TEsmSubNumber<int32_t> {};
 class CEsmSubFloat : public TEsmSubNumber<float> {};
 
-struct CEsmLongPair {
-  int32_t First = 0;
-  int32_t Second = 0;
-};
 class CEsmSubLongPair : public TEsmSubNumber<CEsmLongPair, 8> {
  public:
   int32_t GetFirst() const { return m_Value.First; }

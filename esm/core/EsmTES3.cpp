@@ -20,4 +20,5 @@ constexpr CEsmDataLayout g_EsmHeaderData(300, s_HeaderFields);
 const CEsmRecordDef g_EsmTES3Def = {EsmTypes::TES3, EsmTypes::HEDR, "?", s_TES3SubCreate, &g_EsmHeaderData};
 
 float CEsmTES3::GetVersion() const { return GetEsmFieldFloat(m_pData, s_HeaderFields[0]); }
-int32_t CEsmTES3::GetHeaderValue() const { return GetEsmFieldInt(m_pData, s_HeaderFields[1]); }
+int32_t CEsmTES3::GetRecordCount() const { return GetEsmFieldInt(m_pData, s_HeaderFields[1]); }
+void CEsmTES3::SetRecordCount(int32_t count) { SetEsmFieldInt(m_pData, s_HeaderFields[1], count); }

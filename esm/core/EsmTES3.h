@@ -6,13 +6,17 @@
 extern const CEsmDataLayout g_EsmHeaderData;
 extern const CEsmRecordDef g_EsmTES3Def;
 
-// The 300-byte header block: a float (1.0 in a new header) at offset 0 and an
-// integer (1) at offset 296; the bytes between are kept but not interpreted.
+// The 300-byte header block: the version, a float (1.0 in a new header) at offset 0,
+// and the count of the records that follow the header record, an integer (1 in a new
+// header) at offset 296; the bytes between are kept but not interpreted.
 class CEsmSubHEDR : public TEsmSubData<g_EsmHeaderData> {};
 
 class CEsmTES3 : public TEsmDataRecord<CEsmRecord, g_EsmTES3Def> {
  public:
   CEsmSubRecord* GetHeader() const { return m_pData; }
   float GetVersion() const;
-  int32_t GetHeaderValue() const;
+  // The count the header states; 0 without a block that reaches it.
+  int32_t GetRecordCount() const;
+  // Nothing happens without a block that reaches the count.
+  void SetRecordCount(int32_t count);
 };

@@ -57,7 +57,7 @@ TEST_F(EsmkitTool, InfoCountsTheRecordsOfEachType) {
   const CRun run = Run({"info", "Morrowind.esm"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_NE(run.Out.find("records      12 (header states 1)\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("records      12 (header states 12)\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("    WEAP        2\n"), std::string::npos);
   EXPECT_NE(run.Out.find("    LIGH        1\n"), std::string::npos);
   EXPECT_NE(run.Out.find("file size    " + std::to_string(fs::file_size(Path("Morrowind.esm"))) + " bytes"),
@@ -225,6 +225,19 @@ TEST_F(EsmkitTool, ADamagedOrMissingFileIsNamedAndTheOthersStillHandled) {
   const CRun negative = Run({"info", "negative.esp"});
   EXPECT_EQ(negative.Status, 1);
   EXPECT_NE(negative.Err.find("record 1 (BAD!) at byte 16"), std::string::npos) << negative.Err;
+
+  // A text is no record file: no record of it is shown, and it is not exported.
+  WriteFileBytes(Path("notes.esp"), std::string("# Notes\nThe files of this folder.\n"));
+  const std::string notRecords = "esmkit: 'notes.esp': not a record file: it does not start with a TES3 header\n";
+  const CRun text = Run({"info", "notes.esp"});
+  EXPECT_EQ(text.Status, 1);
+  EXPECT_EQ(text.Err, notRecords);
+  EXPECT_NE(text.Out.find("  records      0\n  record types\n  warning: 'notes.esp': not a record file"),
+            std::string::npos)
+      << text.Out;
+  const CRun exported = Run({"export", "notes.esp"});
+  EXPECT_EQ(exported.Status, 1);
+  EXPECT_EQ(exported.Err, notRecords + "esmkit: a file not read whole is not exported\n");
 }
 
 TEST_F(EsmkitTool, CyrillicTextsAreConvertedBothWays) {

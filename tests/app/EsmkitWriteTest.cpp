@@ -16,6 +16,7 @@
 #include "MasterWriter.h"
 #include "SampleWriter.h"
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
 #include "EsmkitRun.h"
 #include "support/TestFiles.h"
@@ -119,11 +120,21 @@ class EsmkitWrite : public ::testing::Test {
   CRun Run(const std::vector<std::string>& arguments) const { return RunEsmkit(m_Dir, arguments); }
 
   // roundtrip finds nothing to report, and export then import gives the same bytes.
-  void ExpectLossless(const std::string& path) {
+  // A file whose header states a wrong count of records is written with the right
+  // one: that number is the one difference roundtrip reports.
+  void ExpectLossless(const std::string& path, bool countMended = false) {
     SCOPED_TRACE(path);
     const CRun roundtrip = Run({"roundtrip", "-q", path});
-    EXPECT_EQ(roundtrip.Status, 0) << roundtrip.Out << roundtrip.Err;
-    EXPECT_NE(roundtrip.Out.find("written back unchanged"), std::string::npos) << roundtrip.Out;
+    if (countMended) {
+      EXPECT_EQ(roundtrip.Status, 1) << roundtrip.Out << roundtrip.Err;
+      EXPECT_NE(roundtrip.Out.find("(record 0 at byte 0): subrecord 0 (HEDR) differs from byte 296\n"),
+                std::string::npos)
+          << roundtrip.Out;
+      EXPECT_NE(roundtrip.Out.find(" records, 1 differ\n"), std::string::npos) << roundtrip.Out;
+    } else {
+      EXPECT_EQ(roundtrip.Status, 0) << roundtrip.Out << roundtrip.Err;
+      EXPECT_NE(roundtrip.Out.find("written back unchanged"), std::string::npos) << roundtrip.Out;
+    }
     const CRun exported = Run({"export", "-q", path, "-o", "copy.json"});
     ASSERT_EQ(exported.Status, 0) << exported.Err;
     const CRun imported = Run({"import", "-q", "copy.json", "-o", "copy.esm"});
@@ -150,7 +161,11 @@ TEST_F(EsmkitWrite, CorpusFilesWriteBackAndSurviveTheJsonForm) {
   for (const auto& entry : fs::directory_iterator(corpus)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".esm" && ext != ".esp") continue;
-    ExpectLossless(entry.path().string());
+    CEsmFile file;
+    ASSERT_TRUE(file.Read(entry.path().string().c_str()));
+    auto* pHeader = dynamic_cast<CEsmTES3*>(file.GetRecord(0));
+    ASSERT_NE(pHeader, nullptr);
+    ExpectLossless(entry.path().string(), pHeader->GetRecordCount() != file.GetNumRecords() - 1);
     ++files;
   }
   EXPECT_GT(files, 0);

@@ -31,9 +31,10 @@ std::string TypeText(EsmType type) {
   return std::string(bytes, 4);
 }
 
-// A small file: header, two items and a record of a type without a class.
+// A small file: header (counting the three records after it), two items and a
+// record of a type without a class.
 Bytes SampleFile() {
-  return Cat(Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(5))), Sub("MAST", Z("Morrowind.esm")),
+  return Cat(Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(3))), Sub("MAST", Z("Morrowind.esm")),
                                 Sub("DATA", Cat(Le32(1234), Le32(0)))}),
              Record("WEAP", 0x400, {Sub("NAME", Z("dagger")), Sub("FNAM", Z("Iron Dagger")), Sub("WPDT", Zeros(32))}),
              RecordSized("MISC", 13, 77, 0x2000 | 0x1, Sub("NAME", Z("gold"))),
@@ -336,6 +337,111 @@ TEST_F(EsmFileTest, InfoRecordsLinkToTheLatestTopicBeforeThem) {
   EXPECT_STREQ(topic(6)->GetID(), "second");
 }
 
+// ---- the record reader ----
+
+// Where reading stopped: the record (or the stray bytes after the last one), its
+// offset and the reader's report, with the records before the stop kept.
+TEST_F(EsmFileTest, ReadFailureNamesTheRecordItsOffsetAndTheReason) {
+  const Bytes header = Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(2)))});
+  const Bytes book = Record("BOOK", 0, {Sub("NAME", Z("tome"))});
+  const int64_t second = static_cast<int64_t>(header.size() + book.size());
+  struct Case {
+    const char* pName;
+    Bytes FileBytes;
+    EsmReadFault Fault;
+    int32_t Index;
+    const char* pType;
+    int64_t Offset;
+    const char* pReason;
+  };
+  const Case cases[] = {
+      {"truncated record", Cat(header, book, Type("WEAP"), Le32(0), Bytes{0, 0}), EsmReadFault::Record, 2, "WEAP", second,
+       "Failed to read section from file, only 0 of 4 bytes received!"},
+      {"lying size", Cat(header, book, RecordSized("MISC", 40, 0, 0, Cat(SubSized("NAME", 30), Str("abc")))),
+       EsmReadFault::Record, 2, "MISC", second, "Failed to read section from file, only 3 of 30 bytes received!"},
+      {"stray bytes", Cat(header, book, Bytes{'x', 'y'}), EsmReadFault::StrayBytes, -1, nullptr, second,
+       "Failed to read section from file, only 2 of 4 bytes received!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pName);
+    CEsmFile file;
+    EXPECT_FALSE(LoadFile(file, c.FileBytes));
+    const CEsmReadFailure& failure = file.GetReadFailure();
+    EXPECT_EQ(failure.Fault, c.Fault);
+    EXPECT_EQ(failure.Index, c.Index);
+    if (c.pType != nullptr) {
+      EXPECT_EQ(TypeText(failure.Type), c.pType);
+    }
+    EXPECT_EQ(failure.Offset, c.Offset);
+    EXPECT_STREQ(failure.Reason.c_str(), c.pReason);
+    // The failed record stays listed after those read whole.
+    EXPECT_EQ(file.GetNumRecords(), c.Index >= 0 ? c.Index + 1 : 2);
+  }
+  // A whole read leaves no report of an earlier one.
+  CEsmFile file;
+  ASSERT_FALSE(LoadFile(file, Cat(header, Bytes{'x'})));
+  ASSERT_TRUE(LoadFile(file, Cat(header, book)));
+  EXPECT_EQ(file.GetReadFailure().Fault, EsmReadFault::None);
+}
+
+// A text or an image is no record file: nothing of it is taken for a record. Any
+// type code at the start is read on, so a file of records built without a header is
+// read too.
+TEST_F(EsmFileTest, AFileThatStartsWithNoTypeCodeIsNotARecordFile) {
+  const Bytes notRecords[] = {Str("# Readme\nThese are the files of the corpus.\n"),
+                              Cat(Bytes{0x89}, Str("PNG\r\n"), Bytes{0x1A, '\n'}, Zeros(16))};
+  for (const Bytes& bytes : notRecords) {
+    CEsmFile file;
+    EXPECT_FALSE(LoadFile(file, bytes));
+    EXPECT_EQ(file.GetNumRecords(), 0);
+    const CEsmReadFailure& failure = file.GetReadFailure();
+    EXPECT_EQ(failure.Fault, EsmReadFault::NotRecordFile);
+    EXPECT_EQ(failure.Index, 0);
+    EXPECT_EQ(failure.Offset, 0);
+    EXPECT_STREQ(failure.Reason.c_str(), "not a record file: it does not start with a TES3 header");
+    EXPECT_EQ(LastErrorText(), "not a record file: it does not start with a TES3 header");
+  }
+  CEsmFile file;
+  EXPECT_TRUE(LoadFile(file, Cat(Record("NPC_", 0, {}), Record("AI_W", 0, {}))));
+  EXPECT_EQ(file.GetNumRecords(), 2);
+}
+
+// The reader on its own: each record with its index, offset and the bytes it was
+// read from (past its stated size when a subrecord runs over), the responses linked
+// to the topic before them even though each record is let go once passed.
+TEST_F(EsmFileTest, ReaderGivesEachRecordWithItsIndexOffsetAndBytes) {
+  const Bytes header = Record("TES3", 0, {});
+  const Bytes over = RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin")));
+  const Bytes topic = Record("DIAL", 0, {Sub("NAME", Z("rumors"))});
+  const Bytes response = Record("INFO", 0, {Sub("INAM", Z("1"))});
+  const Bytes bytes = Cat(header, over, topic, response, response);
+  CEsmFile owner;
+  CGenFile memory;
+  memory.AttachMemory(bytes.data(), bytes.size());
+  CEsmRecordReader reader(owner, false);
+  reader.Attach(memory, static_cast<int64_t>(bytes.size()), bytes.data());
+  const Bytes* parts[] = {&header, &over, &topic, &response, &response};
+  size_t offset = 0;
+  CEsmRecord* pTopic = nullptr;
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    CEsmRecord* pRecord = reader.Next();
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_EQ(reader.GetIndex(), i);
+    EXPECT_EQ(reader.GetOffset(), static_cast<int64_t>(offset));
+    const std::string_view span = reader.GetSpan();
+    EXPECT_TRUE(SameBytes(Bytes(span.begin(), span.end()), *parts[i]));
+    offset += parts[i]->size();
+    if (i == 2) pTopic = pRecord;
+    if (i >= 3) {
+      EXPECT_EQ(dynamic_cast<CEsmInfo*>(pRecord)->GetTopic(), pTopic);
+    }
+  }
+  EXPECT_EQ(reader.Next(), nullptr);
+  EXPECT_FALSE(reader.Failed());
+  EXPECT_EQ(owner.GetNumRecords(), 0);
+}
+
 // ---- progress ----
 
 struct ProgressCall {
@@ -434,6 +540,31 @@ TEST_F(EsmFileTest, NewRecordsWrittenOutReadBack) {
   EXPECT_STREQ(again.GetRecord(1)->GetFieldString(ESM_FIELD_NAME), "Sharp Blade");
   EXPECT_EQ(again.GetRecord(1)->GetNumSubRecords(), pWeapon->GetNumSubRecords());
   EXPECT_TRUE(SameBytes(SaveFile(again), written));
+}
+
+// A header states the count of the records after it: a wrong one is written right,
+// a right one (and a file without a header block) as it was.
+TEST_F(EsmFileTest, WriteStatesTheCountOfRecordsAfterTheHeader) {
+  auto header = [](int32_t count) { return Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(count)))}); };
+  const Bytes records = Cat(Record("BOOK", 0, {}), Record("MISC", 0, {}));
+  CEsmFile file;
+  ASSERT_TRUE(LoadFile(file, Cat(header(7), records)));
+  EXPECT_TRUE(SameBytes(SaveFile(file), Cat(header(2), records)));
+  EXPECT_EQ(dynamic_cast<CEsmTES3*>(file.GetRecord(0))->GetRecordCount(), 2);
+
+  ASSERT_TRUE(LoadFile(file, Cat(header(2), records)));
+  EXPECT_FALSE(file.UpdateRecordCount());
+  EXPECT_TRUE(SameBytes(SaveFile(file), Cat(header(2), records)));
+
+  const Bytes shortHeader = Cat(Record("TES3", 0, {Sub("HEDR", Zeros(8))}), records);
+  ASSERT_TRUE(LoadFile(file, shortHeader));
+  EXPECT_TRUE(SameBytes(SaveFile(file), shortHeader));
+
+  // A record added later is counted.
+  ASSERT_TRUE(LoadFile(file, Cat(header(2), records)));
+  file.CreateNewRecord(WEAP);
+  EXPECT_FALSE(SaveFile(file).empty());
+  EXPECT_EQ(dynamic_cast<CEsmTES3*>(file.GetRecord(0))->GetRecordCount(), 3);
 }
 
 TEST_F(EsmFileTest, WriteToAnUnwritablePathFails) {

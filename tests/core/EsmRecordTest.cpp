@@ -447,7 +447,8 @@ TEST_F(EsmRecordTest, RememberedSubrecordsFollowDeletions) {
   EXPECT_STREQ(pWeapon->GetFieldString(ESM_FIELD_NAME), "Blade");
   EXPECT_STREQ(pWeapon->GetFieldString(ESM_FIELD_CHANGED), "D");
 
-  EXPECT_TRUE(pWeapon->DeleteSubRecord(pWeapon->GetSubRecord(0)));  // the FNAM
+  int32_t position;
+  EXPECT_TRUE(pWeapon->DeleteSubRecord(pWeapon->FindFirstSubRecord(FNAM, position)));
   EXPECT_STREQ(pWeapon->GetFieldString(ESM_FIELD_NAME), "");
   EXPECT_STREQ(pWeapon->GetFieldString(ESM_FIELD_WEIGHT), "2.50");
 
@@ -460,6 +461,68 @@ TEST_F(EsmRecordTest, RememberedSubrecordsFollowDeletions) {
   // The header is untouched by all this.
   EXPECT_TRUE(pWeapon->IsDeleted());
   EXPECT_STREQ(pWeapon->GetFieldString(ESM_FIELD_CHANGED), "D");
+}
+
+// The deletion mark goes right after the NAME that gives the ID, as in the game's
+// files; a record whose ID is another subrecord (INFO's INAM) or that has no NAME
+// (a script) gets it last.
+TEST_F(EsmRecordTest, ToggleDeletePlacesTheMarkAfterTheName) {
+  struct Case {
+    Bytes RecordBytes;
+    std::vector<std::string> Expected;
+  };
+  const Case cases[] = {
+      {Record("WEAP", 0, {Sub("NAME", Z("blade")), Sub("MODL", Z("w.nif")), Sub("FNAM", Z("Blade"))}),
+       {"NAME", "DELE", "MODL", "FNAM"}},
+      {Record("WEAP", 0, {Sub("NAME", Z("blade"))}), {"NAME", "DELE"}},
+      {Record("INFO", 0, {Sub("INAM", Z("1")), Sub("PNAM", Z("")), Sub("NAME", Z("Hello"))}),
+       {"INAM", "PNAM", "NAME", "DELE"}},
+      {Record("SCPT", 0, {Sub("SCHD", Zeros(52)), Sub("SCTX", Str("begin"))}), {"SCHD", "SCTX", "DELE"}},
+  };
+  for (const Case& c : cases) {
+    auto pRecord = Loaded(c.RecordBytes);
+    SCOPED_TRACE(c.Expected.front());
+    pRecord->ToggleDelete();
+    std::vector<std::string> types;
+    for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+      char type[4];
+      EsmTypeToBytes(pSub->GetType(), type);
+      types.emplace_back(type, 4);
+    }
+    EXPECT_EQ(types, c.Expected);
+    EXPECT_TRUE(pRecord->IsDeleted());
+    pRecord->ToggleDelete();
+    EXPECT_FALSE(pRecord->IsDeleted());
+    EXPECT_EQ(pRecord->GetNumSubRecords(), static_cast<int32_t>(c.Expected.size()) - 1);
+  }
+}
+
+// Each subrecord class answers the form of its data, without a cast.
+TEST_F(EsmRecordTest, SubrecordsAnswerTheirKind) {
+  CEsmSubRecord raw;
+  CEsmSubName name;
+  CEsmSubName32 name32;
+  CEsmSubName512 name512;
+  CEsmSubLong number32;
+  CEsmSubShort number16;
+  CEsmSubByte number8;
+  CEsmSubFloat real;
+  CEsmSubLongPair pair;
+  CEsmSubWPDT data;
+  CEsmSubNpcNPDT forms;
+  CEsmSubCellRef reference;
+  // clang-format off
+  const std::pair<const CEsmSubRecord*, EsmSubKind> cases[] = {
+      {&raw,      EsmSubKind::Raw},   {&name,   EsmSubKind::Name},  {&name32, EsmSubKind::Name},
+      {&name512,  EsmSubKind::Name},  {&number32, EsmSubKind::Long}, {&number16, EsmSubKind::Short},
+      {&number8,  EsmSubKind::Byte},  {&real,   EsmSubKind::Float}, {&pair,   EsmSubKind::Pair},
+      {&data,     EsmSubKind::Data},  {&forms,  EsmSubKind::Block}, {&reference, EsmSubKind::Block},
+  };
+  // clang-format on
+  for (const auto& [pSub, kind] : cases) {
+    SCOPED_TRACE(typeid(*pSub).name());
+    EXPECT_EQ(pSub->GetSubKind(), kind);
+  }
 }
 
 // A subrecord that is not one of this record's list is not deleted.

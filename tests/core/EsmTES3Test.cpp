@@ -39,7 +39,7 @@ TEST_F(EsmTES3Test, NewHeaderHoldsOneDefaultHedrBlock) {
   EXPECT_EQ(pHeader->GetHeader(), pHeader->GetSubRecord(0));
   EXPECT_EQ(KindOf(pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.0f);
-  EXPECT_EQ(pHeader->GetHeaderValue(), 1);
+  EXPECT_EQ(pHeader->GetRecordCount(), 1);
   EXPECT_STREQ(pHeader->GetID(), "");
   EXPECT_STREQ(pHeader->GetItemType(), "?");
   EXPECT_EQ(pHeader->GetClassType(), 1);
@@ -63,7 +63,7 @@ TEST_F(EsmTES3Test, MastersStayInFileOrderAndWriteBackUnchanged) {
   EXPECT_STREQ(static_cast<CEsmSubName*>(pHeader->GetSubRecord(3))->GetName(), "Tribunal.esm");
   EXPECT_EQ(static_cast<CEsmSubLongPair*>(pHeader->GetSubRecord(4))->GetSecond(), -1);
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 1.3f);
-  EXPECT_EQ(pHeader->GetHeaderValue(), 1234);
+  EXPECT_EQ(pHeader->GetRecordCount(), 1234);
   EXPECT_TRUE(SameBytes(WriteRecord(*pHeader), bytes));
 }
 
@@ -81,7 +81,7 @@ TEST_F(EsmTES3Test, HedrKeepsTheSizeTheFileGives) {
     EXPECT_TRUE(SameBytes(WriteRecordBody(*pHeader), Cat(Sub("HEDR", block), Sub("MAST", Z("a.esm"))))) << size;
     // The numbers lie where the block reaches them, else read as 0.
     EXPECT_FLOAT_EQ(pHeader->GetVersion(), size >= 4 ? 2.0f : 0.0f) << size;
-    EXPECT_EQ(pHeader->GetHeaderValue(), size >= 300 ? 7 : 0) << size;
+    EXPECT_EQ(pHeader->GetRecordCount(), size >= 300 ? 7 : 0) << size;
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(EsmTES3Test, RememberedHedrFollowsTheList) {
   ASSERT_TRUE(LoadInto(*pHeader, Record("TES3", 0, {Sub("MAST", Z("x.esm"))})));
   EXPECT_EQ(pHeader->GetHeader(), nullptr);
   EXPECT_FLOAT_EQ(pHeader->GetVersion(), 0.0f);
-  EXPECT_EQ(pHeader->GetHeaderValue(), 0);
+  EXPECT_EQ(pHeader->GetRecordCount(), 0);
 
   pHeader->CreateNew(nullptr);
   ASSERT_EQ(pHeader->GetNumSubRecords(), 1);
@@ -142,7 +142,7 @@ TEST_F(EsmTES3Test, CopyDuplicatesTheBlock) {
   EXPECT_NE(copy.GetHeader()->GetData(), AsHeader(loaded)->GetHeader()->GetData());
   loaded.pRecord.reset();
   EXPECT_FLOAT_EQ(copy.GetVersion(), 1.25f);
-  EXPECT_EQ(copy.GetHeaderValue(), 42);
+  EXPECT_EQ(copy.GetRecordCount(), 42);
   EXPECT_TRUE(SameBytes(WriteRecord(copy), bytes));
 }
 
