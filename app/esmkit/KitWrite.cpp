@@ -119,11 +119,11 @@ bool IsBooleanWord(const std::string& text) {
 }
 
 // True when the field's lookup knows the text as a name of a value that the field
-// shows by another name (a creature's blood "White" or "Skeleton" for "Skeleton
-// (White)"). Asked of fresh records of the type, so that the record being edited is
-// not touched: the name must set the field without a report from the lookup, and set
-// it otherwise than a name no lookup knows. A number is never a name: one that does
-// not read back was cut to the field's width.
+// shows by another name (blood "White" or "Skeleton" for "Skeleton (White)"). Asked
+// of fresh records of the type, so that the record being edited is not touched, and
+// beside a name no lookup knows: a lookup that reports such a name must not report
+// the text; one that does not must set the field otherwise for the text. A number is
+// never a name: one that does not read back was cut to the field's width.
 bool IsKnownName(EsmType type, int32_t fieldID, const std::string& text) {
   double number = 0;
   if (ParseNumber(text, number)) return false;
@@ -136,14 +136,18 @@ bool IsKnownName(EsmType type, int32_t fieldID, const std::string& text) {
   if (pNamed == nullptr || pUnknown == nullptr) return false;
   SystemErrorHandler.ClearErrors();
   pNamed->SetFieldValue(fieldID, text.c_str());
-  const bool reported = SystemErrorHandler.GetLastError() != nullptr;
-  pUnknown->SetFieldValue(fieldID, s_Unknown);
+  const bool namedReported = SystemErrorHandler.GetLastError() != nullptr;
   SystemErrorHandler.ClearErrors();
+  pUnknown->SetFieldValue(fieldID, s_Unknown);
+  const bool unknownReported = SystemErrorHandler.GetLastError() != nullptr;
+  SystemErrorHandler.ClearErrors();
+  if (namedReported) return false;
+  if (unknownReported) return true;
   const char* pNamedText = pNamed->GetFieldString(fieldID);
   const std::string named = pNamedText != nullptr ? pNamedText : "";
   const char* pUnknownText = pUnknown->GetFieldString(fieldID);
   const std::string unknown = pUnknownText != nullptr ? pUnknownText : "";
-  return !reported && unknown != s_Unknown && named != unknown;
+  return unknown != s_Unknown && named != unknown;
 }
 }  // namespace
 
