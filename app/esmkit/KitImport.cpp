@@ -121,8 +121,7 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
 // Rebuilds the records of the JSON form one by one into a record file.
 class CImporter {
  public:
-  CImporter(const CKitContext& context, const simdjson::padded_string& text, CKitOutput& output)
-      : m_Reader(text), m_Output(output) {
+  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output) : m_Reader(text), m_Output(output) {
     m_Encoding.Open(context.Encoding.GetName());
   }
   CImporter(const CImporter&) = delete;
@@ -169,7 +168,7 @@ class CImporter {
     if (!m_RecordError.empty()) {
       error = m_RecordError;
     } else if (!m_Reader.Error().empty()) {
-      error = (m_Reader.Placed() ? "not the JSON form at " : "not JSON: ") + m_Reader.Error();
+      error = "not the JSON form at " + m_Reader.Error();
     }
     return error.empty();
   }
@@ -499,13 +498,14 @@ class CImporter {
 }  // namespace
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
-  // A file or standard input is read whole, with the parser's padding behind it.
-  simdjson::padded_string text;
+  // A file or standard input is read whole.
+  std::unique_ptr<CKitFileBytes> fileBytes;
+  std::string input;
+  std::string_view text;
   if (jsonPath == "-") {
-    std::string input;
     char buffer[1 << 16];
     for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;) input.append(buffer, got);
-    text = simdjson::padded_string(input);
+    text = input;
   } else {
     FILE* pFile = std::fopen(jsonPath.c_str(), "rb");
     if (pFile == nullptr) {
@@ -513,10 +513,8 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
       return KIT_EXIT_FAILURE;
     }
     std::fclose(pFile);
-    if (simdjson::padded_string::load(jsonPath).get(text) != simdjson::SUCCESS) {
-      std::fprintf(context.pErr, "esmkit: cannot read '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
-      return KIT_EXIT_FAILURE;
-    }
+    fileBytes = std::make_unique<CKitFileBytes>(jsonPath);
+    text = fileBytes->Bytes();
   }
 
   // The records are written as they are read, to a file beside the output that
