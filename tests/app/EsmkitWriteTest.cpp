@@ -302,8 +302,8 @@ TEST_F(EsmkitWrite, SetTakesEveryNameTheFieldsLookupKnows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pValue);
     fs::remove(Path("out.esm"));
-    const CRun run =
-        Run({"set", "-q", "beast.esm", "-t", "npc_", "--id", "beast", std::string("blood=") + c.pValue, "-o", "out.esm"});
+    const std::string assignment = std::string("blood=") + c.pValue;
+    const CRun run = Run({"set", "-q", "beast.esm", "-t", "npc_", "--id", "beast", assignment, "-o", "out.esm"});
     if (c.pShown == nullptr) {
       EXPECT_EQ(run.Status, 1);
       EXPECT_NE(run.Err.find("does not take '" + std::string(c.pValue) + "'"), std::string::npos) << run.Err;
