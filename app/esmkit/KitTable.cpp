@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "app/esmkit/KitBuffer.h"
 #include "app/esmkit/KitText.h"
 
 namespace {
@@ -13,36 +14,6 @@ constexpr size_t MIN_COLUMN = 6;
 // Bytes gathered before they are handed to the stream: large enough that writes are
 // few, small enough to stay in the cache.
 constexpr size_t OUTPUT_BLOCK = 256 * 1024;
-
-// The output as it is formed. With a stream it is handed over in blocks at the end
-// of a line; without one it is kept whole.
-class COutput {
- public:
-  explicit COutput(FILE* pStream) : m_pStream(pStream) {
-    if (m_pStream != nullptr) m_Text.reserve(OUTPUT_BLOCK + OUTPUT_BLOCK / 4);
-  }
-
-  std::string& Text() { return m_Text; }
-  void EndLine() {
-    if (m_pStream != nullptr && m_Text.size() >= OUTPUT_BLOCK) Flush();
-  }
-  bool Failed() const { return m_Failed; }
-  bool Finish() {
-    if (m_pStream == nullptr) return true;
-    Flush();
-    return std::fflush(m_pStream) == 0 && !m_Failed;
-  }
-
- private:
-  void Flush() {
-    if (!m_Failed && std::fwrite(m_Text.data(), 1, m_Text.size(), m_pStream) != m_Text.size()) m_Failed = true;
-    m_Text.clear();
-  }
-
-  FILE* m_pStream;
-  std::string m_Text;
-  bool m_Failed = false;
-};
 
 bool IsNumber(std::string_view text) {
   if (text.empty()) return false;
@@ -97,7 +68,7 @@ std::string_view OneLine(std::string_view cell, std::string& scratch) {
   return scratch;
 }
 
-void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, size_t width, COutput& output) {
+void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, size_t width, CKitBuffer& output) {
   const size_t count = columns.size();
   const size_t numRows = rows.GetNumRows();
   std::vector<size_t> widths(count);
@@ -136,11 +107,11 @@ void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, s
     }
   }
 
-  std::string& out = output.Text();
+  CKitBuffer& out = output;
   std::string lineScratch;
   std::string truncated;
   auto writeLine = [&](auto cellAt, bool header) {
-    const size_t lineStart = out.size();
+    const size_t lineStart = out.Size();
     for (size_t c = 0; c < count; ++c) {
       std::string_view cell = cellAt(c);
       const CCellLine line = MeasureCell(cell);
@@ -154,19 +125,20 @@ void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, s
       const size_t pad = widths[c] - cellWidth;
       const bool last = c + 1 == count;
       if (numeric[c] && !header) {
-        out.append(pad, ' ');
+        out.Append(pad, ' ');
         out += cell;
       } else {
         out += cell;
-        if (!last) out.append(pad, ' ');
+        if (!last) out.Append(pad, ' ');
       }
-      if (!last) out.append(COLUMN_GAP, ' ');
+      if (!last) out.Append(COLUMN_GAP, ' ');
     }
-    size_t end = out.size();
-    while (end > lineStart && out[end - 1] == ' ') --end;
-    out.resize(end);
+    const std::string_view line = out.View();
+    size_t end = line.size();
+    while (end > lineStart && line[end - 1] == ' ') --end;
+    out.Shrink(end);
     out += '\n';
-    output.EndLine();
+    output.EndPart();
   };
   writeLine([&](size_t c) { return std::string_view(columns[c]); }, true);
   for (size_t r = 0; r < numRows && !output.Failed(); ++r) {
@@ -174,7 +146,7 @@ void WriteTable(const std::vector<std::string>& columns, const CKitRows& rows, s
   }
 }
 
-void AppendCsvCell(std::string& out, std::string_view cell) {
+void AppendCsvCell(CKitBuffer& out, std::string_view cell) {
   bool quoted = false;
   for (const char c : cell) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') {
@@ -194,8 +166,8 @@ void AppendCsvCell(std::string& out, std::string_view cell) {
   out += '"';
 }
 
-void WriteCsv(const std::vector<std::string>& columns, const CKitRows& rows, COutput& output) {
-  std::string& out = output.Text();
+void WriteCsv(const std::vector<std::string>& columns, const CKitRows& rows, CKitBuffer& output) {
+  CKitBuffer& out = output;
   std::string scratch;
   auto writeLine = [&](auto cellAt) {
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -203,7 +175,7 @@ void WriteCsv(const std::vector<std::string>& columns, const CKitRows& rows, COu
       AppendCsvCell(out, cellAt(c));
     }
     out += "\r\n";
-    output.EndLine();
+    output.EndPart();
   };
   writeLine([&](size_t c) { return std::string_view(columns[c]); });
   for (size_t r = 0; r < rows.GetNumRows() && !output.Failed(); ++r) {
@@ -213,7 +185,8 @@ void WriteCsv(const std::vector<std::string>& columns, const CKitRows& rows, COu
 
 // A JSON string. A text of ASCII alone is escaped here; any other goes through the
 // JSON library, which also mends a byte that is not UTF-8.
-void AppendJsonString(std::string& out, std::string_view text) {
+template <class TOut>
+void AppendJsonString(TOut& out, std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) {
       out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -226,7 +199,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, start, i - start);
+    out += text.substr(start, i - start);
     start = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
@@ -242,13 +215,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
         out += s_Digits[c & 0x0F];
     }
   }
-  out.append(text, start, text.size() - start);
+  out += text.substr(start);
   out += '"';
 }
 
 // Objects of one member per column name, in the order the names first come; a name
 // given twice takes the value of its last column.
-void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bool lines, COutput& output) {
+void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bool lines, CKitBuffer& output) {
   std::vector<size_t> keys;
   for (size_t c = 0; c < columns.size(); ++c) {
     bool repeated = false;
@@ -267,7 +240,7 @@ void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bo
     names.back() += lines ? ":" : ": ";
   }
 
-  std::string& out = output.Text();
+  CKitBuffer& out = output;
   std::string scratch;
   const size_t numRows = rows.GetNumRows();
   if (!lines) out += numRows == 0 ? "[]" : "[\n";
@@ -284,13 +257,13 @@ void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bo
     out += '}';
     if (!lines && r + 1 < numRows) out += ',';
     out += '\n';
-    output.EndLine();
+    output.EndPart();
   }
   if (!lines) out += numRows == 0 ? "\n" : "]\n";
 }
 
 void WriteRows(const std::vector<std::string>& columns, const CKitRows& rows, EKitFormat format, size_t width,
-               COutput& output) {
+               CKitBuffer& output) {
   switch (format) {
     case EKitFormat::Table: WriteTable(columns, rows, width, output); break;
     case EKitFormat::Csv: WriteCsv(columns, rows, output); break;
@@ -311,7 +284,7 @@ bool ParseKitFormat(const std::string& name, EKitFormat& format) {
 
 bool WriteKitRows(FILE* pStream, const std::vector<std::string>& columns, const CKitRows& rows, EKitFormat format,
                   size_t width) {
-  COutput output(pStream);
+  CKitBuffer output(pStream, OUTPUT_BLOCK);
   WriteRows(columns, rows, format, width, output);
   return output.Finish();
 }
@@ -331,9 +304,9 @@ std::string_view CKitTable::GetCell(size_t row, size_t column) const {
 }
 
 std::string CKitTable::Format(EKitFormat format, size_t width) const {
-  COutput output(nullptr);
+  CKitBuffer output(nullptr);
   WriteRows(m_Columns, *this, format, width, output);
-  return std::move(output.Text());
+  return output.Text();
 }
 
 bool WriteKitOutput(FILE* pStream, const std::string& text) {

@@ -1,43 +1,11 @@
-// Text helpers of esmkit: the code page of the files' texts, ID patterns, and the
-// width of what a terminal shows.
+// Text helpers of esmkit: ID patterns, type codes, the width of what a terminal
+// shows, byte dumps. The code page converter is KitEncoding's.
 #pragma once
-#include <iconv.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Converts between the Windows code page that a file's texts are stored in and the
-// UTF-8 that every output is written in.
-class CKitEncoding {
- public:
-  CKitEncoding() = default;
-  CKitEncoding(const CKitEncoding&) = delete;
-  CKitEncoding& operator=(const CKitEncoding&) = delete;
-  ~CKitEncoding();
-
-  // "win1252", "win1251" or "win1250"; false for any other name.
-  bool Open(const std::string& name);
-  const std::string& GetName() const { return m_Name; }
-
-  // A text of the file as UTF-8. A byte the code page leaves undefined becomes
-  // U+FFFD, so the output stays valid UTF-8 whatever the file holds.
-  std::string ToUtf8(std::string_view text) const;
-  void AppendUtf8(std::string& out, std::string_view text) const;
-  // A text given by the user (UTF-8) in the file's code page; characters the code
-  // page lacks become '?'.
-  std::string FromUtf8(std::string_view text) const;
-
- private:
-  void Close();
-
-  std::string m_Name = "win1252";
-  iconv_t m_ToUtf8 = reinterpret_cast<iconv_t>(-1);
-  iconv_t m_FromUtf8 = reinterpret_cast<iconv_t>(-1);
-};
-
-// The names --encoding accepts, for help texts.
-extern const char* const g_KitEncodingNames[];
+#include "app/esmkit/KitEncoding.h"
 
 // True when the ID matches the shell-style pattern (*, ?, [...]) ignoring letter case.
 bool MatchKitPattern(const std::string& pattern, const char* pID);

@@ -115,6 +115,38 @@ bool IsBooleanWord(const std::string& text) {
   std::strtoll(text.c_str(), &pEnd, 0);
   return !text.empty() && *pEnd == '\0';
 }
+
+// True when the field's lookup knows the text as a name of a value that the field
+// shows by another name (blood "White" or "Skeleton" for "Skeleton (White)"). Asked
+// of fresh records of the type, so that the record being edited is not touched, and
+// beside a name no lookup knows: a lookup that reports such a name must not report
+// the text; one that does not must set the field otherwise for the text. A number is
+// never a name: one that does not read back was cut to the field's width.
+bool IsKnownName(EsmType type, int32_t fieldID, const std::string& text) {
+  double number = 0;
+  if (ParseNumber(text, number)) return false;
+  // No lookup knows a control character, and a field that shows it back holds any
+  // text, which must read back as given.
+  static const char s_Unknown[] = "\x01";
+  CEsmFile scratch;
+  CEsmRecord* pNamed = scratch.CreateNewRecord(type);
+  CEsmRecord* pUnknown = scratch.CreateNewRecord(type);
+  if (pNamed == nullptr || pUnknown == nullptr) return false;
+  SystemErrorHandler.ClearErrors();
+  pNamed->SetFieldValue(fieldID, text.c_str());
+  const bool namedReported = SystemErrorHandler.GetLastError() != nullptr;
+  SystemErrorHandler.ClearErrors();
+  pUnknown->SetFieldValue(fieldID, s_Unknown);
+  const bool unknownReported = SystemErrorHandler.GetLastError() != nullptr;
+  SystemErrorHandler.ClearErrors();
+  if (namedReported) return false;
+  if (unknownReported) return true;
+  const char* pNamedText = pNamed->GetFieldString(fieldID);
+  const std::string named = pNamedText != nullptr ? pNamedText : "";
+  const char* pUnknownText = pUnknown->GetFieldString(fieldID);
+  const std::string unknown = pUnknownText != nullptr ? pUnknownText : "";
+  return unknown != s_Unknown && named != unknown;
+}
 }  // namespace
 
 bool IsSameKitValue(const std::string& given, const std::string& shown) {
@@ -153,7 +185,7 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
     return "field '" + name + "' did not take '" + value + "'";
   }
   const std::string shown = pRecord->GetFieldString(fieldID);
-  if (IsSameKitValue(text, shown)) return std::string();
+  if (IsSameKitValue(text, shown) || IsKnownName(pRecord->GetType(), fieldID, text)) return std::string();
   return "field '" + name + "' does not take '" + value + "' (it would read '" + encoding.ToUtf8(shown) + "')";
 }
 
@@ -165,6 +197,7 @@ bool CKitOutput::Open(const std::string& path) {
   m_Buffer.resize(WRITE_BUFFER_SIZE);
   std::setvbuf(pTarget, m_Buffer.data(), _IOFBF, m_Buffer.size());
   m_Stream.Attach(pTarget);
+  m_pBytes = std::make_unique<CKitBuffer>(pTarget);
   return true;
 }
 
@@ -172,19 +205,33 @@ bool CKitOutput::WriteBytes(std::string_view bytes) {
   // The bytes go past the handle to its stream, which is handed out once for a run
   // of such records (handing it out puts it where the handle stands).
   if (m_pLent == nullptr) m_pLent = m_Stream.GetStream();
-  if (m_pLent != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), m_pLent) == bytes.size()) return true;
+  if (m_pLent != nullptr && m_pBytes != nullptr) {
+    m_pBytes->Append(bytes);
+    m_pBytes->EndPart();
+    if (!m_pBytes->Failed()) return true;
+  }
   SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!", 0u,
                               static_cast<unsigned>(bytes.size()));
   return false;
 }
 
+bool CKitOutput::HandOverBytes() {
+  if (m_pBytes == nullptr || m_pBytes->Flush()) return true;
+  SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write section to file, only %u of %u bytes output!", 0u,
+                              0u);
+  return false;
+}
+
 bool CKitOutput::WriteRecord(CEsmRecord* pRecord) {
+  // Bytes gathered for the stream go first: the record writes through the handle.
+  if (!HandOverBytes()) return false;
   m_pLent = nullptr;
   pRecord->SetSize(pRecord->CalculateSize());
   return pRecord->WriteHeader(m_Stream) && pRecord->Write(m_Stream);
 }
 
 bool CKitOutput::Commit() {
+  if (!HandOverBytes()) return false;
   m_Stream.Close();
   m_pLent = nullptr;
   return m_Safe.Commit();

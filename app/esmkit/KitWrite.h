@@ -6,10 +6,12 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/esmkit/KitBuffer.h"
 #include "app/esmkit/KitCommands.h"
 #include "esm/core/EsmFile.h"
 #include "support/GenFile.h"
@@ -59,9 +61,11 @@ bool IsKnownKitType(EsmType type);
 bool IsSameKitValue(const std::string& given, const std::string& shown);
 
 // Sets a field of the record from a UTF-8 value. The record must then show the
-// value back: a text the code page cannot hold, a number cut to the field's width,
-// a name the field does not know or a field the record lacks is refused. Returns ""
-// when the value was taken, else why not (the record may be changed either way).
+// value back, or the field's lookup must know it as another name of what it shows
+// (blood "White" for "Skeleton (White)"): a text the code page cannot hold, a number
+// cut to the field's width, a name the lookup does not know or a field the record
+// lacks is refused. Returns "" when the value was taken, else why not (the record
+// may be changed either way).
 std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string& value, const CKitEncoding& encoding);
 
 // Where a changed file goes.
@@ -81,9 +85,11 @@ struct CKitEditOptions {
   bool Undo = false;
 };
 
-// A record file written record by record, with a stream buffer large enough for few
-// calls, through the safe write: a new file beside its path, flushed to disk and
-// renamed over the path at Commit. Dropped without Commit it leaves nothing.
+// A record file written record by record through the safe write: records given as
+// bytes gather in the one buffered output (KitBuffer), records that write themselves
+// go through the library's file handle with a stream buffer large enough for few
+// calls. Both go to a new file beside its path, flushed to disk and renamed over
+// the path at Commit. Dropped without Commit it leaves nothing.
 // Failures are reported to the error registry.
 class CKitOutput {
  public:
@@ -99,8 +105,12 @@ class CKitOutput {
   bool Commit();
 
  private:
-  // The buffer outlives the stream, which an abandoned file closes on its way out.
+  // Hands the gathered bytes to the stream; false (reported) when they cannot be.
+  bool HandOverBytes();
+
+  // The buffers outlive the stream, which an abandoned file closes on its way out.
   std::vector<char> m_Buffer;
+  std::unique_ptr<CKitBuffer> m_pBytes;
   CSafeFile m_Safe;
   CGenFile m_Stream;
   FILE* m_pLent = nullptr;

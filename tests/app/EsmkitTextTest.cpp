@@ -1,5 +1,6 @@
 // esmkit's text helpers and output formats, called in-process.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,59 @@ TEST(EsmkitEncoding, BytesWithoutACharacterStayValidUtf8) {
   EXPECT_EQ(encoding.FromUtf8("x\xE2\x82"), "x?");
   EXPECT_FALSE(encoding.Open("utf8"));
   EXPECT_EQ(encoding.GetName(), "win1252");
+}
+
+// The converter answers from tables built once: every byte and every character of
+// the Basic Multilingual Plane converts as the system's converter converts it alone,
+// and a sequence that is no UTF-8 (an overlong form, a surrogate, a stray
+// continuation byte) is one '?' however long it is.
+TEST(EsmkitEncoding, TablesAgreeWithTheSystemConverter) {
+  const std::pair<const char*, const char*> pages[] = {
+      {"win1252", "WINDOWS-1252"}, {"win1251", "WINDOWS-1251"}, {"win1250", "WINDOWS-1250"}};
+  auto convert = [](iconv_t cd, std::string in) {
+    char out[8];
+    char* pIn = in.data();
+    char* pOut = out;
+    size_t inLeft = in.size(), outLeft = sizeof(out);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &pIn, &inLeft, &pOut, &outLeft) == static_cast<size_t>(-1)) return std::string();
+    return std::string(out, static_cast<size_t>(pOut - out));
+  };
+  for (const auto& [pName, pSystem] : pages) {
+    SCOPED_TRACE(pName);
+    CKitEncoding encoding;
+    ASSERT_TRUE(encoding.Open(pName));
+    iconv_t to = iconv_open("UTF-8", pSystem), from = iconv_open(pSystem, "UTF-8");
+    ASSERT_NE(to, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(from, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      const std::string expected = convert(to, one);
+      EXPECT_EQ(encoding.ToUtf8(one), expected.empty() ? "\xEF\xBF\xBD" : expected) << byte;
+      EXPECT_EQ(encoding.IsExact(one), !expected.empty()) << byte;
+    }
+    for (uint32_t code = 0x80; code < 0x10000; ++code) {
+      if (code >= 0xD800 && code < 0xE000) continue;
+      std::string utf8;
+      if (code < 0x800) {
+        utf8 = {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+      } else {
+        utf8 = {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (code & 0x3F))};
+      }
+      const std::string expected = convert(from, utf8);
+      ASSERT_EQ(encoding.FromUtf8(utf8), expected.empty() ? "?" : expected) << code;
+    }
+    iconv_close(to);
+    iconv_close(from);
+    for (const char* pBroken :
+         {"\xC0\xAF", "\xE0\x82\xAC", "\xF0\x82\x82\xAC", "\xED\xA0\x80", "\x80\x80", "\xF8\x88"}) {
+      SCOPED_TRACE(pBroken);
+      std::string out;
+      EXPECT_FALSE(encoding.AppendFromUtf8(out, std::string("a") + pBroken + "b"));
+      EXPECT_EQ(out, "a?b");
+    }
+  }
 }
 
 TEST(EsmkitPattern, GlobsMatchIDsIgnoringCase) {

@@ -293,6 +293,43 @@ TEST_F(EsmkitWrite, EditsThatCannotBeMadeWriteNothing) {
   }
 }
 
+// A field with a name lookup takes every name the lookup knows, in any letter case,
+// and shows its own name for it; a name it does not know, or a number, is refused.
+TEST_F(EsmkitWrite, SetTakesEveryNameTheFieldsLookupKnows) {
+  struct Case {
+    const char* pValue;
+    const char* pShown;  // null: refused
+  };
+  const Case cases[] = {
+      {"Skeleton (White)", "Skeleton (White)"},
+      {"white", "Skeleton (White)"},
+      {"Skeleton", "Skeleton (White)"},
+      {"SKELETON", "Skeleton (White)"},
+      {"Gold", "Metal (Gold)"},
+      {"metal", "Metal (Gold)"},
+      {"red", "Default (Red)"},
+      {"Purple", nullptr},
+      {"Skeleton (Red)", nullptr},
+      {"1", nullptr},
+      {"", nullptr},
+  };
+  ASSERT_EQ(Run({"new", "-q", "Morrowind.esm", "-t", "npc_", "--id", "beast", "-o", "beast.esm"}).Status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pValue);
+    fs::remove(Path("out.esm"));
+    const std::string assignment = std::string("blood=") + c.pValue;
+    const CRun run = Run({"set", "-q", "beast.esm", "-t", "npc_", "--id", "beast", assignment, "-o", "out.esm"});
+    if (c.pShown == nullptr) {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_NE(run.Err.find("does not take '" + std::string(c.pValue) + "'"), std::string::npos) << run.Err;
+      EXPECT_FALSE(fs::exists(Path("out.esm")));
+    } else {
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_EQ(FieldOf(Path("out.esm"), "NPC_", "beast", "blood"), c.pShown);
+    }
+  }
+}
+
 TEST_F(EsmkitWrite, NewAddsARecordWithItsFieldsAndCountsItInTheHeader) {
   WriteFileBytes(Path("plugin.esp"), Header(1) + Record("MISC", {Sub("NAME", std::string("old\0", 4))}));
   const CRun run =

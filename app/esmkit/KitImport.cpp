@@ -1,0 +1,542 @@
+// esmkit import: rebuilds a record file from its JSON form (docs/json-form.md),
+// record by record as the JSON is read, setting the fields edited in it.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "app/esmkit/KitBase64.h"
+#include "app/esmkit/KitJson.h"
+#include "app/esmkit/KitJsonReader.h"
+#include "app/esmkit/KitRecord.h"
+#include "app/esmkit/KitWrite.h"
+#include "esm/core/EsmBytes.h"
+#include "esm/core/EsmSubData.h"
+#include "esm/core/EsmTopicRecord.h"
+#include "support/ErrorHandler.h"
+
+namespace {
+// A text may be followed by at most this many zero bytes in the JSON form; more is
+// no text but a block.
+constexpr int64_t MAX_ZEROS = 1 << 16;
+
+// A whole number within [low, high].
+bool GetInteger(const CScalar& value, int64_t low, int64_t high, int64_t& out) {
+  if (value.Kind != CScalar::EKind::Integer || value.Integer < low || value.Integer > high) return false;
+  out = value.Integer;
+  return true;
+}
+
+// A field value as text; false for a value no field takes.
+bool FieldText(const CScalar& value, std::string& text) {
+  switch (value.Kind) {
+    case CScalar::EKind::String: text.assign(value.Text.View()); return true;
+    case CScalar::EKind::Bool: text = value.Truth ? "Yes" : "No"; return true;
+    case CScalar::EKind::Integer:
+    case CScalar::EKind::Float: text.assign(value.Text.View()); return true;
+    default: return false;
+  }
+}
+
+// The forms of a subrecord entry, in the order of their names.
+enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs };
+const char* const s_FormNames[] = {"", "text", "base64", "hex", "long", "short", "byte", "float", "longs"};
+
+EForm FormOfKey(std::string_view key) {
+  for (size_t i = 1; i < std::size(s_FormNames); ++i) {
+    if (key == s_FormNames[i]) return static_cast<EForm>(i);
+  }
+  return EForm::None;
+}
+
+// One subrecord entry as the JSON gives it.
+struct CSubInput {
+  CJsonString Type;
+  EForm Form = EForm::None;
+  CScalar Value;
+  CScalar Second;  // the second number of longs
+  bool HasSize = false;
+  CScalar Size;
+  bool HasZeros = false;
+  CScalar Zeros;
+};
+
+// One record as the JSON gives it. Its entries are kept from record to record so
+// that their buffers are reused.
+struct CRecordInput {
+  CJsonString Type;
+  bool HasID = false;
+  CJsonString ID;
+  bool HasFlags = false;
+  CScalar Flags;
+  bool HasWord = false;
+  CScalar Word;
+  bool UnknownType = false;
+  std::vector<std::pair<CJsonString, CScalar>> Fields;
+  size_t NumFields = 0;
+  std::vector<CSubInput> Subs;
+  size_t NumSubs = 0;
+  bool HasSubs = false;
+
+  void Clear() {
+    HasID = HasFlags = HasWord = UnknownType = HasSubs = false;
+    Type = CJsonString();
+    NumFields = NumSubs = 0;
+  }
+};
+
+
+// A type code from its four characters (each of number 0 to 255).
+bool ParseTypeCode(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() == 4 && static_cast<signed char>(text[0] | text[1] | text[2] | text[3]) >= 0) {
+    bytes.assign(text);
+    return true;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  return bytes.size() == 4;
+}
+
+
+
+void AppendLE(std::string& bytes, uint32_t value, int width) {
+  const char le[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                      static_cast<char>(value >> 24)};
+  bytes.append(le, static_cast<size_t>(width));
+}
+
+// Rebuilds the records of the JSON form one by one into a record file.
+class CImporter {
+ public:
+  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output) : m_Reader(text), m_Output(output) {
+    m_Encoding.Open(context.Encoding.GetName());
+  }
+  CImporter(const CImporter&) = delete;
+  CImporter& operator=(const CImporter&) = delete;
+  // True when the JSON was refused because the output could not be written.
+  bool WriteFailed() const { return m_WriteFailed; }
+
+  // False, with the reason in `error`, when any part of the JSON is refused.
+  bool Run(std::string& error) {
+    bool sawRecords = false;
+    const bool read = m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
+      if (key == "records") {
+        if (sawRecords) return m_Reader.Fail("'records' is given twice");
+        sawRecords = true;
+        return m_Reader.Array([&] { return ReadRecord(); });
+      }
+      if (key == "header") {
+        if (sawRecords || m_Count > 0) return m_Reader.Fail("'header' must come first of the records");
+        return ReadRecord();
+      }
+      CScalar value;
+      if (!m_Reader.Scalar(value)) return false;
+      if (key == "encoding") {
+        if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(std::string(value.Text.View()))) {
+          return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
+        }
+        if (m_Count > 0) return m_Reader.Fail("'encoding' must come before the records");
+        return true;
+      }
+      if (key == "format") {
+        return (value.Kind == CScalar::EKind::String && value.Text.View() == "esmkit") ||
+               m_Reader.Fail("'format' is not \"esmkit\"");
+      }
+      if (key == "version") {
+        int64_t version = 0;
+        return (GetInteger(value, 1, KIT_JSON_VERSION, version)) ||
+               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1)");
+      }
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
+    });
+    if (read && !m_Reader.AtEnd()) m_Reader.Fail("more text after the JSON object");
+    if (read && m_Reader.Error().empty() && !sawRecords) m_Reader.Fail("no 'records' array");
+    if (!m_RecordError.empty()) {
+      error = m_RecordError;
+    } else if (!m_Reader.Error().empty()) {
+      error = "not the JSON form at " + m_Reader.Error();
+    }
+    return error.empty();
+  }
+
+ private:
+  bool ReadRecord() {
+    CRecordInput& record = m_Record;
+    record.Clear();
+    const bool read = m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
+      if (key == "type") return m_Reader.String(record.Type);
+      if (key == "id") return record.HasID = true, m_Reader.String(record.ID);
+      if (key == "flags") return record.HasFlags = true, m_Reader.Scalar(record.Flags);
+      if (key == "header_word") return record.HasWord = true, m_Reader.Scalar(record.Word);
+      if (key == "unknown_type") {
+        CScalar value;
+        if (!m_Reader.Scalar(value)) return false;
+        record.UnknownType = value.Kind == CScalar::EKind::Bool && value.Truth;
+        return true;
+      }
+      if (key == "fields") {
+        return m_Reader.Object([&](const CJsonString& field) {
+          if (record.NumFields == record.Fields.size()) record.Fields.emplace_back();
+          auto& [fieldName, value] = record.Fields[record.NumFields++];
+          fieldName = field;
+          return m_Reader.Scalar(value);
+        });
+      }
+      if (key == "subrecords") {
+        record.HasSubs = true;
+        return m_Reader.Array([&] {
+          if (record.NumSubs == record.Subs.size()) record.Subs.emplace_back();
+          return ReadSubRecord(record.Subs[record.NumSubs++]);
+        });
+      }
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " + std::to_string(m_Count));
+    });
+    return read && AddRecord(record);
+  }
+
+  bool ReadSubRecord(CSubInput& sub) {
+    sub.Type = CJsonString();
+    sub.Form = EForm::None;
+    sub.HasSize = sub.HasZeros = false;
+    return m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
+      if (key == "type") return m_Reader.String(sub.Type);
+      if (key == "size") return sub.HasSize = true, m_Reader.Scalar(sub.Size);
+      if (key == "zeros") return sub.HasZeros = true, m_Reader.Scalar(sub.Zeros);
+      if (const EForm form = FormOfKey(key); form != EForm::None) {
+        if (sub.Form != EForm::None) {
+          return m_Reader.Fail(std::string("a subrecord with both '") + s_FormNames[static_cast<int>(sub.Form)] +
+                               "' and '" + std::string(key) + "'");
+        }
+        sub.Form = form;
+        if (form != EForm::Longs) return m_Reader.Scalar(sub.Value);
+        int count = 0;
+        const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
+        return read && (count == 2 || m_Reader.Fail("'longs' is not two numbers"));
+      }
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in a subrecord");
+    });
+  }
+
+  bool RecordFail(CEsmRecord* pRecord, const std::string& message) {
+    std::string where = "record " + std::to_string(m_Index);
+    if (pRecord != nullptr) where += " (" + KitRecordLabel(pRecord, m_Encoding) + ")";
+    if (m_RecordError.empty()) m_RecordError = where + ": " + message;
+    return false;
+  }
+
+  // Appends the data bytes of one subrecord entry; its declared size.
+  bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
+    const size_t start = data.size();
+    if (sub.Form == EForm::None) {
+      why = "give one of text, base64, hex, long, short, byte, float, longs";
+      return false;
+    }
+    if (sub.HasZeros && sub.Form != EForm::Text) {
+      why = "'zeros' goes only with 'text'";
+      return false;
+    }
+    const CScalar& value = sub.Value;
+    const bool isText = value.Kind == CScalar::EKind::String;
+    int64_t number = 0;
+    if (sub.Form == EForm::Text) {
+      int64_t zeros = 1;
+      if (sub.HasZeros && !GetInteger(sub.Zeros, 0, MAX_ZEROS, zeros)) {
+        why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
+        return false;
+      }
+      if (!isText || !m_Encoding.AppendFromUtf8(data, value.Text.View())) {
+        why = "the text has characters that " + m_Encoding.GetName() + " lacks";
+        return false;
+      }
+      data.append(static_cast<size_t>(zeros), '\0');
+    } else if (sub.Form == EForm::Base64) {
+      if (!isText || !DecodeKitBase64(value.Text.View(), data)) {
+        why = "'base64' is not base64";
+        return false;
+      }
+    } else if (sub.Form == EForm::Hex) {
+      if (!isText || !DecodeKitHex(value.Text.View(), data)) {
+        why = "'hex' is not pairs of hex digits";
+        return false;
+      }
+    } else if (sub.Form == EForm::Long || sub.Form == EForm::Short || sub.Form == EForm::Byte) {
+      // The whole-number forms: their width, their range (signed or not) and the
+      // report for a value outside it.
+      struct CIntegerForm {
+        int width;
+        int64_t low, high;
+        const char* pWhy;
+      };
+      static const CIntegerForm s_Long{4, INT32_MIN, UINT32_MAX, "'long' is not a 32-bit whole number"};
+      static const CIntegerForm s_Short{2, INT16_MIN, UINT16_MAX, "'short' is not a 16-bit whole number"};
+      static const CIntegerForm s_Byte{1, INT8_MIN, UINT8_MAX, "'byte' is not a number from -128 to 255"};
+      const CIntegerForm& form = sub.Form == EForm::Long ? s_Long : sub.Form == EForm::Short ? s_Short : s_Byte;
+      if (!GetInteger(value, form.low, form.high, number)) {
+        why = form.pWhy;
+        return false;
+      }
+      AppendLE(data, static_cast<uint32_t>(number), form.width);
+    } else if (sub.Form == EForm::Float) {
+      const double wide = value.Kind == CScalar::EKind::Float ? value.Float : static_cast<double>(value.Integer);
+      const float single = static_cast<float>(wide);
+      if (!value.IsNumber() || !std::isfinite(single)) {
+        why = "'float' is not a number of 32-bit range";
+        return false;
+      }
+      uint32_t bits;
+      std::memcpy(&bits, &single, 4);
+      AppendLE(data, bits, 4);
+    } else {
+      int64_t second = 0;
+      if (!GetInteger(value, INT32_MIN, UINT32_MAX, number) || !GetInteger(sub.Second, INT32_MIN, UINT32_MAX, second)) {
+        why = "'longs' is not two 32-bit whole numbers";
+        return false;
+      }
+      AppendLE(data, static_cast<uint32_t>(number), 4);
+      AppendLE(data, static_cast<uint32_t>(second), 4);
+    }
+    const size_t length = data.size() - start;
+    if (length > static_cast<size_t>(INT32_MAX)) {
+      why = "the block is too large";
+      return false;
+    }
+    size = static_cast<int32_t>(length);
+    if (sub.HasSize) {
+      int64_t stated = 0;
+      if (!GetInteger(sub.Size, INT32_MIN, INT32_MAX, stated)) {
+        why = "'size' is not a 32-bit whole number";
+        return false;
+      }
+      // Only a block without bytes may state a size below zero.
+      if (stated != size && !(stated < 0 && length == 0)) {
+        why = "a block of " + std::to_string(length) + " bytes cannot have the size " + std::to_string(stated);
+        return false;
+      }
+      size = static_cast<int32_t>(stated);
+    }
+    return true;
+  }
+
+  bool AddRecord(const CRecordInput& record) {
+    m_Index = m_Count++;
+    std::string type;
+    if (!ParseTypeCode(record.Type.View(), type)) return RecordFail(nullptr, "'type' is not four characters");
+    const EsmType code = MakeEsmType(type.c_str());
+    if (!IsKnownKitType(code) && !record.UnknownType) {
+      return RecordFail(nullptr, "unknown record type '" + std::string(record.Type.View()) +
+                                     "' (a type of the game's files, or \"unknown_type\": true)");
+    }
+    int64_t flags = 0, word = 0;
+    if (record.HasFlags && !GetInteger(record.Flags, INT32_MIN, UINT32_MAX, flags)) {
+      return RecordFail(nullptr, "'flags' is not a 32-bit whole number");
+    }
+    if (record.HasWord && !GetInteger(record.Word, INT32_MIN, UINT32_MAX, word)) {
+      return RecordFail(nullptr, "'header_word' is not a 32-bit whole number");
+    }
+    if (!record.HasSubs) return RecordFail(nullptr, "no 'subrecords' array");
+
+    // The record as a file holds it.
+    m_Bytes.assign(type);
+    m_Bytes.append(4, '\0');  // the size, once known
+    AppendLE(m_Bytes, static_cast<uint32_t>(word), 4);
+    AppendLE(m_Bytes, static_cast<uint32_t>(flags), 4);
+    m_SizeStated.clear();
+    std::string subType;
+    std::string why;
+    for (size_t j = 0; j < record.NumSubs; ++j) {
+      const CSubInput& sub = record.Subs[j];
+      if (!ParseTypeCode(sub.Type.View(), subType)) {
+        return RecordFail(nullptr, "subrecord " + std::to_string(j) + ": 'type' is not four characters");
+      }
+      int32_t size = 0;
+      m_Bytes += subType;
+      const size_t sizeAt = m_Bytes.size();
+      m_Bytes.append(4, '\0');
+      if (!SubRecordBytes(sub, m_Bytes, size, why)) {
+        return RecordFail(nullptr,
+                          "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
+      }
+      for (int i = 0; i < 4; ++i) {
+        m_Bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
+      }
+      m_SizeStated.push_back(sub.HasSize);
+    }
+    const size_t body = m_Bytes.size() - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
+    if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
+    for (size_t i = 0; i < 4; ++i) m_Bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+
+    // Each record is read from its bytes, checked, written and let go; only the
+    // last topic stays, for the responses after it.
+    std::unique_ptr<CEsmRecord> owned(m_File.CreateRecord(code));
+    CEsmRecord* pRecord = owned.get();
+    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && EsmTypeMatches(code, "INFO")) {
+      pInfo->SetTopic(m_Topic.get());
+    }
+    // Loading starts after the type code. The subrecords keep their blocks in the
+    // bytes, which stay as they are until the record is written.
+    CGenFile memory;
+    memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()) + 4, m_Bytes.size() - 4);
+    SystemErrorHandler.ClearErrors();
+    if (!pRecord->Load(memory)) {
+      const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
+      const std::string reason = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
+      SystemErrorHandler.ClearErrors();
+      return RecordFail(pRecord, "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
+    }
+    bool edited = false;
+    if (!CheckBlockSizes(pRecord) || !ApplyEdits(pRecord, record, edited)) return false;
+    // A record no field edit touched is written as the bytes the JSON gives, which
+    // it was read from whole; an edited one as it writes itself.
+    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(m_Bytes))) {
+      m_WriteFailed = true;
+      return RecordFail(pRecord, "cannot be written");
+    }
+    if (EsmTypeMatches(code, "DIAL")) {
+      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
+      m_Topic = std::move(owned);
+    }
+    return true;
+  }
+
+  // The size of the subrecord's layout, -1 for one of no layout.
+  int32_t LayoutSize(const CEsmSubRecord* pSub) {
+    const std::type_info* pClass = &typeid(*pSub);
+    for (const auto& [pKnown, size] : m_Layouts) {
+      if (pKnown == pClass) return size;
+    }
+    const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
+    const int32_t size = pData != nullptr ? pData->GetLayout().Size : -1;
+    m_Layouts.emplace_back(pClass, size);
+    return size;
+  }
+
+  // A data block of another size than its layout's is taken only with its size
+  // stated: a block cut or grown by mistake is refused.
+  bool CheckBlockSizes(CEsmRecord* pRecord) {
+    std::vector<CEsmSubRecord*>& subs = m_Objects;
+    FlatKitSubRecords(pRecord, subs);
+    if (subs.size() != m_SizeStated.size()) return true;
+    for (size_t j = 0; j < subs.size(); ++j) {
+      if (m_SizeStated[j]) continue;
+      const int32_t expected = LayoutSize(subs[j]);
+      if (expected < 0 || subs[j]->GetSize() == expected) continue;
+      const CEsmSubRecord* pData = subs[j];
+      return RecordFail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) + ") has " +
+                                     std::to_string(pData->GetSize()) + " bytes where its layout has " +
+                                     std::to_string(expected) + " (state \"size\" to keep such a block)");
+    }
+    return true;
+  }
+
+  // The ID and fields of the JSON that differ from what the rebuilt record shows
+  // are set: an edited field wins over the subrecords.
+  bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record, bool& edited) {
+    if (record.HasID && record.ID.View() != m_Encoding.ToUtf8(pRecord->GetID())) {
+      edited = true;
+      const std::string why = SetKitField(pRecord, ESM_FIELD_ID, std::string(record.ID.View()), m_Encoding);
+      if (!why.empty()) return RecordFail(pRecord, why);
+    }
+    std::string text;
+    for (size_t i = 0; i < record.NumFields; ++i) {
+      const std::string name(record.Fields[i].first.View());
+      const CScalar& value = record.Fields[i].second;
+      int32_t fieldID = 0;
+      if (const auto known = m_FieldIDs.find(name); known != m_FieldIDs.end()) {
+        fieldID = known->second;
+      } else if (FindEsmFieldID(name.c_str(), fieldID)) {
+        m_FieldIDs.emplace(name, fieldID);
+      } else {
+        SystemErrorHandler.ClearErrors();
+        return RecordFail(pRecord, "unknown field '" + name + "'");
+      }
+      if (!FieldText(value, text)) return RecordFail(pRecord, "field '" + name + "' is not a text or number");
+      m_Shown.clear();
+      m_Encoding.AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
+      if (value.Kind == CScalar::EKind::String ? text == m_Shown : IsSameKitValue(text, m_Shown)) continue;
+      edited = true;
+      const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
+      if (!why.empty()) return RecordFail(pRecord, why);
+    }
+    return true;
+  }
+
+  CJsonReader m_Reader;
+  CKitEncoding m_Encoding;
+  CKitOutput& m_Output;
+  // The owner of the records, which it does not list: each is let go once written.
+  CEsmFile m_File;
+  std::unique_ptr<CEsmRecord> m_Topic;
+  int32_t m_Count = 0;
+  bool m_WriteFailed = false;
+  std::string m_RecordError;
+
+  int32_t m_Index = 0;
+  CRecordInput m_Record;
+  std::string m_Bytes;
+  std::string m_Shown;
+  std::vector<bool> m_SizeStated;
+  std::vector<CEsmSubRecord*> m_Objects;
+  std::unordered_map<std::string, int32_t> m_FieldIDs;
+  std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
+};
+}  // namespace
+
+int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
+  // A file or standard input is read whole.
+  std::unique_ptr<CKitFileBytes> fileBytes;
+  std::string input;
+  std::string_view text;
+  if (jsonPath == "-") {
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;) input.append(buffer, got);
+    text = input;
+  } else {
+    FILE* pFile = std::fopen(jsonPath.c_str(), "rb");
+    if (pFile == nullptr) {
+      std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
+      return KIT_EXIT_FAILURE;
+    }
+    std::fclose(pFile);
+    fileBytes = std::make_unique<CKitFileBytes>(jsonPath);
+    text = fileBytes->Bytes();
+  }
+
+  // The records are written as they are read, to a file beside the output that
+  // takes its place only when the whole JSON was taken.
+  CKitOutput output;
+  SystemErrorHandler.ClearErrors();
+  if (!output.Open(outPath)) {
+    ReportKitWriteFailure(context, outPath);
+    return KIT_EXIT_FAILURE;
+  }
+  auto importer = std::make_unique<CImporter>(context, text, output);
+  std::string error;
+  const bool read = importer->Run(error);
+  if (!read && importer->WriteFailed()) {
+    ReportKitWriteFailure(context, outPath);
+    return KIT_EXIT_FAILURE;
+  }
+  if (!read) {
+    std::fprintf(context.pErr, "esmkit: '%s': %s; nothing written\n", jsonPath.c_str(), error.c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  if (output.Commit()) return KIT_EXIT_OK;
+  ReportKitWriteFailure(context, outPath);
+  return KIT_EXIT_FAILURE;
+}
