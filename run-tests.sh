@@ -9,7 +9,10 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ROOT/scripts-common.sh"
-ensure_tools
+case "${1:-}" in
+  --clang | --fuzz) ensure_tools clang ;;
+  *) ensure_tools ;;
+esac
 dir="$ROOT/build"
 options=()
 targets=()

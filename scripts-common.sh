@@ -1,7 +1,20 @@
-# Shared by run-sample.sh and run-tests.sh: makes sure the build tools are there and
-# configures the build folder given as $1 with any further CMake options.
+# Shared by run-sample.sh, run-tests.sh and check-format.sh: makes sure the build
+# tools are there and configures the build folder given as $1 with any further CMake
+# options. `ensure_tools clang` also wants clang with its sanitizer and fuzzer
+# runtimes; `ensure_tools format` clang-format.
 ensure_tools() {
   local missing=()
+  local extra
+  for extra in "$@"; do
+    case "$extra" in
+      clang)
+        command -v clang++ >/dev/null || missing+=(clang)
+        compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+          missing+=(libclang-rt-dev)
+        ;;
+      format) command -v clang-format >/dev/null || missing+=(clang-format) ;;
+    esac
+  done
   command -v cmake >/dev/null || missing+=(cmake)
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v g++ >/dev/null || missing+=(g++)
