@@ -108,6 +108,8 @@ class TEsmSubTable : public Base {
     Base::Destroy();
   }
 
+  // Runs for every subrecord a file holds: a walk over a handful of rows comparing
+  // 32-bit type codes, and one call through a row for a subrecord of its type.
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override {
     bool known = false;
     for (const Row& row : Record::s_SubRows) {
