@@ -23,7 +23,8 @@ enum : int32_t {
   ESM_CREATURE_FLAG_ESSENTIAL = 0x80,
 };
 
-class CEsmCreature : public TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>, CEsmCreature, MakeEsmType("CREA")> {
+class CEsmCreature
+    : public TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>, CEsmCreature, MakeEsmType("CREA")> {
   using Super = TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>, CEsmCreature, MakeEsmType("CREA")>;
 
  public:

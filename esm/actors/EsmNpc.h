@@ -163,14 +163,15 @@ class CEsmNpc : public TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmNpcDef>, CEs
   // that compare here order with letter case.
   // clang-format off
   static constexpr Row s_SubRows[] = {
-      Row::Slot<&CEsmNpc::m_pFlags> (EsmTypes::FLAG),
-      Row::Text<&CEsmNpc::m_pRace>  (MakeEsmType("RNAM"), ESM_FIELD_RACE,      ESM_SUB_ALL | ESM_SUB_CASE),
-      Row::Text<&CEsmNpc::m_pAnimation>(EsmTypes::MODL,   ESM_FIELD_ANIMATION, ESM_SUB_GET | ESM_SUB_COMPARE | ESM_SUB_CASE),
-      Row::Text<&CEsmNpc::m_pHead>  (EsmTypes::BNAM,      ESM_FIELD_HEAD,      ESM_SUB_GET | ESM_SUB_SET),
-      Row::Text<&CEsmNpc::m_pClass> (EsmTypes::CNAM,      ESM_FIELD_CLASS,     ESM_SUB_ALL | ESM_SUB_CASE),
-      Row::Text<&CEsmNpc::m_pHair>  (MakeEsmType("KNAM"), ESM_FIELD_HAIR,      ESM_SUB_GET | ESM_SUB_SET),
-      Row::Text<&CEsmNpc::m_pFaction>(EsmTypes::ANAM,     ESM_FIELD_FACTION,   ESM_SUB_ALL | ESM_SUB_CASE),
-      Row::Slot<&CEsmNpc::m_pAIData>(MakeEsmType("AIDT")),
+      Row::Slot<&CEsmNpc::m_pFlags>    (EsmTypes::FLAG),
+      Row::Text<&CEsmNpc::m_pRace>     (MakeEsmType("RNAM"), ESM_FIELD_RACE,      ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pAnimation>(EsmTypes::MODL,      ESM_FIELD_ANIMATION,
+                                        ESM_SUB_GET | ESM_SUB_COMPARE | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pHead>     (EsmTypes::BNAM,      ESM_FIELD_HEAD,      ESM_SUB_GET | ESM_SUB_SET),
+      Row::Text<&CEsmNpc::m_pClass>    (EsmTypes::CNAM,      ESM_FIELD_CLASS,     ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pHair>     (MakeEsmType("KNAM"), ESM_FIELD_HAIR,      ESM_SUB_GET | ESM_SUB_SET),
+      Row::Text<&CEsmNpc::m_pFaction>  (EsmTypes::ANAM,      ESM_FIELD_FACTION,   ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Slot<&CEsmNpc::m_pAIData>   (MakeEsmType("AIDT")),
   };
   // clang-format on
 };

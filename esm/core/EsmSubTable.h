@@ -64,7 +64,8 @@ struct TEsmSubRow {
     }
   }
   template <auto Member, int32_t Index>
-  using SlotClass = std::remove_pointer_t<std::remove_reference_t<decltype(SlotOf<Member, Index>(std::declval<Record&>()))>>;
+  using SlotClass =
+      std::remove_pointer_t<std::remove_reference_t<decltype(SlotOf<Member, Index>(std::declval<Record&>()))>>;
 
   template <auto Member, int32_t Index>
   static void BindSlot(Record& record, CEsmSubRecord* pSubRecord) {

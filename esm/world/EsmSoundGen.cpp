@@ -61,9 +61,7 @@ bool CEsmSoundGen::SetFieldValue(int32_t fieldID, const char* pText) {
 int32_t CEsmSoundGen::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pGen = dynamic_cast<CEsmSoundGen*>(pOther);
   if (pGen == nullptr || !pOther->IsType(SNDG)) return Super::CompareFields(fieldID, pOther);
-  switch (fieldID) {
-    // By number: "Land" (7) sorts after "Moan" (4).
-    case ESM_FIELD_TYPE: return CompareEsmLongs(GetGenType(), pGen->GetGenType());
-    default: return Super::CompareFields(fieldID, pOther);
-  }
+  // By number: "Land" (7) sorts after "Moan" (4).
+  if (fieldID == ESM_FIELD_TYPE) return CompareEsmLongs(GetGenType(), pGen->GetGenType());
+  return Super::CompareFields(fieldID, pOther);
 }

@@ -74,7 +74,8 @@ class EsmSubTableTest : public ::testing::TestWithParam<SubTableCase> {
   static std::unique_ptr<CEsmRecord> Holding(std::initializer_list<const char*> texts) {
     Bytes body;
     for (const char* pText : texts) Append(body, Sub(GetParam().pSubType, Z(pText)));
-    LoadedRecord loaded = LoadRecord(RecordSized(GetParam().pRecordType, static_cast<int32_t>(body.size()), 0, 0, body));
+    const int32_t size = static_cast<int32_t>(body.size());
+    LoadedRecord loaded = LoadRecord(RecordSized(GetParam().pRecordType, size, 0, 0, body));
     EXPECT_TRUE(loaded.Ok);
     return std::move(loaded.pRecord);
   }
