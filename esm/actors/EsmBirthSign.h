@@ -2,24 +2,33 @@
 // the spells it gives (NPCS, one subrecord per spell, which the sign uses).
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmRecordDef g_EsmBirthSignDef;
 
-inline constexpr CEsmTextFieldDef g_EsmBirthSignTexts[] = {
-    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
-    {ESM_FIELD_ICON, MakeEsmType("TNAM"), ESM_TEXT_ALL},
-    {ESM_FIELD_DESC, MakeEsmType("DESC"), ESM_TEXT_SET},
-};
-
-class CEsmBirthSign : public TEsmRecordClass<TEsmTextRecord<CEsmRecord, g_EsmBirthSignTexts>, g_EsmBirthSignDef> {
+class CEsmBirthSign : public TEsmRecordClass<TEsmSubTable<CEsmRecord, CEsmBirthSign>, g_EsmBirthSignDef> {
  public:
   void CreateNew(CEsmFile* pFile) override;
 
-  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
-  void SetName(const char* pText) { SetSubText(EsmTypes::FNAM, pText); }
-  const char* GetIcon() const { return GetSubText(MakeEsmType("TNAM")); }
-  void SetIcon(const char* pText) { SetSubText(MakeEsmType("TNAM"), pText); }
-  const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
-  void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
+  // The setters change an existing subrecord only.
+  const char* GetName() const { return EsmSubText(m_pSignName); }
+  void SetName(const char* pText) { SetEsmSubText(m_pSignName, pText); }
+  const char* GetIcon() const { return EsmSubText(m_pIcon); }
+  void SetIcon(const char* pText) { SetEsmSubText(m_pIcon, pText); }
+  const char* GetDescription() const { return EsmSubText(m_pDescription); }
+  void SetDescription(const char* pText) { SetEsmSubText(m_pDescription, pText); }
+
+ private:
+  CEsmSubName* m_pSignName = nullptr;
+  CEsmSubName* m_pIcon = nullptr;
+  CEsmSubName* m_pDescription = nullptr;
+
+ public:
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmBirthSign::m_pSignName>   (EsmTypes::FNAM,     ESM_FIELD_NAME, ESM_SUB_ALL),
+      Row::Text<&CEsmBirthSign::m_pIcon>       (MakeEsmType("TNAM"), ESM_FIELD_ICON, ESM_SUB_ALL),
+      Row::Text<&CEsmBirthSign::m_pDescription>(MakeEsmType("DESC"), ESM_FIELD_DESC, ESM_SUB_SET),
+  };
+  // clang-format on
 };

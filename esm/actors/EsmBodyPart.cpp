@@ -54,7 +54,7 @@ bool CEsmBodyPart::IsPlayable() const {
 }
 
 const char* CEsmBodyPart::GetRaceName() const {
-  return GetPartType() == ESM_BODYPART_SKIN ? GetSubText(FNAM) : "";
+  return GetPartType() == ESM_BODYPART_SKIN ? EsmSubText(m_pPartName) : "";
 }
 
 const char* CEsmBodyPart::GetFieldString(int32_t fieldID) {

@@ -3,7 +3,7 @@
 // name (FNAM) of a skin part is the race it belongs to, and is shown only for skin.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmBodyPartData;
 extern const CEsmRecordDef g_EsmBodyPartDef;
@@ -18,15 +18,8 @@ enum : int32_t {
 extern const char* const g_EsmBodyPartNames[ESM_BODYPART_COUNT];
 extern const char* const g_EsmBodyPartTypes[ESM_BODYPART_TYPE_COUNT];
 
-// Name and race are one FNAM: set as text, read through the part type.
-inline constexpr CEsmTextFieldDef g_EsmBodyPartTexts[] = {
-    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_SET},
-    {ESM_FIELD_RACE, EsmTypes::FNAM, ESM_TEXT_SET},
-    {ESM_FIELD_MODEL, EsmTypes::MODL, ESM_TEXT_ALL},
-};
-
-class CEsmBodyPart : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmBodyPartTexts>, g_EsmBodyPartDef> {
-  using Super = TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmBodyPartTexts>, g_EsmBodyPartDef>;
+class CEsmBodyPart : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmBodyPart>, g_EsmBodyPartDef> {
+  using Super = TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmBodyPart>, g_EsmBodyPartDef>;
 
  public:
   void CreateNew(CEsmFile* pFile) override;
@@ -54,13 +47,27 @@ class CEsmBodyPart : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmBodyP
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }
   // The FNAM text of a skin part, "" for every other type and without BYDT.
   const char* GetRaceName() const;
-  void SetName(const char* pText) { SetSubText(EsmTypes::FNAM, pText); }
-  const char* GetModel() const { return GetSubText(EsmTypes::MODL); }
-  void SetModel(const char* pText) { SetSubText(EsmTypes::MODL, pText); }
+  // The setters change an existing subrecord only.
+  void SetName(const char* pText) { SetEsmSubText(m_pPartName, pText); }
+  const char* GetModel() const { return EsmSubText(m_pModel); }
+  void SetModel(const char* pText) { SetEsmSubText(m_pModel, pText); }
 
  private:
   const char* NameOf(int32_t fieldID) const { return GetEsmFieldText(m_pData, Field(fieldID), s_Text); }
   int32_t IndexOf(int32_t fieldID) const;
+
+  CEsmSubName* m_pPartName = nullptr;
+  CEsmSubName* m_pModel = nullptr;
+
+ public:
+  // Name and race are one FNAM: set as text, read through the part type.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmBodyPart::m_pPartName>(EsmTypes::FNAM, ESM_FIELD_NAME,  ESM_SUB_SET),
+      Row::Text<&CEsmBodyPart::m_pPartName>(EsmTypes::FNAM, ESM_FIELD_RACE,  ESM_SUB_SET),
+      Row::Text<&CEsmBodyPart::m_pModel>   (EsmTypes::MODL, ESM_FIELD_MODEL, ESM_SUB_ALL),
+  };
+  // clang-format on
 };
 
 // The index of the first part or part type name equal to the text ignoring case, -1

@@ -3,15 +3,10 @@
 // skills.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmClassData;
 extern const CEsmRecordDef g_EsmClassDef;
-
-inline constexpr CEsmTextFieldDef g_EsmClassTexts[] = {
-    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
-    {ESM_FIELD_DESC, MakeEsmType("DESC"), ESM_TEXT_SET},
-};
 
 class CEsmSubCLDT : public TEsmSubData<g_EsmClassData> {};
 
@@ -20,14 +15,15 @@ enum : int32_t {
   ESM_CLASS_SKILLS = 10,
 };
 
-class CEsmClass : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmClassTexts>, g_EsmClassDef> {
+class CEsmClass : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmClass>, g_EsmClassDef> {
  public:
   void CreateNew(CEsmFile* pFile) override;
 
-  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
-  void SetName(const char* pName) { SetSubText(EsmTypes::FNAM, pName); }
-  const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
-  void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
+  // The setters change an existing subrecord only.
+  const char* GetName() const { return EsmSubText(m_pFullName); }
+  void SetName(const char* pName) { SetEsmSubText(m_pFullName, pName); }
+  const char* GetDescription() const { return EsmSubText(m_pDescription); }
+  void SetDescription(const char* pText) { SetEsmSubText(m_pDescription, pText); }
 
   bool IsPlayable() const { return GetDataInt(ESM_FIELD_PLAYABLE) != 0; }
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }
@@ -40,4 +36,16 @@ class CEsmClass : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmClassTex
   void SetSpecialization(int32_t specialization);
   int32_t GetSkill(int32_t index) const;
   void SetSkill(int32_t index, int32_t skill);
+
+ private:
+  CEsmSubName* m_pFullName = nullptr;
+  CEsmSubName* m_pDescription = nullptr;
+
+ public:
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmClass::m_pFullName>   (EsmTypes::FNAM,     ESM_FIELD_NAME, ESM_SUB_ALL),
+      Row::Text<&CEsmClass::m_pDescription>(MakeEsmType("DESC"), ESM_FIELD_DESC, ESM_SUB_SET),
+  };
+  // clang-format on
 };

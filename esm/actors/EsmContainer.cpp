@@ -39,23 +39,10 @@ bool CEsmSubNPCO::IsUsed(const char* pID) { return IsEsmFieldID(this, ID_OFFSET,
 
 // ---- CEsmContainer ----
 
-void CEsmContainer::Destroy() {
-  m_pFlags = nullptr;
-  Super::Destroy();
-}
-
 void CEsmContainer::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   if (CEsmSubRecord* pFlags = AddNewSubRecord(FLAG, 0)) pFlags->CreateNew();
   SetFlag(ESM_CONTAINER_FLAG_DEFAULT, true);
-}
-
-void CEsmContainer::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FLAG)) {
-    RememberSubRecord(m_pFlags, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 void CEsmContainer::SetFlag(int32_t flag, bool set) {

@@ -31,15 +31,13 @@ enum : int32_t {
   ESM_CONTAINER_FLAG_DEFAULT = 0x08,
 };
 
-class CEsmContainer : public TEsmDataRecord<CEsmItem1, g_EsmContainerDef> {
-  using Super = TEsmDataRecord<CEsmItem1, g_EsmContainerDef>;
+class CEsmContainer : public TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmContainerDef>, CEsmContainer> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmContainerDef>, CEsmContainer>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   float GetWeight() const { return GetDataFloat(ESM_FIELD_WEIGHT); }
@@ -57,4 +55,9 @@ class CEsmContainer : public TEsmDataRecord<CEsmItem1, g_EsmContainerDef> {
   static int32_t FlagOfField(int32_t fieldID);
 
   CEsmSubLong* m_pFlags = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmContainer::m_pFlags>(EsmTypes::FLAG),
+  };
 };

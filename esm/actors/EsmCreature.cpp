@@ -51,31 +51,12 @@ const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s
 
 int32_t FindCreatureType(const char* pName) { return FindEsmEnumValue(s_CreatureTypes, pName); }
 
-void CEsmCreature::Destroy() {
-  m_pFlags = nullptr;
-  m_pAIData = nullptr;
-  m_pSound = nullptr;
-  Super::Destroy();
-}
-
 // A new creature walks: NAME, FNAM, MODL, NPDT, FLAG (0x48) and AIDT.
 void CEsmCreature::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   if (CEsmSubRecord* pFlags = AddNewSubRecord(FLAG, 0)) pFlags->CreateNew();
   if (CEsmSubRecord* pAIData = AddNewSubRecord(AIDT, 0)) pAIData->CreateNew();
   SetEsmFlagBits(m_pFlags, ESM_CREATURE_FLAG_NONE | ESM_CREATURE_FLAG_WALKS, true);
-}
-
-void CEsmCreature::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FLAG)) {
-    RememberSubRecord(m_pFlags, pSubRecord);
-  } else if (pSubRecord->IsType(CNAM)) {
-    RememberSubRecord(m_pSound, pSubRecord);
-  } else if (pSubRecord->IsType(AIDT)) {
-    RememberSubRecord(m_pAIData, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 const char* CEsmCreature::GetCreatureType() const {
@@ -107,11 +88,8 @@ void CEsmCreature::SetSound(const char* pText) {
 
 const char* CEsmCreature::GetFieldString(int32_t fieldID) {
   if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) return EsmYesNo((GetFlags() & mask) != 0);
-  switch (fieldID) {
-    case ESM_FIELD_MOVEMENT: return GetMovement();
-    case ESM_FIELD_SOUND: return GetSound();
-    default: return Super::GetFieldString(fieldID);
-  }
+  if (fieldID == ESM_FIELD_MOVEMENT) return GetMovement();
+  return Super::GetFieldString(fieldID);
 }
 
 bool CEsmCreature::SetFieldValue(int32_t fieldID, const char* pText) {
@@ -132,9 +110,6 @@ int32_t CEsmCreature::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) {
     return CompareEsmFlags(GetFlags(), pCreature->GetFlags(), mask);
   }
-  switch (fieldID) {
-    case ESM_FIELD_MOVEMENT: return CompareText(GetMovement(), pCreature->GetMovement());
-    case ESM_FIELD_SOUND: return CompareText(GetSound(), pCreature->GetSound());
-    default: return Super::CompareFields(fieldID, pOther);
-  }
+  if (fieldID == ESM_FIELD_MOVEMENT) return CompareText(GetMovement(), pCreature->GetMovement());
+  return Super::CompareFields(fieldID, pOther);
 }

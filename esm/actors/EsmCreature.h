@@ -23,15 +23,14 @@ enum : int32_t {
   ESM_CREATURE_FLAG_ESSENTIAL = 0x80,
 };
 
-class CEsmCreature : public TEsmDataRecord<CEsmItem1, g_EsmCreatureDef> {
-  using Super = TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>;
+class CEsmCreature
+    : public TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>, CEsmCreature, MakeEsmType("CREA")> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmCreatureDef>, CEsmCreature, MakeEsmType("CREA")>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   CEsmSubAIDT* GetAIData() const { return m_pAIData; }
@@ -67,6 +66,14 @@ class CEsmCreature : public TEsmDataRecord<CEsmItem1, g_EsmCreatureDef> {
   CEsmSubLong* m_pFlags = nullptr;
   CEsmSubAIDT* m_pAIData = nullptr;
   CEsmSubName* m_pSound = nullptr;
+
+ public:
+  // The sound is set through SetSound, which adds a missing CNAM.
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmCreature::m_pFlags>(EsmTypes::FLAG),
+      Row::Text<&CEsmCreature::m_pSound>(EsmTypes::CNAM, ESM_FIELD_SOUND, ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmCreature::m_pAIData>(MakeEsmType("AIDT")),
+  };
 };
 
 // The number of a creature type name (ignoring case), -1 when it names none.

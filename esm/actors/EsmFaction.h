@@ -3,29 +3,26 @@
 // order without interpretation.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 #include "esm/core/EsmSubSlots.h"
 
 extern const CEsmDataLayout g_EsmFactionData;
 extern const CEsmRecordDef g_EsmFactionDef;
 
-inline constexpr CEsmTextFieldDef g_EsmFactionTexts[] = {
-    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
-};
-
 class CEsmSubFADT : public TEsmSubData<g_EsmFactionData> {};
 
 enum : int32_t { ESM_FACTION_RANKS = 10 };
 
-class CEsmFaction : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmFactionTexts>, g_EsmFactionDef> {
-  using Super = TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmFactionTexts>, g_EsmFactionDef>;
+class CEsmFaction : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmFaction>, g_EsmFactionDef> {
+  using Super = TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmFaction>, g_EsmFactionDef>;
 
  public:
   void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
 
-  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
-  void SetName(const char* pName) { SetSubText(EsmTypes::FNAM, pName); }
+  const char* GetName() const { return EsmSubText(m_pFullName); }
+  // Changes an existing FNAM only.
+  void SetName(const char* pName) { SetEsmSubText(m_pFullName, pName); }
 
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
@@ -38,4 +35,10 @@ class CEsmFaction : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmFactio
 
  private:
   TEsmSubSlots<CEsmSubName32, ESM_FACTION_RANKS> m_Ranks;
+  CEsmSubName* m_pFullName = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmFaction::m_pFullName>(EsmTypes::FNAM, ESM_FIELD_NAME, ESM_SUB_ALL),
+  };
 };

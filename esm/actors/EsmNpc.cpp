@@ -158,9 +158,6 @@ const CEsmRecordDef g_EsmNpcDef = {NPC_, NPDT, "NPC", s_NpcSubCreate, &g_EsmNpcF
 
 void CEsmNpc::Destroy() {
   m_Stats.Clear();
-  m_pFlags = nullptr;
-  m_pRace = m_pAnimation = m_pFaction = m_pHead = m_pClass = m_pHair = nullptr;
-  m_pAIData = nullptr;
   Super::Destroy();
 }
 
@@ -188,47 +185,14 @@ void CEsmNpc::CreateNew(CEsmFile* pFile) {
   if (pAIData != nullptr) pAIData->CreateNew();
 }
 
+// A statistics block is remembered by the form its size gives.
 void CEsmNpc::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  const EsmType type = pSubRecord->GetType();
-  if (type == NPDT) {
-    if (dynamic_cast<CEsmSubNpcNPDT*>(pSubRecord) != nullptr) m_Stats.Remember(pSubRecord);
-  } else if (type == FLAG) {
-    RememberSubRecord(m_pFlags, pSubRecord);
-  } else if (type == RNAM) {
-    RememberSubRecord(m_pRace, pSubRecord);
-  } else if (type == MODL) {
-    // The model is the NPC's animation; the item model stays unset.
-    RememberSubRecord(m_pAnimation, pSubRecord);
-  } else if (type == BNAM) {
-    RememberSubRecord(m_pHead, pSubRecord);
-  } else if (type == CNAM) {
-    RememberSubRecord(m_pClass, pSubRecord);
-  } else if (type == KNAM) {
-    RememberSubRecord(m_pHair, pSubRecord);
-  } else if (type == ANAM) {
-    RememberSubRecord(m_pFaction, pSubRecord);
-  } else if (type == AIDT) {
-    RememberSubRecord(m_pAIData, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
-}
-
-CEsmSubName** CEsmNpc::TextOfField(int32_t fieldID) {
-  switch (fieldID) {
-    case ESM_FIELD_CLASS: return &m_pClass;
-    case ESM_FIELD_RACE: return &m_pRace;
-    case ESM_FIELD_FACTION: return &m_pFaction;
-    case ESM_FIELD_HEAD: return &m_pHead;
-    case ESM_FIELD_HAIR: return &m_pHair;
-    case ESM_FIELD_ANIMATION: return &m_pAnimation;
-    default: return nullptr;
-  }
+  if (!pSubRecord->IsType(NPDT)) return Super::OnAddSubRecord(pSubRecord);
+  if (dynamic_cast<CEsmSubNpcNPDT*>(pSubRecord) != nullptr) m_Stats.Remember(pSubRecord);
 }
 
 const char* CEsmNpc::GetFieldString(int32_t fieldID) {
   if (const int32_t mask = FindEsmFlag(s_NpcFlags, fieldID)) return EsmYesNo((GetFlags() & mask) != 0);
-  if (CEsmSubName** ppText = TextOfField(fieldID)) return EsmSubText(*ppText);
   if (fieldID == ESM_FIELD_BLOOD) return GetBlood();
   if (m_Stats.HasField(fieldID)) return m_Stats.GetText(fieldID, s_NpcText);
   return Super::GetFieldString(fieldID);
@@ -241,8 +205,6 @@ bool CEsmNpc::SetFieldValue(int32_t fieldID, const char* pText) {
     SetEsmFlagBits(m_pFlags, mask, ParseBoolean(pText));
   } else if (fieldID == ESM_FIELD_ANIMATION) {
     SetAnimation(pText);
-  } else if (CEsmSubName** ppText = TextOfField(fieldID)) {
-    SetText(*ppText, pText);
   } else if (const int32_t attribute = AttributeOfField(fieldID); attribute >= 0) {
     SetAttribute(pText, attribute);
   } else if (m_Stats.HasField(fieldID)) {
@@ -268,12 +230,6 @@ int32_t CEsmNpc::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
     return CompareEsmFlags(GetFlags(), pNpc->GetFlags(), mask);
   }
   switch (fieldID) {
-    // Unlike most texts, these order with letter case.
-    case ESM_FIELD_CLASS:
-    case ESM_FIELD_RACE:
-    case ESM_FIELD_FACTION:
-    case ESM_FIELD_ANIMATION:
-      return CompareText(EsmSubText(*TextOfField(fieldID)), EsmSubText(*pNpc->TextOfField(fieldID)), true);
     case ESM_FIELD_LEVEL:
     case ESM_FIELD_RANK:
       return m_Stats.GetInt(fieldID) - pNpc->m_Stats.GetInt(fieldID);

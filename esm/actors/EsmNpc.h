@@ -58,8 +58,8 @@ enum : int32_t {
   ESM_NPC_FLAG_BLOOD = 0xF00,
 };
 
-class CEsmNpc : public TEsmRecordClass<CEsmItem1, g_EsmNpcDef> {
-  using Super = TEsmRecordClass<CEsmItem1, g_EsmNpcDef>;
+class CEsmNpc : public TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmNpcDef>, CEsmNpc, MakeEsmType("NPC_")> {
+  using Super = TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmNpcDef>, CEsmNpc, MakeEsmType("NPC_")>;
 
  public:
   void Destroy() override;
@@ -146,8 +146,6 @@ class CEsmNpc : public TEsmRecordClass<CEsmItem1, g_EsmNpcDef> {
   // Entry `index` of an array of `count` statistics of the full form.
   int32_t GetStatistic(const CEsmFieldDef& first, int32_t count, int32_t index) const;
   void SetStatistic(const CEsmFieldDef& first, int32_t count, int32_t index, const char* pText);
-  // The remembered name subrecord a field id shows, null for other ids.
-  CEsmSubName** TextOfField(int32_t fieldID);
 
   CEsmFormBlocks m_Stats{g_EsmNpcDataForms};
   CEsmSubLong* m_pFlags = nullptr;
@@ -158,4 +156,22 @@ class CEsmNpc : public TEsmRecordClass<CEsmItem1, g_EsmNpcDef> {
   CEsmSubName* m_pClass = nullptr;
   CEsmSubName* m_pHair = nullptr;
   CEsmSubAIDT* m_pAIData = nullptr;
+
+ public:
+  // The NPC's model is its animation: the item model stays unset. The animation is
+  // set through SetAnimation, which adds a missing MODL. Unlike most texts, those
+  // that compare here order with letter case.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmNpc::m_pFlags>    (EsmTypes::FLAG),
+      Row::Text<&CEsmNpc::m_pRace>     (MakeEsmType("RNAM"), ESM_FIELD_RACE,      ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pAnimation>(EsmTypes::MODL,      ESM_FIELD_ANIMATION,
+                                        ESM_SUB_GET | ESM_SUB_COMPARE | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pHead>     (EsmTypes::BNAM,      ESM_FIELD_HEAD,      ESM_SUB_GET | ESM_SUB_SET),
+      Row::Text<&CEsmNpc::m_pClass>    (EsmTypes::CNAM,      ESM_FIELD_CLASS,     ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Text<&CEsmNpc::m_pHair>     (MakeEsmType("KNAM"), ESM_FIELD_HAIR,      ESM_SUB_GET | ESM_SUB_SET),
+      Row::Text<&CEsmNpc::m_pFaction>  (EsmTypes::ANAM,      ESM_FIELD_FACTION,   ESM_SUB_ALL | ESM_SUB_CASE),
+      Row::Slot<&CEsmNpc::m_pAIData>   (MakeEsmType("AIDT")),
+  };
+  // clang-format on
 };

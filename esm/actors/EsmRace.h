@@ -3,27 +3,35 @@
 // the race (NPCS subrecords, kept in the list without a pointer).
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmRaceData;
 extern const CEsmRecordDef g_EsmRaceDef;
 
-inline constexpr CEsmTextFieldDef g_EsmRaceTexts[] = {
-    {ESM_FIELD_NAME, EsmTypes::FNAM, ESM_TEXT_ALL},
-    {ESM_FIELD_DESC, MakeEsmType("DESC"), ESM_TEXT_SET},
-};
-
 class CEsmSubRADT : public TEsmSubData<g_EsmRaceData> {};
 
-class CEsmRace : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmRaceTexts>, g_EsmRaceDef> {
+class CEsmRace : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmRace>, g_EsmRaceDef> {
  public:
   void CreateNew(CEsmFile* pFile) override;
 
-  const char* GetName() const { return GetSubText(EsmTypes::FNAM); }
-  void SetName(const char* pName) { SetSubText(EsmTypes::FNAM, pName); }
-  const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
-  void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
+  // The setters change an existing subrecord only.
+  const char* GetName() const { return EsmSubText(m_pFullName); }
+  void SetName(const char* pName) { SetEsmSubText(m_pFullName, pName); }
+  const char* GetDescription() const { return EsmSubText(m_pDescription); }
+  void SetDescription(const char* pText) { SetEsmSubText(m_pDescription, pText); }
 
   bool IsPlayable() const { return GetDataInt(ESM_FIELD_PLAYABLE) != 0; }
   void SetPlayable(bool playable) { SetDataInt(ESM_FIELD_PLAYABLE, playable ? 1 : 0); }
+
+ private:
+  CEsmSubName* m_pFullName = nullptr;
+  CEsmSubName* m_pDescription = nullptr;
+
+ public:
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmRace::m_pFullName>   (EsmTypes::FNAM,     ESM_FIELD_NAME, ESM_SUB_ALL),
+      Row::Text<&CEsmRace::m_pDescription>(MakeEsmType("DESC"), ESM_FIELD_DESC, ESM_SUB_SET),
+  };
+  // clang-format on
 };

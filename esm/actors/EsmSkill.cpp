@@ -42,23 +42,10 @@ const CEsmFieldDef* UseValueField(int32_t index) {
 constexpr CEsmDataLayout g_EsmSkillData(24, s_SkillFields);
 const CEsmRecordDef g_EsmSkillDef = {SKIL, SKDT, "Skill", s_SkillSubCreate, &g_EsmSkillData};
 
-void CEsmSkill::Destroy() {
-  m_pIndex = nullptr;
-  Super::Destroy();
-}
-
 // The base makes no NAME for a skill: a new skill is skill 0 with the block's defaults.
 void CEsmSkill::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
   AddNewSubRecords(*this, {INDX, DESC, SKDT});
-}
-
-void CEsmSkill::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(INDX)) {
-    RememberSubRecord(m_pIndex, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 const char* CEsmSkill::GetName() const { return GetSkillName(GetSkillIndex()); }

@@ -4,29 +4,23 @@
 // specialization.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmTextRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmSkillData;
 extern const CEsmRecordDef g_EsmSkillDef;
 
 class CEsmSubSKDT : public TEsmSubData<g_EsmSkillData> {};
 
-inline constexpr CEsmTextFieldDef g_EsmSkillTexts[] = {
-    {ESM_FIELD_DESC, MakeEsmType("DESC"), ESM_TEXT_SET},
-};
-
-class CEsmSkill : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmSkillTexts>, g_EsmSkillDef> {
-  using Super = TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmSkillTexts>, g_EsmSkillDef>;
+class CEsmSkill : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmSkill>, g_EsmSkillDef> {
+  using Super = TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmSkill>, g_EsmSkillDef>;
 
  public:
   static constexpr int32_t USE_VALUE_COUNT = 4;
 
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
   bool IsSame(CEsmRecord* pOther) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The skill number, -1 without INDX.
@@ -36,8 +30,9 @@ class CEsmSkill : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmSkillTex
   }
   // The skill table's name of the number, "" outside it.
   const char* GetName() const;
-  const char* GetDescription() const { return GetSubText(MakeEsmType("DESC")); }
-  void SetDescription(const char* pText) { SetSubText(MakeEsmType("DESC"), pText); }
+  const char* GetDescription() const { return EsmSubText(m_pDescription); }
+  // Changes an existing DESC only.
+  void SetDescription(const char* pText) { SetEsmSubText(m_pDescription, pText); }
   // Attribute and specialization numbers; -1 without the bytes that hold them.
   int32_t GetAttribute() const { return GetDataInt(ESM_FIELD_ATTRIBUTE); }
   void SetAttribute(int32_t attribute) { SetDataInt(ESM_FIELD_ATTRIBUTE, attribute); }
@@ -50,4 +45,11 @@ class CEsmSkill : public TEsmDataRecord<TEsmTextRecord<CEsmRecord, g_EsmSkillTex
 
  private:
   CEsmSubLong* m_pIndex = nullptr;
+  CEsmSubName* m_pDescription = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmSkill::m_pIndex>(EsmTypes::INDX),
+      Row::Text<&CEsmSkill::m_pDescription>(MakeEsmType("DESC"), ESM_FIELD_DESC, ESM_SUB_SET),
+  };
 };

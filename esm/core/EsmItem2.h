@@ -3,14 +3,12 @@
 #pragma once
 #include "esm/core/EsmItem1.h"
 
-class CEsmItem2 : public CEsmItem1 {
+class CEsmItem2 : public TEsmSubTable<CEsmItem1, CEsmItem2> {
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   int32_t GetClassType() const override { return CEsmItem1::GetClassType() | ESM_CLASSTYPE_ITEM2; }
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   virtual float GetWeight() { return 0.0f; }
@@ -21,6 +19,16 @@ class CEsmItem2 : public CEsmItem1 {
 
   const char* GetIcon() const { return EsmSubText(m_pIcon); }
 
+  static CEsmItem2* SameKind(const CEsmItem2&, CEsmRecord* pOther) {
+    return EsmItemOfBase<CEsmItem2>(pOther, ESM_CLASSTYPE_ITEM2);
+  }
+
  protected:
   CEsmSubName* m_pIcon = nullptr;
+
+ public:
+  // The icon is set through the virtual SetIcon: a class may keep an empty one.
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmItem2::m_pIcon>(EsmTypes::ITEX, ESM_FIELD_ICON, ESM_SUB_GET | ESM_SUB_COMPARE),
+  };
 };

@@ -2,13 +2,11 @@
 #pragma once
 #include "esm/core/EsmItem2.h"
 
-class CEsmItem3 : public CEsmItem2 {
+class CEsmItem3 : public TEsmSubTable<CEsmItem2, CEsmItem3> {
  public:
-  void Destroy() override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   int32_t GetClassType() const override { return CEsmItem2::GetClassType() | ESM_CLASSTYPE_ITEM3; }
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   virtual int32_t GetEnchantPts() { return 0; }
@@ -17,6 +15,15 @@ class CEsmItem3 : public CEsmItem2 {
   const char* GetEnchant() const { return EsmSubText(m_pEnchant); }
   void SetEnchant(const char* pEnchant);
 
+  static CEsmItem3* SameKind(const CEsmItem3&, CEsmRecord* pOther) {
+    return EsmItemOfBase<CEsmItem3>(pOther, ESM_CLASSTYPE_ITEM3);
+  }
+
  protected:
   CEsmSubName* m_pEnchant = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmItem3::m_pEnchant>(EsmTypes::ENAM, ESM_FIELD_ENCHANT, ESM_SUB_GET | ESM_SUB_COMPARE),
+  };
 };

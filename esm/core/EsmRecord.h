@@ -33,6 +33,28 @@ class CEsmRecord {
   CEsmRecord& operator=(const CEsmRecord&) = delete;
 
   // The virtual operations, in slot order.
+  //
+  // The remembering protocol. A class keeps pointers to subrecords of its list that
+  // it reads often (its name, its data block ...); those pointers are its only state
+  // besides the list. The subrecords a class remembers are the rows of its table
+  // (TEsmSubTable in esm/core/EsmSubTable.h), which gives OnAddSubRecord, Destroy and
+  // the text fields of those rows; a class writes these by hand only for what is not
+  // table-shaped, and then follows the same rules:
+  // - OnAddSubRecord sees every subrecord that joins the list (read, added or copied),
+  //   after it joined. A class remembers those of its types and hands every other
+  //   type to its base, so that the base still remembers NAME and DELE. Of two
+  //   subrecords of one type the last to join is remembered, unless the class says
+  //   otherwise (a cell keeps its first NAME and DATA).
+  // - Destroy forgets every remembered pointer, then calls the base's Destroy, which
+  //   deletes the subrecords. It forgets no link that is not to a subrecord of the
+  //   list: a response keeps its topic, which is the file's.
+  // - RebindSubRecords runs after subrecords left the list (DeleteSubRecords,
+  //   RemoveSubRecord, DeleteSubRecord): it runs Destroy over an emptied list and
+  //   then OnAddSubRecord for each remaining subrecord, so no pointer outlives its
+  //   subrecord and a class need not null one by hand after a deletion.
+  // - CreateNew calls its base's CreateNew first (the record base clears the record
+  //   and adds NAME), then adds the class's default subrecords in file order; they
+  //   are remembered as they join.
   virtual const CEsmSubCreate* GetSubRecordCreateTable() const;
   virtual bool Read(CGenFile& file);
   virtual bool ReadHeader(CGenFile& file);
@@ -154,4 +176,8 @@ void RememberSubRecord(T*& pSlot, CEsmSubRecord* pSubRecord) {
 // The text of a remembered name subrecord, "" when it is absent.
 inline const char* EsmSubText(const CEsmSubName* pSubRecord) {
   return pSubRecord != nullptr ? pSubRecord->GetName() : "";
+}
+// Replaces the text of a remembered name subrecord; nothing when it is absent.
+inline void SetEsmSubText(CEsmSubName* pSubRecord, const char* pText) {
+  if (pSubRecord != nullptr) pSubRecord->SetName(pText);
 }

@@ -53,12 +53,4 @@ void CEsmAlchemy::CreateNew(CEsmFile* pFile) {
   if (CEsmSubRecord* pData = AddNewSubRecord(g_EsmAlchemyDef.DataType, 0)) pData->CreateNew();
 }
 
-void CEsmAlchemy::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(TEXT)) {
-    RememberSubRecord(m_pIcon, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
-}
-
 void CEsmAlchemy::SetIcon(const char* pIcon) { SetOptionalName(m_pIcon, TEXT, pIcon); }

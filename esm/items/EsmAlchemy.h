@@ -19,14 +19,16 @@ class CEsmSubENAM : public TEsmSubData<g_EsmEffectData> {
   int32_t GetEffect() const;
 };
 
-class CEsmAlchemy : public TEsmItemRecord<CEsmItem2, g_EsmAlchemyDef> {
-  using Super = TEsmItemRecord<CEsmItem2, g_EsmAlchemyDef>;
-
+class CEsmAlchemy : public TEsmSubTable<TEsmItemRecord<CEsmItem2, g_EsmAlchemyDef>, CEsmAlchemy> {
  public:
   void CreateNew(CEsmFile* pFile) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   void SetIcon(const char* pIcon) override;
 
   bool IsAutoCalc() const { return GetDataInt(ESM_FIELD_AUTOCALC) != 0; }
   void SetAutoCalc(bool autoCalc) { SetDataInt(ESM_FIELD_AUTOCALC, autoCalc ? 1 : 0); }
+
+  // TEXT holds the icon that ITEX holds in other items.
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmAlchemy::m_pIcon>(EsmTypes::TEXT),
+  };
 };

@@ -28,32 +28,7 @@ const CEsmSubCreate s_BookSubCreate[] = {
 constexpr CEsmDataLayout g_EsmBookData(20, s_BookFields);
 const CEsmRecordDef g_EsmBookDef = {EsmTypes::BOOK, MakeEsmType("BKDT"), "Book", s_BookSubCreate, &g_EsmBookData};
 
-void CEsmBook::Destroy() {
-  m_pText = nullptr;
-  Super::Destroy();
-}
-
 void CEsmBook::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   if (CEsmSubRecord* pText = AddNewSubRecord(EsmTypes::TEXT, 0)) pText->CreateNew();
-}
-
-void CEsmBook::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(EsmTypes::TEXT)) {
-    RememberSubRecord(m_pText, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
-}
-
-const char* CEsmBook::GetFieldString(int32_t fieldID) {
-  if (fieldID == ESM_FIELD_TEXT) return GetText();
-  return Super::GetFieldString(fieldID);
-}
-
-bool CEsmBook::SetFieldValue(int32_t fieldID, const char* pText) {
-  if (fieldID != ESM_FIELD_TEXT) return Super::SetFieldValue(fieldID, pText);
-  // A book without a text subrecord gets none from here.
-  if (m_pText != nullptr) m_pText->SetName(pText);
-  return true;
 }

@@ -7,15 +7,11 @@ extern const CEsmRecordDef g_EsmBookDef;
 
 class CEsmSubBKDT : public TEsmSubData<g_EsmBookData> {};
 
-class CEsmBook : public TEsmEnchantRecord<CEsmItem3, g_EsmBookDef> {
+class CEsmBook : public TEsmSubTable<TEsmEnchantRecord<CEsmItem3, g_EsmBookDef>, CEsmBook> {
   using Super = TEsmEnchantRecord<CEsmItem3, g_EsmBookDef>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
-  bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   const char* GetText() const { return EsmSubText(m_pText); }
   bool IsScroll() const { return GetDataInt(ESM_FIELD_SCROLL) != 0; }
@@ -26,4 +22,10 @@ class CEsmBook : public TEsmEnchantRecord<CEsmItem3, g_EsmBookDef> {
 
  private:
   CEsmSubName* m_pText = nullptr;
+
+ public:
+  // A book without a text subrecord gets none from SetFieldValue.
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmBook::m_pText>(EsmTypes::TEXT, ESM_FIELD_TEXT, ESM_SUB_GET | ESM_SUB_SET),
+  };
 };

@@ -12,23 +12,8 @@ const CEsmSubCreate s_DoorSubCreate[] = {
 
 const CEsmRecordDef g_EsmDoorDef = {EsmTypes::DOOR, 0, "Door", s_DoorSubCreate, nullptr};
 
-void CEsmDoor::Destroy() {
-  m_pOpenSound = m_pCloseSound = nullptr;
-  Super::Destroy();
-}
-
 void CEsmDoor::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   AddNewSubRecord(SNAM, 0);
   AddNewSubRecord(ANAM, 0);
-}
-
-void CEsmDoor::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(SNAM)) {
-    RememberSubRecord(m_pOpenSound, pSubRecord);
-  } else if (pSubRecord->IsType(ANAM)) {
-    RememberSubRecord(m_pCloseSound, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }

@@ -5,13 +5,11 @@
 
 extern const CEsmRecordDef g_EsmDoorDef;
 
-class CEsmDoor : public TEsmRecordClass<CEsmItem1, g_EsmDoorDef> {
+class CEsmDoor : public TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmDoorDef>, CEsmDoor> {
   using Super = TEsmRecordClass<CEsmItem1, g_EsmDoorDef>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
   const char* GetOpenSound() const { return EsmSubText(m_pOpenSound); }
   const char* GetCloseSound() const { return EsmSubText(m_pCloseSound); }
@@ -19,4 +17,10 @@ class CEsmDoor : public TEsmRecordClass<CEsmItem1, g_EsmDoorDef> {
  private:
   CEsmSubName* m_pOpenSound = nullptr;
   CEsmSubName* m_pCloseSound = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmDoor::m_pOpenSound>(EsmTypes::SNAM),
+      Row::Slot<&CEsmDoor::m_pCloseSound>(EsmTypes::ANAM),
+  };
 };

@@ -27,38 +27,12 @@ const CEsmSubCreate s_LightSubCreate[] = {
 constexpr CEsmDataLayout g_EsmLightData(24, s_LightFields);
 const CEsmRecordDef g_EsmLightDef = {EsmTypes::LIGH, MakeEsmType("LHDT"), "Light", s_LightSubCreate, &g_EsmLightData};
 
-void CEsmLight::Destroy() {
-  m_pSound = nullptr;
-  Super::Destroy();
-}
-
-void CEsmLight::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(SNAM)) {
-    RememberSubRecord(m_pSound, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
-}
-
 void CEsmLight::SetSound(const char* pSound) { SetOptionalName(m_pSound, SNAM, pSound, true); }
 
 void CEsmLight::SetIcon(const char* pIcon) { SetOptionalName(m_pIcon, ITEX, pIcon, true); }
 
-const char* CEsmLight::GetFieldString(int32_t fieldID) {
-  if (fieldID == ESM_FIELD_SOUND) return GetSound();
-  return Super::GetFieldString(fieldID);
-}
-
 bool CEsmLight::SetFieldValue(int32_t fieldID, const char* pText) {
-  if (fieldID != ESM_FIELD_SOUND) return Super::SetFieldValue(fieldID, pText);
+  if (fieldID != ESM_FIELD_SOUND) return TEsmSubTable::SetFieldValue(fieldID, pText);
   SetSound(pText != nullptr ? pText : "");
   return true;
-}
-
-int32_t CEsmLight::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
-  auto* pLight = dynamic_cast<CEsmLight*>(pOther);
-  if (fieldID == ESM_FIELD_SOUND && pLight != nullptr && pOther->IsType(LIGH)) {
-    return CompareText(GetSound(), pLight->GetSound());
-  }
-  return Super::CompareFields(fieldID, pOther);
 }

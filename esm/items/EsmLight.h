@@ -7,14 +7,8 @@ extern const CEsmRecordDef g_EsmLightDef;
 
 class CEsmSubLHDT : public TEsmSubData<g_EsmLightData> {};
 
-class CEsmLight : public TEsmItemRecord<CEsmItem2, g_EsmLightDef> {
-  using Super = TEsmItemRecord<CEsmItem2, g_EsmLightDef>;
-
+class CEsmLight : public TEsmSubTable<TEsmItemRecord<CEsmItem2, g_EsmLightDef>, CEsmLight, EsmTypes::LIGH> {
  public:
-  void Destroy() override;
-  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
   // A light keeps an empty icon: only a null text removes the ITEX.
   void SetIcon(const char* pIcon) override;
@@ -29,4 +23,10 @@ class CEsmLight : public TEsmItemRecord<CEsmItem2, g_EsmLightDef> {
 
  private:
   CEsmSubName* m_pSound = nullptr;
+
+ public:
+  // The sound is set through SetSound, which adds a missing SNAM.
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmLight::m_pSound>(EsmTypes::SNAM, ESM_FIELD_SOUND, ESM_SUB_GET | ESM_SUB_COMPARE),
+  };
 };

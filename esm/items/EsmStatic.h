@@ -4,19 +4,19 @@
 
 extern const CEsmRecordDef g_EsmStaticDef;
 
-class CEsmStatic : public TEsmRecordClass<CEsmRecord, g_EsmStaticDef> {
+class CEsmStatic : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmStaticDef>, CEsmStatic, EsmTypes::STAT> {
   using Super = TEsmRecordClass<CEsmRecord, g_EsmStaticDef>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
-  bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   const char* GetModel() const { return EsmSubText(m_pModel); }
 
  private:
   CEsmSubName* m_pModel = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmStatic::m_pModel>(EsmTypes::MODL, ESM_FIELD_MODEL, ESM_SUB_ALL),
+  };
 };

@@ -9,10 +9,8 @@ using namespace EsmTypes;
 
 namespace {
 constexpr EsmType CREF = MakeEsmType("CREF");
-constexpr EsmType RGNN = MakeEsmType("RGNN");
 constexpr EsmType NAM0 = MakeEsmType("NAM0");
 constexpr EsmType AMBI = MakeEsmType("AMBI");
-constexpr EsmType WHGT = MakeEsmType("WHGT");
 // The types the factory lookups of a cell match ignoring letter case, folded once.
 constexpr CEsmTableType s_AnyData("DATA");
 constexpr CEsmTableType s_AnyCREF("CREF");
@@ -142,35 +140,15 @@ int32_t CEsmCell::AddOwnSubRecord(CEsmSubRecord* pSubRecord) {
 void CEsmCell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (AsCellRef(pSubRecord) != nullptr) {
     ++m_RefCount;
-  } else if (m_pCurrentRef != nullptr) {
-    return;  // a subrecord of the reference being read: none of the cell's own
-  } else if (pSubRecord->IsType(NAME)) {
-    // A cell goes by its first NAME and DATA, unlike other records.
-    if (m_pName == nullptr) CEsmRecord::OnAddSubRecord(pSubRecord);
-  } else if (pSubRecord->IsType(DATA)) {
-    if (m_pData == nullptr) m_pData = pSubRecord;
-  } else if (pSubRecord->IsType(RGNN)) {
-    RememberSubRecord(m_pRegion, pSubRecord);
-  } else if (pSubRecord->IsType(NAM0)) {
-    RememberSubRecord(m_pNAM0, pSubRecord);
-  } else if (pSubRecord->IsType(AMBI)) {
-    RememberSubRecord(m_pAmbient, pSubRecord);
-  } else if (pSubRecord->IsType(WHGT)) {
-    RememberSubRecord(m_pWaterHeight, pSubRecord);
-  } else {
-    CEsmRecord::OnAddSubRecord(pSubRecord);
+  } else if (m_pCurrentRef == nullptr) {  // else one of the reference being read: none of the cell's own
+    TEsmSubTable::OnAddSubRecord(pSubRecord);
   }
 }
 
 void CEsmCell::Destroy() {
-  m_pData = nullptr;
-  m_pRegion = nullptr;
-  m_pNAM0 = nullptr;
-  m_pAmbient = nullptr;
-  m_pWaterHeight = nullptr;
   m_pCurrentRef = nullptr;
   m_RefCount = 0;
-  CEsmRecord::Destroy();
+  TEsmSubTable::Destroy();
 }
 
 // Each subrecord is copied into one of its source's own kind: a reference into a
@@ -226,15 +204,13 @@ const char* CEsmCell::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_NAME:
       return GetName();
-    case ESM_FIELD_REGION:
-      return GetRegion();
     case ESM_FIELD_GRID:
       if (IsInterior()) return "Interior";
       return s_GridText.Format("%d, %d", GetGridX(), GetGridY());
     case ESM_FIELD_REFCOUNT:
       return s_RefCountText.FormatLong(m_RefCount);
     default:
-      return CEsmRecord::GetFieldString(fieldID);
+      return TEsmSubTable::GetFieldString(fieldID);
   }
 }
 
@@ -244,8 +220,6 @@ int32_t CEsmCell::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   switch (fieldID) {
     case ESM_FIELD_NAME:
       return CompareText(GetName(), pCell->GetName());
-    case ESM_FIELD_REGION:
-      return CompareText(GetRegion(), pCell->GetRegion());
     case ESM_FIELD_GRID:
       // X weighs 100, so a grid far enough away in Y can outweigh it.
       return CompareEsmLongs((static_cast<int64_t>(GetGridX()) - pCell->GetGridX()) * 100 +
@@ -254,7 +228,7 @@ int32_t CEsmCell::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
     case ESM_FIELD_REFCOUNT:
       return CompareEsmLongs(m_RefCount, pCell->m_RefCount);
     default:
-      return CEsmRecord::CompareFields(fieldID, pOther);
+      return TEsmSubTable::CompareFields(fieldID, pOther);
   }
 }
 

@@ -3,8 +3,8 @@
 // the next is one reference (CEsmSubCellRef); the cell's own subrecords are exactly
 // those before the first FRMR.
 #pragma once
-#include "esm/core/EsmRecord.h"
 #include "esm/core/EsmSubData.h"
+#include "esm/core/EsmSubTable.h"
 #include "esm/world/EsmSubCellRef.h"
 #include "esm/world/EsmSubDODT.h"
 
@@ -19,7 +19,7 @@ class CEsmSubAMBI : public TEsmSubData<g_EsmAmbientData> {};
 
 enum : int32_t { ESM_CELL_FLAG_INTERIOR = 0x01 };
 
-class CEsmCell : public CEsmRecord {
+class CEsmCell : public TEsmSubTable<CEsmRecord, CEsmCell> {
  public:
   const CEsmSubCreate* GetSubRecordCreateTable() const override;
   bool Read(CGenFile& file) override;
@@ -72,4 +72,17 @@ class CEsmCell : public CEsmRecord {
   CEsmSubCellRef* m_pCurrentRef = nullptr;
   bool m_Reading = false;
   int32_t m_RefCount = 0;
+
+ public:
+  // A cell goes by its first NAME and DATA, unlike other records.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmCell::m_pName>       (EsmTypes::NAME, ESM_SUB_FIRST),
+      Row::Slot<&CEsmCell::m_pData>       (EsmTypes::DATA, ESM_SUB_FIRST),
+      Row::Text<&CEsmCell::m_pRegion>     (MakeEsmType("RGNN"), ESM_FIELD_REGION, ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmCell::m_pNAM0>       (MakeEsmType("NAM0")),
+      Row::Slot<&CEsmCell::m_pAmbient>    (MakeEsmType("AMBI")),
+      Row::Slot<&CEsmCell::m_pWaterHeight>(MakeEsmType("WHGT")),
+  };
+  // clang-format on
 };

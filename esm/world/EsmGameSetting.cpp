@@ -3,7 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
-constexpr EsmType INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV"), STRV = MakeEsmType("STRV");
+constexpr EsmType STRV = MakeEsmType("STRV");
 
 const CEsmSubCreate s_GameSettingSubCreate[] = {
     ESM_NAME_ROW("NAME"),
@@ -18,30 +18,11 @@ thread_local CEsmTextBuffer s_SettingText;
 
 const CEsmRecordDef g_EsmGameSettingDef = {GMST, STRV, "Game Setting", s_GameSettingSubCreate, nullptr};
 
-void CEsmGameSetting::Destroy() {
-  m_pInteger = nullptr;
-  m_pFloat = nullptr;
-  m_pString = nullptr;
-  Super::Destroy();
-}
-
 void CEsmGameSetting::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   // FNAM is no kind of a setting: it stays a raw subrecord without data.
   AddNewSubRecord(FNAM, 0);
   AddNewSubRecord(STRV, 0);
-}
-
-void CEsmGameSetting::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(INTV)) {
-    RememberSubRecord(m_pInteger, pSubRecord);
-  } else if (pSubRecord->IsType(FLTV)) {
-    RememberSubRecord(m_pFloat, pSubRecord);
-  } else if (pSubRecord->IsType(STRV)) {
-    RememberSubRecord(m_pString, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 const char* CEsmGameSetting::GetSettingType() const {

@@ -5,15 +5,13 @@
 
 extern const CEsmRecordDef g_EsmGameSettingDef;
 
-class CEsmGameSetting : public TEsmRecordClass<CEsmRecord, g_EsmGameSettingDef> {
-  using Super = TEsmRecordClass<CEsmRecord, g_EsmGameSettingDef>;
+class CEsmGameSetting : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGameSettingDef>, CEsmGameSetting> {
+  using Super = TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGameSettingDef>, CEsmGameSetting>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // "Integer" with an INTV, else "Float" with an FLTV, else "String".
@@ -32,4 +30,11 @@ class CEsmGameSetting : public TEsmRecordClass<CEsmRecord, g_EsmGameSettingDef> 
   CEsmSubLong* m_pInteger = nullptr;
   CEsmSubFloat* m_pFloat = nullptr;
   CEsmSubName* m_pString = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmGameSetting::m_pInteger>(MakeEsmType("INTV")),
+      Row::Slot<&CEsmGameSetting::m_pFloat>(MakeEsmType("FLTV")),
+      Row::Slot<&CEsmGameSetting::m_pString>(MakeEsmType("STRV")),
+  };
 };

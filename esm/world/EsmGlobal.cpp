@@ -33,27 +33,11 @@ int32_t TruncateToLong(double value) {
 
 const CEsmRecordDef g_EsmGlobalDef = {GLOB, FLTV, "Global", s_GlobalSubCreate, nullptr};
 
-void CEsmGlobal::Destroy() {
-  m_pType = nullptr;
-  m_pValue = nullptr;
-  Super::Destroy();
-}
-
 void CEsmGlobal::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);
   if (CEsmSubRecord* pType = AddNewSubRecord(FNAM, 0)) pType->CreateNew();
   if (CEsmSubRecord* pValue = AddNewSubRecord(FLTV, 0)) pValue->CreateNew();
   SetGlobalType(ESM_GLOBAL_SHORT);
-}
-
-void CEsmGlobal::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FNAM)) {
-    RememberSubRecord(m_pType, pSubRecord);
-  } else if (pSubRecord->IsType(FLTV)) {
-    RememberSubRecord(m_pValue, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 const char* CEsmGlobal::GetGlobalTypeName() const {

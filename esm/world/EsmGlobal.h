@@ -9,15 +9,13 @@ constexpr char ESM_GLOBAL_SHORT = 's';
 constexpr char ESM_GLOBAL_LONG = 'l';
 constexpr char ESM_GLOBAL_FLOAT = 'f';
 
-class CEsmGlobal : public TEsmRecordClass<CEsmRecord, g_EsmGlobalDef> {
-  using Super = TEsmRecordClass<CEsmRecord, g_EsmGlobalDef>;
+class CEsmGlobal : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGlobalDef>, CEsmGlobal> {
+  using Super = TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGlobalDef>, CEsmGlobal>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The type character; a global without FNAM is a float.
@@ -38,4 +36,11 @@ class CEsmGlobal : public TEsmRecordClass<CEsmRecord, g_EsmGlobalDef> {
  private:
   CEsmSubByte* m_pType = nullptr;
   CEsmSubFloat* m_pValue = nullptr;
+
+ public:
+  // FNAM holds the type character, not a name.
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmGlobal::m_pType>(EsmTypes::FNAM),
+      Row::Slot<&CEsmGlobal::m_pValue>(MakeEsmType("FLTV")),
+  };
 };

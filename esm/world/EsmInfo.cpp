@@ -8,7 +8,6 @@ using namespace EsmTypes;
 
 namespace {
 constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM = MakeEsmType("NNAM"),
-                  ONAM = MakeEsmType("ONAM"), RNAM = MakeEsmType("RNAM"), DNAM = MakeEsmType("DNAM"),
                   SCVR = MakeEsmType("SCVR"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
 
 // Bytes 8 to 10 are 255 in a new response.
@@ -51,31 +50,6 @@ bool IsWordEdge(char c) {
 constexpr CEsmDataLayout g_EsmInfoData(12, s_InfoFields);
 const CEsmRecordDef g_EsmInfoDef = {INFO, DATA, "Info", s_InfoSubCreate, &g_EsmInfoData};
 
-// The name subrecords an INFO remembers besides its ID and response, by type.
-CEsmInfo::NameSlot CEsmInfo::FindNameSlot(EsmType type) {
-  static const struct {
-    EsmType Type;
-    NameSlot Slot;
-  } s_Slots[] = {
-      {PNAM, &CEsmInfo::m_pPrev}, {NNAM, &CEsmInfo::m_pNext},  {ONAM, &CEsmInfo::m_pNpc},
-      {RNAM, &CEsmInfo::m_pRace}, {CNAM, &CEsmInfo::m_pClass}, {FNAM, &CEsmInfo::m_pFaction},
-      {ANAM, &CEsmInfo::m_pCell}, {DNAM, &CEsmInfo::m_pPcFaction}, {SNAM, &CEsmInfo::m_pSound},
-      {BNAM, &CEsmInfo::m_pScript},
-  };
-  for (const auto& slot : s_Slots) {
-    if (slot.Type == type) return slot.Slot;
-  }
-  return nullptr;
-}
-
-void CEsmInfo::Destroy() {
-  // The topic link is the file's, not the record's content: it stays.
-  m_pPrev = m_pNext = m_pNpc = m_pRace = m_pClass = m_pFaction = m_pCell = m_pPcFaction = m_pSound = m_pScript =
-      nullptr;
-  m_pResponse = nullptr;
-  Super::Destroy();
-}
-
 void CEsmInfo::CreateNew(CEsmFile* pFile) {
   CEsmTopicRecord::CreateNew(pFile);
   AddNewSubRecord(INAM, 0);
@@ -83,14 +57,6 @@ void CEsmInfo::CreateNew(CEsmFile* pFile) {
   AddNewSubRecord(NNAM, 0);
   if (CEsmSubRecord* pData = AddNewSubRecord(DATA, 0)) pData->CreateNew();
   AddNewSubRecord(NAME, 0);
-}
-
-void CEsmInfo::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  // INAM is the ID; NAME is the response text, not the ID.
-  if (pSubRecord->IsType(INAM)) return RememberSubRecord(m_pName, pSubRecord);
-  if (pSubRecord->IsType(NAME)) return RememberSubRecord(m_pResponse, pSubRecord);
-  if (const NameSlot slot = FindNameSlot(pSubRecord->GetType())) return RememberSubRecord(this->*slot, pSubRecord);
-  Super::OnAddSubRecord(pSubRecord);
 }
 
 void CEsmInfo::SetResponse(const char* pText) {
@@ -147,10 +113,6 @@ const char* CEsmInfo::GetConditionText(int32_t index) const {
 
 const char* CEsmInfo::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
-    case ESM_FIELD_NAME: return GetResponse();
-    case ESM_FIELD_NPCID: return GetNpcID();
-    case ESM_FIELD_NPCFACTION: return GetNpcFaction();
-    case ESM_FIELD_NPCCELL: return GetNpcCell();
     case ESM_FIELD_TOPIC: return s_Text.Format("%.31s", GetTopicID());
     case ESM_FIELD_PREV: return s_Text.Format("%.31s", GetPrev());
     case ESM_FIELD_NEXT: return s_Text.Format("%.31s", GetNext());
@@ -166,10 +128,6 @@ int32_t CEsmInfo::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pInfo = dynamic_cast<CEsmInfo*>(pOther);
   if (pInfo == nullptr || !pOther->IsType(INFO)) return Super::CompareFields(fieldID, pOther);
   switch (fieldID) {
-    case ESM_FIELD_NAME: return CompareText(GetResponse(), pInfo->GetResponse());
-    case ESM_FIELD_NPCID: return CompareText(GetNpcID(), pInfo->GetNpcID());
-    case ESM_FIELD_NPCFACTION: return CompareText(GetNpcFaction(), pInfo->GetNpcFaction());
-    case ESM_FIELD_NPCCELL: return CompareText(GetNpcCell(), pInfo->GetNpcCell());
     case ESM_FIELD_TOPIC:
       if (GetTopic() == nullptr || pInfo->GetTopic() == nullptr) return 0;
       return CompareText(GetTopicID(), pInfo->GetTopicID());

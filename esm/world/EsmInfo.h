@@ -15,22 +15,20 @@ extern const CEsmRecordDef g_EsmInfoDef;
 // kept as read.
 class CEsmSubInfoDATA : public TEsmSubData<g_EsmInfoData> {};
 
-class CEsmInfo : public TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef> {
-  using Super = TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef>;
+class CEsmInfo : public TEsmSubTable<TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef>, CEsmInfo, MakeEsmType("INFO")> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef>, CEsmInfo, MakeEsmType("INFO")>;
 
  public:
   static constexpr int32_t MAX_CONDITIONS = 6;
 
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
   bool IsUsed(const char* pID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   // The response fields are read-only as fields.
   bool SetFieldValue(int32_t fieldID, const char* pText) override { return CEsmRecord::SetFieldValue(fieldID, pText); }
 
-  const char* GetResponse() const { return m_pResponse != nullptr ? m_pResponse->GetName() : ""; }
+  const char* GetResponse() const { return EsmSubText(m_pResponse); }
   // Adds the response subrecord when there is none; keeps at most 512 characters.
   void SetResponse(const char* pText);
   const char* GetPrev() const { return EsmSubText(m_pPrev); }
@@ -63,9 +61,6 @@ class CEsmInfo : public TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef> {
   const char* GetConditionText(int32_t index) const;
 
  private:
-  using NameSlot = CEsmSubName* CEsmInfo::*;
-  // The slot that remembers a name subrecord of the type, null for other types.
-  static NameSlot FindNameSlot(EsmType type);
   // The condition at `index` and its place in the subrecord list.
   CEsmSubSCVR* FindCondition(int32_t index, int32_t& position) const;
 
@@ -80,4 +75,24 @@ class CEsmInfo : public TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDef> {
   CEsmSubName* m_pSound = nullptr;      // SNAM
   CEsmSubName* m_pScript = nullptr;     // BNAM
   CEsmSubName512* m_pResponse = nullptr;
+
+ public:
+  // INAM is the ID; NAME is the response text, not the ID. The previous and next
+  // IDs show cut to 31 characters, below the table.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmInfo::m_pName>      (MakeEsmType("INAM")),
+      Row::Text<&CEsmInfo::m_pResponse>  (EsmTypes::NAME,     ESM_FIELD_NAME,       ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmInfo::m_pPrev>      (MakeEsmType("PNAM")),
+      Row::Slot<&CEsmInfo::m_pNext>      (MakeEsmType("NNAM")),
+      Row::Text<&CEsmInfo::m_pNpc>       (MakeEsmType("ONAM"), ESM_FIELD_NPCID,      ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmInfo::m_pRace>      (MakeEsmType("RNAM")),
+      Row::Slot<&CEsmInfo::m_pClass>     (EsmTypes::CNAM),
+      Row::Text<&CEsmInfo::m_pFaction>   (EsmTypes::FNAM,     ESM_FIELD_NPCFACTION, ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Text<&CEsmInfo::m_pCell>      (EsmTypes::ANAM,     ESM_FIELD_NPCCELL,    ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmInfo::m_pPcFaction> (MakeEsmType("DNAM")),
+      Row::Slot<&CEsmInfo::m_pSound>     (EsmTypes::SNAM),
+      Row::Slot<&CEsmInfo::m_pScript>    (EsmTypes::BNAM),
+  };
+  // clang-format on
 };

@@ -9,8 +9,6 @@ constexpr EsmType INTV = MakeEsmType("INTV");
 constexpr EsmType VNML = MakeEsmType("VNML");
 constexpr EsmType VHGT = MakeEsmType("VHGT");
 constexpr EsmType WNAM = MakeEsmType("WNAM");
-constexpr EsmType VCLR = MakeEsmType("VCLR");
-constexpr EsmType VTEX = MakeEsmType("VTEX");
 
 const CEsmSubCreate s_LandSubCreate[] = {
     {"INTV", CreateEsmSub<CEsmSubLongPair>},
@@ -35,33 +33,6 @@ thread_local CEsmTextBuffer s_LandText;
 }  // namespace
 
 const CEsmSubCreate* CEsmLand::GetSubRecordCreateTable() const { return s_LandSubCreate; }
-
-void CEsmLand::Destroy() {
-  m_pCell = nullptr;
-  m_pDataValue = nullptr;
-  m_pNormals = m_pHeights = m_pMapImage = m_pColors = m_pTextures = nullptr;
-  CEsmRecord::Destroy();
-}
-
-void CEsmLand::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(INTV)) {
-    RememberSubRecord(m_pCell, pSubRecord);
-  } else if (pSubRecord->IsType(DATA)) {
-    RememberSubRecord(m_pDataValue, pSubRecord);
-  } else if (pSubRecord->IsType(VNML)) {
-    m_pNormals = pSubRecord;
-  } else if (pSubRecord->IsType(VHGT)) {
-    m_pHeights = pSubRecord;
-  } else if (pSubRecord->IsType(WNAM)) {
-    m_pMapImage = pSubRecord;
-  } else if (pSubRecord->IsType(VCLR)) {
-    m_pColors = pSubRecord;
-  } else if (pSubRecord->IsType(VTEX)) {
-    m_pTextures = pSubRecord;
-  } else {
-    CEsmRecord::OnAddSubRecord(pSubRecord);
-  }
-}
 
 void CEsmLand::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
@@ -98,13 +69,13 @@ const char* CEsmLand::GetFieldString(int32_t fieldID) {
     case ESM_FIELD_DATA:
       return s_LandText.FormatLong(GetDataValue());
     default:
-      return CEsmRecord::GetFieldString(fieldID);
+      return TEsmSubTable::GetFieldString(fieldID);
   }
 }
 
 int32_t CEsmLand::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pLand = dynamic_cast<CEsmLand*>(pOther);
-  if (pLand == nullptr || !pOther->IsType(GetType())) return CEsmRecord::CompareFields(fieldID, pOther);
+  if (pLand == nullptr || !pOther->IsType(GetType())) return TEsmSubTable::CompareFields(fieldID, pOther);
   switch (fieldID) {
     case ESM_FIELD_GRID:
     case ESM_FIELD_CELL:
@@ -118,7 +89,7 @@ int32_t CEsmLand::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
     case ESM_FIELD_DATA:
       return CompareEsmLongs(GetDataValue(), pLand->GetDataValue());
     default:
-      return CEsmRecord::CompareFields(fieldID, pOther);
+      return TEsmSubTable::CompareFields(fieldID, pOther);
   }
 }
 

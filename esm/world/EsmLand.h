@@ -2,18 +2,16 @@
 // position (INTV). Its large blocks (normals, heights, the world map image, colours
 // and textures) are kept as read and never interpreted.
 #pragma once
-#include "esm/core/EsmRecord.h"
+#include "esm/core/EsmSubTable.h"
 
-class CEsmLand : public CEsmRecord {
+class CEsmLand : public TEsmSubTable<CEsmRecord, CEsmLand> {
  public:
   const CEsmSubCreate* GetSubRecordCreateTable() const override;
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetItemType() const override { return "Land"; }
   const char* GetFieldString(int32_t fieldID) override;
   bool IsSame(CEsmRecord* pOther) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
   // The grid position (0 without INTV); the file holds CellX first, then CellY, in
   // the order of the cell's DATA.
@@ -40,4 +38,18 @@ class CEsmLand : public CEsmRecord {
   CEsmSubRecord* m_pMapImage = nullptr;
   CEsmSubRecord* m_pColors = nullptr;
   CEsmSubRecord* m_pTextures = nullptr;
+
+ public:
+  // The large blocks are remembered whatever their kind: they are kept as read.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmLand::m_pCell>     (MakeEsmType("INTV")),
+      Row::Slot<&CEsmLand::m_pDataValue>(EsmTypes::DATA),
+      Row::Slot<&CEsmLand::m_pNormals>  (MakeEsmType("VNML")),
+      Row::Slot<&CEsmLand::m_pHeights>  (MakeEsmType("VHGT")),
+      Row::Slot<&CEsmLand::m_pMapImage> (MakeEsmType("WNAM")),
+      Row::Slot<&CEsmLand::m_pColors>   (MakeEsmType("VCLR")),
+      Row::Slot<&CEsmLand::m_pTextures> (MakeEsmType("VTEX")),
+  };
+  // clang-format on
 };

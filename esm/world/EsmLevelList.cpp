@@ -28,30 +28,11 @@ bool ReadEntry(const CEsmSubRecord* pFirst, const CEsmSubRecord* pSecond, const 
 }
 }  // namespace
 
-void CEsmLevelList::Destroy() {
-  m_pFlags = nullptr;
-  m_pChance = nullptr;
-  m_pIndex = nullptr;
-  CEsmRecord::Destroy();
-}
-
 // A new list has no entries.
 void CEsmLevelList::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
   for (EsmType type : {DATA, NNAM, INDX}) {
     if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
-  }
-}
-
-void CEsmLevelList::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(DATA)) {
-    RememberSubRecord(m_pFlags, pSubRecord);
-  } else if (pSubRecord->IsType(NNAM)) {
-    RememberSubRecord(m_pChance, pSubRecord);
-  } else if (pSubRecord->IsType(INDX)) {
-    RememberSubRecord(m_pIndex, pSubRecord);
-  } else {
-    CEsmRecord::OnAddSubRecord(pSubRecord);
   }
 }
 
@@ -141,7 +122,7 @@ const char* CEsmLevelList::GetFieldString(int32_t fieldID) {
       static thread_local CEsmTextBuffer s_Text;
       return s_Text.FormatLong(GetChanceNone());
     }
-    default: return CEsmRecord::GetFieldString(fieldID);
+    default: return TEsmSubTable::GetFieldString(fieldID);
   }
 }
 
@@ -154,12 +135,12 @@ bool CEsmLevelList::SetFieldValue(int32_t fieldID, const char* pText) {
     SetChanceNone(ParseLong(pText));
     return true;
   }
-  return CEsmRecord::SetFieldValue(fieldID, pText);
+  return TEsmSubTable::SetFieldValue(fieldID, pText);
 }
 
 int32_t CEsmLevelList::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pList = dynamic_cast<CEsmLevelList*>(pOther);
-  if (pList == nullptr || !pOther->IsType(m_Def.RecordType)) return CEsmRecord::CompareFields(fieldID, pOther);
+  if (pList == nullptr || !pOther->IsType(m_Def.RecordType)) return TEsmSubTable::CompareFields(fieldID, pOther);
   if (const int32_t flag = FlagOfField(fieldID)) {
     const bool set = (GetListFlags() & flag) != 0;
     const bool otherSet = (pList->GetListFlags() & flag) != 0;
@@ -168,6 +149,6 @@ int32_t CEsmLevelList::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   switch (fieldID) {
     case ESM_FIELD_LIST: return 0;  // lists always compare equal
     case ESM_FIELD_CHANCENONE: return GetChanceNone() - pList->GetChanceNone();
-    default: return CEsmRecord::CompareFields(fieldID, pOther);
+    default: return TEsmSubTable::CompareFields(fieldID, pOther);
   }
 }

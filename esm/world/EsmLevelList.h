@@ -4,7 +4,7 @@
 // followed by an INTV with the entry's level. The two kinds differ only in their
 // definition: the entry ID type, the flags they show and the text of the entry list.
 #pragma once
-#include "esm/core/EsmRecord.h"
+#include "esm/core/EsmSubTable.h"
 
 enum : int32_t {
   ESM_LEVELLIST_FLAG_ALLPC = 0x01,     // entries up to the player's level, not only the highest
@@ -21,7 +21,7 @@ struct CEsmLevelListDef {
   char* (*ListText)();       // the calling thread's buffer of LIST_TEXT_SIZE bytes for that text, one per class
 };
 
-class CEsmLevelList : public CEsmRecord {
+class CEsmLevelList : public TEsmSubTable<CEsmRecord, CEsmLevelList> {
  public:
   // The entry list text holds at most LIST_TEXT_SIZE - 1 characters.
   static constexpr int32_t LIST_TEXT_SIZE = 256;
@@ -29,12 +29,10 @@ class CEsmLevelList : public CEsmRecord {
   explicit CEsmLevelList(const CEsmLevelListDef& def) : m_Def(def) {}
 
   const CEsmSubCreate* GetSubRecordCreateTable() const override { return m_Def.pSubCreate; }
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetItemType() const override { return m_Def.pItemType; }
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The DATA flag word, 0 without DATA; setting needs a whole DATA.
@@ -64,4 +62,11 @@ class CEsmLevelList : public CEsmRecord {
   CEsmSubLong* m_pFlags = nullptr;
   CEsmSubByte* m_pChance = nullptr;
   CEsmSubLong* m_pIndex = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmLevelList::m_pFlags>(EsmTypes::DATA),
+      Row::Slot<&CEsmLevelList::m_pChance>(MakeEsmType("NNAM")),
+      Row::Slot<&CEsmLevelList::m_pIndex>(EsmTypes::INDX),
+  };
 };

@@ -25,13 +25,6 @@ constexpr CEsmFieldDef s_MagicEffectFields[] = {
     {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE},
 };
 
-// Indexed by EsmEffectText.
-constexpr EsmType s_TextTypes[ESM_EFFECT_TEXT_COUNT] = {
-    MakeEsmType("ITEX"), MakeEsmType("PTEX"), MakeEsmType("CVFX"), MakeEsmType("BVFX"),
-    MakeEsmType("HVFX"), MakeEsmType("AVFX"), MakeEsmType("CSND"), MakeEsmType("BSND"),
-    MakeEsmType("HSND"), MakeEsmType("ASND"), MakeEsmType("DESC"),
-};
-
 const CEsmSubCreate s_MagicEffectSubCreate[] = {
     {"INDX", CreateEsmSub<CEsmSubLong>},
     {"MEDT", CreateEsmSub<CEsmSubMEDT>},
@@ -52,28 +45,14 @@ constexpr EsmEffectText s_NewTexts[] = {
 constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);
 const CEsmRecordDef g_EsmMagicEffectDef = {MGEF, MEDT, "Magic Effect", s_MagicEffectSubCreate, &g_EsmMagicEffectData};
 
-void CEsmMagicEffect::Destroy() {
-  m_pIndex = nullptr;
-  for (CEsmSubName*& pText : m_pTexts) pText = nullptr;
-  Super::Destroy();
-}
-
 // The record base adds no NAME for a magic effect.
 void CEsmMagicEffect::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
   CEsmSubRecord* pIndex = AddNewSubRecord(INDX, 0);
   CEsmSubRecord* pData = AddNewSubRecord(MEDT, 0);
-  for (EsmEffectText which : s_NewTexts) AddNewSubRecord(s_TextTypes[which], 0);
+  for (EsmEffectText which : s_NewTexts) AddNewSubRecord(s_SubRows[which].Type, 0);
   if (pData != nullptr) pData->CreateNew();
   if (pIndex != nullptr) pIndex->CreateNew();
-}
-
-void CEsmMagicEffect::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(INDX)) return RememberSubRecord(m_pIndex, pSubRecord);
-  for (int32_t i = 0; i < ESM_EFFECT_TEXT_COUNT; ++i) {
-    if (pSubRecord->IsType(s_TextTypes[i])) return RememberSubRecord(m_pTexts[i], pSubRecord);
-  }
-  Super::OnAddSubRecord(pSubRecord);
 }
 
 const char* CEsmMagicEffect::GetEffectName() const {
@@ -89,7 +68,7 @@ const char* CEsmMagicEffect::GetText(EsmEffectText which) const {
 }
 
 void CEsmMagicEffect::SetText(EsmEffectText which, const char* pText) {
-  if (which >= 0 && which < ESM_EFFECT_TEXT_COUNT) SetOptionalName(m_pTexts[which], s_TextTypes[which], pText);
+  if (which >= 0 && which < ESM_EFFECT_TEXT_COUNT) SetOptionalName(m_pTexts[which], s_SubRows[which].Type, pText);
 }
 
 const char* CEsmMagicEffect::GetFieldString(int32_t fieldID) {

@@ -26,16 +26,14 @@ enum EsmEffectText : int32_t {
   ESM_EFFECT_TEXT_COUNT
 };
 
-class CEsmMagicEffect : public TEsmDataRecord<CEsmRecord, g_EsmMagicEffectDef> {
-  using Super = TEsmDataRecord<CEsmRecord, g_EsmMagicEffectDef>;
+class CEsmMagicEffect : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmMagicEffectDef>, CEsmMagicEffect> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmMagicEffectDef>, CEsmMagicEffect>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
   bool IsSame(CEsmRecord* pOther) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   // No field of a magic effect is set from text: only the record base's are.
   bool SetFieldValue(int32_t fieldID, const char* pText) override { return CEsmRecord::SetFieldValue(fieldID, pText); }
 
@@ -58,4 +56,23 @@ class CEsmMagicEffect : public TEsmDataRecord<CEsmRecord, g_EsmMagicEffectDef> {
  private:
   CEsmSubLong* m_pIndex = nullptr;
   CEsmSubName* m_pTexts[ESM_EFFECT_TEXT_COUNT] = {};
+
+ public:
+  // The texts come first, in EsmEffectText order: s_SubRows[which] is the row of a text.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_ICON>       (EsmTypes::ITEX),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_PARTICLE>   (MakeEsmType("PTEX")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_CASTVISUAL> (MakeEsmType("CVFX")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_BOLTVISUAL> (MakeEsmType("BVFX")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_HITVISUAL>  (MakeEsmType("HVFX")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_AREAVISUAL> (MakeEsmType("AVFX")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_CASTSOUND>  (MakeEsmType("CSND")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_BOLTSOUND>  (MakeEsmType("BSND")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_HITSOUND>   (MakeEsmType("HSND")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_AREASOUND>  (MakeEsmType("ASND")),
+      Row::Slot<&CEsmMagicEffect::m_pTexts, ESM_EFFECT_TEXT_DESCRIPTION>(MakeEsmType("DESC")),
+      Row::Slot<&CEsmMagicEffect::m_pIndex>                             (EsmTypes::INDX),
+  };
+  // clang-format on
 };

@@ -43,14 +43,6 @@ void CEsmSubRegionSNAM::SetSoundID(const char* pID) { SetEsmFieldID(this, 0, pID
 
 // ---- CEsmRegion ----
 
-void CEsmRegion::Destroy() {
-  m_pRegionName = nullptr;
-  m_pCreature = nullptr;
-  m_pWeather = nullptr;
-  m_pColor = nullptr;
-  CEsmRecord::Destroy();
-}
-
 // A new region has no creature and no SNAM entries.
 void CEsmRegion::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
@@ -59,42 +51,6 @@ void CEsmRegion::CreateNew(CEsmFile* pFile) {
   if (CEsmSubRecord* pColor = AddNewSubRecord(CNAM, 0)) pColor->CreateNew();
 }
 
-void CEsmRegion::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FNAM)) {
-    RememberSubRecord(m_pRegionName, pSubRecord);
-  } else if (pSubRecord->IsType(BNAM)) {
-    RememberSubRecord(m_pCreature, pSubRecord);
-  } else if (pSubRecord->IsType(WEAT)) {
-    RememberSubRecord(m_pWeather, pSubRecord);
-  } else if (pSubRecord->IsType(CNAM)) {
-    RememberSubRecord(m_pColor, pSubRecord);
-  } else {
-    CEsmRecord::OnAddSubRecord(pSubRecord);
-  }
-}
-
 void CEsmRegion::SetColor(int32_t color) {
   if (HoldsEsmNumber(m_pColor)) m_pColor->SetValue(color);
-}
-
-CEsmSubName* CEsmRegion::*CEsmRegion::TextOfField(int32_t fieldID) {
-  switch (fieldID) {
-    case ESM_FIELD_NAME: return &CEsmRegion::m_pRegionName;
-    case ESM_FIELD_CREATURE: return &CEsmRegion::m_pCreature;
-    default: return nullptr;
-  }
-}
-
-const char* CEsmRegion::GetFieldString(int32_t fieldID) {
-  if (CEsmSubName* CEsmRegion::*pText = TextOfField(fieldID)) return EsmSubText(this->*pText);
-  return CEsmRecord::GetFieldString(fieldID);
-}
-
-int32_t CEsmRegion::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
-  auto* pRegion = dynamic_cast<CEsmRegion*>(pOther);
-  CEsmSubName* CEsmRegion::*pText = TextOfField(fieldID);
-  if (pText == nullptr || pRegion == nullptr || !pOther->IsType(REGN)) {
-    return CEsmRecord::CompareFields(fieldID, pOther);
-  }
-  return CompareText(EsmSubText(this->*pText), EsmSubText(pRegion->*pText));
 }

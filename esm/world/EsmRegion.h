@@ -25,13 +25,9 @@ class CEsmSubRegionSNAM : public TEsmSubData<g_EsmRegionSoundData> {
   void SetSoundID(const char* pID);
 };
 
-class CEsmRegion : public TEsmRecordClass<CEsmRecord, g_EsmRegionDef> {
+class CEsmRegion : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmRegionDef>, CEsmRegion, MakeEsmType("REGN")> {
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
 
   const char* GetName() const { return EsmSubText(m_pRegionName); }
   // Changes an existing FNAM only.
@@ -47,11 +43,19 @@ class CEsmRegion : public TEsmRecordClass<CEsmRecord, g_EsmRegionDef> {
   void SetColor(int32_t color);
 
  private:
-  // The remembered name subrecord that a field id shows, null for other ids.
-  static CEsmSubName* CEsmRegion::*TextOfField(int32_t fieldID);
-
   CEsmSubName* m_pRegionName = nullptr;
   CEsmSubName* m_pCreature = nullptr;
   CEsmSubWEAT* m_pWeather = nullptr;
   CEsmSubLong* m_pColor = nullptr;
+
+ public:
+  // No field of a region is set from text: only the record base's are.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmRegion::m_pRegionName>(EsmTypes::FNAM, ESM_FIELD_NAME,     ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Text<&CEsmRegion::m_pCreature>  (EsmTypes::BNAM, ESM_FIELD_CREATURE, ESM_SUB_GET | ESM_SUB_COMPARE),
+      Row::Slot<&CEsmRegion::m_pWeather>   (MakeEsmType("WEAT")),
+      Row::Slot<&CEsmRegion::m_pColor>     (EsmTypes::CNAM),
+  };
+  // clang-format on
 };

@@ -21,29 +21,11 @@ thread_local CEsmTextBuffer s_ScriptText;
 constexpr CEsmDataLayout g_EsmScriptHeader(52);
 const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
 
-void CEsmScript::Destroy() {
-  m_pVariables = m_pCompiled = nullptr;
-  m_pText = nullptr;
-  Super::Destroy();
-}
-
 void CEsmScript::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);  // the header
   if (CEsmSubRecord* pVariables = AddNewSubRecord(SCVR, 0)) pVariables->CreateNew();
   if (CEsmSubRecord* pCompiled = AddNewSubRecord(SCDT, 0)) pCompiled->CreateNew();
   AddNewSubRecord(SCTX, 0);
-}
-
-void CEsmScript::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(SCVR)) {
-    m_pVariables = pSubRecord;
-  } else if (pSubRecord->IsType(SCDT)) {
-    m_pCompiled = pSubRecord;
-  } else if (pSubRecord->IsType(SCTX)) {
-    RememberSubRecord(m_pText, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
 }
 
 const char* CEsmScript::GetID() const {

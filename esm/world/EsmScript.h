@@ -9,13 +9,12 @@ extern const CEsmRecordDef g_EsmScriptDef;
 
 class CEsmSubSCHD : public TEsmSubData<g_EsmScriptHeader> {};
 
-class CEsmScript : public TEsmDataRecord<CEsmRecord, g_EsmScriptDef> {
-  using Super = TEsmDataRecord<CEsmRecord, g_EsmScriptDef>;
+class CEsmScript : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef>, CEsmScript> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef>, CEsmScript>;
 
  public:
   static constexpr int32_t NAME_SIZE = 32;
 
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
@@ -25,7 +24,6 @@ class CEsmScript : public TEsmDataRecord<CEsmRecord, g_EsmScriptDef> {
   // header's numbers after the name stay as they are.
   void SetID(const char* pID) override;
   bool IsUsed(const char* pID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   // The script's fields are read-only apart from its ID.
   bool SetFieldValue(int32_t fieldID, const char* pText) override { return CEsmRecord::SetFieldValue(fieldID, pText); }
 
@@ -42,4 +40,12 @@ class CEsmScript : public TEsmDataRecord<CEsmRecord, g_EsmScriptDef> {
   CEsmSubRecord* m_pCompiled = nullptr;   // SCDT
   CEsmSubName* m_pText = nullptr;         // SCTX
   mutable char m_ID[NAME_SIZE + 1] = {};
+
+ public:
+  // The variable list and the compiled code are remembered whatever their kind.
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmScript::m_pVariables>(MakeEsmType("SCVR")),
+      Row::Slot<&CEsmScript::m_pCompiled>(MakeEsmType("SCDT")),
+      Row::Slot<&CEsmScript::m_pText>(MakeEsmType("SCTX")),
+  };
 };

@@ -26,25 +26,12 @@ constexpr float VOLUME_STEP = 0.003921569f;
 constexpr CEsmDataLayout g_EsmSoundData(3, s_SoundFields);
 const CEsmRecordDef g_EsmSoundDef = {SOUN, DATA, "Sound", s_SoundSubCreate, &g_EsmSoundData};
 
-void CEsmSound::Destroy() {
-  m_pFile = nullptr;
-  Super::Destroy();
-}
-
 // A new sound has the subrecords of a sound in a file: its NAME, an empty FNAM that
 // takes the file name, and a zero DATA.
 void CEsmSound::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
   for (EsmType type : {FNAM, DATA}) {
     if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
-  }
-}
-
-void CEsmSound::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FNAM)) {
-    RememberSubRecord(m_pFile, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
   }
 }
 
@@ -61,16 +48,12 @@ void CEsmSound::SetVolume(float volume) {
 }
 
 const char* CEsmSound::GetFieldString(int32_t fieldID) {
-  switch (fieldID) {
-    case ESM_FIELD_NAME: return GetSoundFile();
-    case ESM_FIELD_VOLUME: return s_Text.FormatFloat(GetVolume());
-    default: return Super::GetFieldString(fieldID);
-  }
+  if (fieldID == ESM_FIELD_VOLUME) return s_Text.FormatFloat(GetVolume());
+  return Super::GetFieldString(fieldID);
 }
 
 bool CEsmSound::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_NAME: SetSoundFile(pText); return true;
     case ESM_FIELD_VOLUME: SetVolume(ParseFloat(pText)); return true;
     case ESM_FIELD_MINRANGE: SetMinRange(ParseLong(pText)); return true;
     case ESM_FIELD_MAXRANGE: SetMaxRange(ParseLong(pText)); return true;
@@ -81,9 +64,6 @@ bool CEsmSound::SetFieldValue(int32_t fieldID, const char* pText) {
 int32_t CEsmSound::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pSound = dynamic_cast<CEsmSound*>(pOther);
   if (pSound == nullptr || !pOther->IsType(SOUN)) return Super::CompareFields(fieldID, pOther);
-  switch (fieldID) {
-    case ESM_FIELD_NAME: return CompareText(GetSoundFile(), pSound->GetSoundFile());
-    case ESM_FIELD_VOLUME: return CompareEsmFloats(GetVolume(), pSound->GetVolume());
-    default: return Super::CompareFields(fieldID, pOther);
-  }
+  if (fieldID == ESM_FIELD_VOLUME) return CompareEsmFloats(GetVolume(), pSound->GetVolume());
+  return Super::CompareFields(fieldID, pOther);
 }

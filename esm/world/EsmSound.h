@@ -8,15 +8,13 @@ extern const CEsmRecordDef g_EsmSoundDef;
 
 class CEsmSubSoundDATA : public TEsmSubData<g_EsmSoundData> {};
 
-class CEsmSound : public TEsmDataRecord<CEsmRecord, g_EsmSoundDef> {
-  using Super = TEsmDataRecord<CEsmRecord, g_EsmSoundDef>;
+class CEsmSound : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmSoundDef>, CEsmSound, MakeEsmType("SOUN")> {
+  using Super = TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmSoundDef>, CEsmSound, MakeEsmType("SOUN")>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   const char* GetSoundFile() const { return EsmSubText(m_pFile); }
@@ -38,4 +36,10 @@ class CEsmSound : public TEsmDataRecord<CEsmRecord, g_EsmSoundDef> {
   static int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
   CEsmSubName* m_pFile = nullptr;
+
+ public:
+  // The sound's name field is its file name.
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmSound::m_pFile>(EsmTypes::FNAM, ESM_FIELD_NAME, ESM_SUB_ALL),
+  };
 };

@@ -8,15 +8,14 @@ extern const CEsmRecordDef g_EsmSoundGenDef;
 enum : int32_t { ESM_SOUNDGEN_TYPE_COUNT = 8 };
 extern const char* const g_EsmSoundGenTypes[ESM_SOUNDGEN_TYPE_COUNT];
 
-class CEsmSoundGen : public TEsmRecordClass<CEsmRecord, g_EsmSoundGenDef> {
-  using Super = TEsmRecordClass<CEsmRecord, g_EsmSoundGenDef>;
+class CEsmSoundGen
+    : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmSoundGenDef>, CEsmSoundGen, MakeEsmType("SNDG")> {
+  using Super = TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmSoundGenDef>, CEsmSoundGen, MakeEsmType("SNDG")>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The generator type, 0 (Left Foot) without DATA.
@@ -39,6 +38,16 @@ class CEsmSoundGen : public TEsmRecordClass<CEsmRecord, g_EsmSoundGenDef> {
   CEsmSubLong* m_pType = nullptr;
   CEsmSubName* m_pSound = nullptr;
   CEsmSubName* m_pCreature = nullptr;
+
+ public:
+  // The creature is set through SetCreature, which adds a missing CNAM.
+  // clang-format off
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmSoundGen::m_pType>    (EsmTypes::DATA),
+      Row::Text<&CEsmSoundGen::m_pSound>   (EsmTypes::SNAM, ESM_FIELD_SOUND,    ESM_SUB_ALL),
+      Row::Text<&CEsmSoundGen::m_pCreature>(EsmTypes::CNAM, ESM_FIELD_CREATURE, ESM_SUB_GET | ESM_SUB_COMPARE),
+  };
+  // clang-format on
 };
 
 // The index of a generator type name (ignoring case), -1 when it names none.

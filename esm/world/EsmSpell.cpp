@@ -28,35 +28,9 @@ constexpr CEsmDataLayout g_EsmSpellData(12, s_SpellFields);
 const CEsmRecordDef g_EsmSpellDef = {MakeEsmType("SPEL"), MakeEsmType("SPDT"), "Spell", s_SpellSubCreate,
                                      &g_EsmSpellData};
 
-void CEsmSpell::Destroy() {
-  m_pSpellName = nullptr;
-  Super::Destroy();
-}
-
 // The display name comes before the data block.
 void CEsmSpell::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
   AddNewSubRecord(FNAM, 0);
   if (CEsmSubRecord* pData = AddNewSubRecord(g_EsmSpellDef.DataType, 0)) pData->CreateNew();
-}
-
-void CEsmSpell::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
-  if (pSubRecord->IsType(FNAM)) {
-    RememberSubRecord(m_pSpellName, pSubRecord);
-  } else {
-    Super::OnAddSubRecord(pSubRecord);
-  }
-}
-
-const char* CEsmSpell::GetFieldString(int32_t fieldID) {
-  if (fieldID == ESM_FIELD_NAME) return GetName();
-  return Super::GetFieldString(fieldID);
-}
-
-bool CEsmSpell::SetFieldValue(int32_t fieldID, const char* pText) {
-  if (fieldID == ESM_FIELD_NAME) {
-    SetName(pText);
-    return true;
-  }
-  return Super::SetFieldValue(fieldID, pText);
 }

@@ -18,15 +18,9 @@ enum : int32_t {
   ESM_SPELL_FLAG_PCSTART = 0x02,
 };
 
-class CEsmSpell : public TEsmDataRecord<CEsmRecord, g_EsmSpellDef> {
-  using Super = TEsmDataRecord<CEsmRecord, g_EsmSpellDef>;
-
+class CEsmSpell : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmSpellDef>, CEsmSpell> {
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
-  bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   const char* GetName() const { return EsmSubText(m_pSpellName); }
   // Changes an existing FNAM only.
@@ -47,4 +41,9 @@ class CEsmSpell : public TEsmDataRecord<CEsmRecord, g_EsmSpellDef> {
 
  private:
   CEsmSubName* m_pSpellName = nullptr;
+
+ public:
+  static constexpr Row s_SubRows[] = {
+      Row::Text<&CEsmSpell::m_pSpellName>(EsmTypes::FNAM, ESM_FIELD_NAME, ESM_SUB_GET | ESM_SUB_SET),
+  };
 };

@@ -5,16 +5,12 @@
 
 extern const CEsmRecordDef g_EsmStartScriptDef;
 
-class CEsmStartScript : public TEsmRecordClass<CEsmRecord, g_EsmStartScriptDef> {
+class CEsmStartScript
+    : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmStartScriptDef>, CEsmStartScript, EsmTypes::SSCR> {
   using Super = TEsmRecordClass<CEsmRecord, g_EsmStartScriptDef>;
 
  public:
-  void Destroy() override;
   void CreateNew(CEsmFile* pFile) override;
-  int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
-  const char* GetFieldString(int32_t fieldID) override;
-  void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
-  bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The script started, "" without NAME.
   const char* GetScript() const { return EsmSubText(m_pScript); }
@@ -25,4 +21,11 @@ class CEsmStartScript : public TEsmRecordClass<CEsmRecord, g_EsmStartScriptDef> 
 
  private:
   CEsmSubName* m_pScript = nullptr;
+
+ public:
+  // DATA holds the ID; NAME is the script, not the ID.
+  static constexpr Row s_SubRows[] = {
+      Row::Slot<&CEsmStartScript::m_pName>(EsmTypes::DATA),
+      Row::Text<&CEsmStartScript::m_pScript>(EsmTypes::NAME, ESM_FIELD_NAME, ESM_SUB_ALL),
+  };
 };
