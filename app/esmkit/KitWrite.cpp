@@ -17,7 +17,7 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 #include "support/SafeFile.h"
 
 namespace {
