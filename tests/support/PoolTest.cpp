@@ -66,7 +66,7 @@ TEST(Pool, BlocksMadeOnOneThreadAndFreedOnAnotherAreReused) {
   constexpr size_t COUNT = 200000;
   constexpr size_t SIZE = 64;
   std::vector<void*> blocks(COUNT);
-  int64_t afterFirst = 0;
+  [[maybe_unused]] int64_t afterFirst = 0;  // not read in the sanitizer builds
   for (int round = 0; round < 10; ++round) {
     std::thread worker([&] {
       for (size_t i = 0; i < COUNT; ++i) {
