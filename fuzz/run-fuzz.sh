@@ -15,8 +15,10 @@ seconds=${1:-600}
 jobs=${2:-1}
 target=${3:-file}
 dir="$ROOT/build-fuzz"
+# The pool that ships, its free bytes poisoned for AddressSanitizer: a stale pointer to a
+# freed record is found as it would be in a heap block.
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
-  -DESM_BUILD_BENCH=OFF >/dev/null
+  -DESM_BUILD_BENCH=OFF -DESM_ALLOCATOR=pool >/dev/null
 cmake --build "$dir" --target esm_fuzz esm_api_fuzz make_sample make_master
 mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings/$target"
 "$dir/make_sample" "$dir/seeds/sample.esm"

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "support/LargeBlock.h"
 #include "support/LogFile.h"
+#include "support/PoolPoison.h"
 
 void OutOfMemory(size_t bytes) {
   LogAndEcho(SystemLog, stderr, "Failed to allocate %u bytes!", static_cast<unsigned>(bytes));
@@ -41,6 +43,12 @@ CSlab* SlabOf(const uint8_t* pBlock) {
 // to be unmapped.
 bool DropSlabCount(CSlab* pSlab) { return --pSlab->Live == 0; }
 
+void UnmapSlab(CSlab* pSlab) {
+  // A later mapping at the same addresses starts open.
+  ESM_UNPOISON(pSlab, SLAB);
+  munmap(pSlab, SLAB);
+}
+
 uint8_t* CarveBlock(size_t bytes) {
   const size_t rounded = (bytes + CARVE_ALIGN - 1) & ~(CARVE_ALIGN - 1);
   CSlab* pRetired = nullptr;
@@ -55,23 +63,27 @@ uint8_t* CarveBlock(size_t bytes) {
       pSlab = reinterpret_cast<CSlab*>(pMapping);
       pSlab->Live = 1;
       pSlab->pCursor = pMapping + CARVE_ALIGN;
+      ESM_POISON(pSlab->pCursor, SLAB - CARVE_ALIGN);  // the slab's unused tail
       s_pCurrentSlab = pSlab;
     }
     pBlock = pSlab->pCursor;
     pSlab->pCursor += rounded;
     ++pSlab->Live;
   }
-  if (pRetired != nullptr) munmap(pRetired, SLAB);
+  ESM_UNPOISON(pBlock, bytes);
+  if (pRetired != nullptr) UnmapSlab(pRetired);
   return pBlock;
 }
 
-void FreeCarvedBlock(uint8_t* pBlock) {
+void FreeCarvedBlock(uint8_t* pBlock, size_t bytes) {
+  // The slab may live on for other blocks: a stale pointer into this one is reported.
+  ESM_POISON(pBlock, bytes);
   CSlab* pSlab = SlabOf(pBlock);
   {
     const std::lock_guard<std::mutex> guard(s_SlabLock);
     if (!DropSlabCount(pSlab)) return;
   }
-  munmap(pSlab, SLAB);
+  UnmapSlab(pSlab);
 }
 }  // namespace
 
@@ -104,7 +116,7 @@ void FreeLargeBlock(uint8_t* pBlock, size_t bytes) {
   if (pBlock == nullptr) return;
   s_LargeBytes -= static_cast<int64_t>(bytes);
   if (bytes <= MAX_CARVED) {
-    FreeCarvedBlock(pBlock);
+    FreeCarvedBlock(pBlock, bytes);
     return;
   }
   munmap(pBlock, (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));

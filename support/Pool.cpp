@@ -1,25 +1,51 @@
 #include "support/Pool.h"
 
-
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ESM_POOL_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ESM_POOL_CHECKED 1
-#endif
+#include "support/LargeBlock.h"
+#include "support/PoolPoison.h"
 
-#if defined(ESM_POOL_CHECKED)
-// Under AddressSanitizer every block is its own heap block, so that it is checked.
+// The build picks what stands behind these functions (CMake's ESM_ALLOCATOR, defined
+// for this file alone): the pool below (the default), the C library's heap, or
+// mimalloc. The rest of the library calls the same functions whichever it is.
+#if defined(ESM_ALLOCATOR_SYSTEM)
 void* PoolAllocate(size_t bytes) { return std::malloc(bytes != 0 ? bytes : 1); }
 void PoolFree(void* pBlock, size_t) { std::free(pBlock); }
+// The heap's own statistics (mallinfo2) see these blocks.
 int64_t PoolBytesInUse() { return 0; }
+const char* PoolAllocatorName() { return "system"; }
+#elif defined(ESM_ALLOCATOR_MIMALLOC)
+#include <mimalloc.h>
+
+namespace {
+// mimalloc's blocks are not seen by the C library's statistics: counted here.
+thread_local int64_t t_BytesInUse = 0;
+}  // namespace
+
+void* PoolAllocate(size_t bytes) {
+  void* pBlock = mi_malloc_aligned(bytes != 0 ? bytes : 1, 16);
+  if (pBlock != nullptr) t_BytesInUse += static_cast<int64_t>(mi_usable_size(pBlock));
+  return pBlock;
+}
+void PoolFree(void* pBlock, size_t) {
+  if (pBlock == nullptr) return;
+  t_BytesInUse -= static_cast<int64_t>(mi_usable_size(pBlock));
+  mi_free(pBlock);
+}
+int64_t PoolBytesInUse() { return t_BytesInUse; }
+const char* PoolAllocatorName() { return "mimalloc"; }
 #else
+#if defined(ESM_POISONING)
+#include <sanitizer/lsan_interface.h>
+// The leak checker looks for pointers in the chunks too (a pooled record holds heap
+// blocks); it skips poisoned bytes, so a freed block keeps nothing alive.
+#define ESM_NEW_CHUNK(pChunk, size) (ESM_POISON(pChunk, size), __lsan_register_root_region(pChunk, size))
+#else
+#define ESM_NEW_CHUNK(pChunk, size) ((void)(pChunk), (void)(size))
+#endif
+
 namespace {
 constexpr size_t GRAIN = 16;
 constexpr size_t MAX_POOLED = 256;
@@ -33,6 +59,22 @@ constexpr size_t HUGE_PAGE = size_t{2} << 20;
 struct CFreeBlock {
   CFreeBlock* pNext;
 };
+
+// The links of free blocks and batches lie inside poisoned blocks: the pool opens
+// just the link to read or write it.
+template <class T>
+T LoadLink(T* pField) {
+  ESM_UNPOISON(pField, sizeof(T));
+  const T value = *pField;
+  ESM_POISON(pField, sizeof(T));
+  return value;
+}
+template <class T>
+void StoreLink(T* pField, T value) {
+  ESM_UNPOISON(pField, sizeof(T));
+  *pField = value;
+  ESM_POISON(pField, sizeof(T));
+}
 
 // What one thread allocates from: its free lists and the rest of its current chunk.
 // Each thread has its own, so threads seldom wait for each other; a block freed by
@@ -64,13 +106,13 @@ CBatch* s_pBatches[CLASSES] = {};
 void HandOverBatch(CPoolState& state, size_t sizeClass) {
   CFreeBlock* pFirst = state.FreeLists[sizeClass];
   CFreeBlock* pLast = pFirst;
-  for (uint32_t i = 1; i < BATCH; ++i) pLast = pLast->pNext;
-  state.FreeLists[sizeClass] = pLast->pNext;
+  for (uint32_t i = 1; i < BATCH; ++i) pLast = LoadLink(&pLast->pNext);
+  state.FreeLists[sizeClass] = LoadLink(&pLast->pNext);
   state.FreeCounts[sizeClass] -= BATCH;
-  pLast->pNext = nullptr;
+  StoreLink<CFreeBlock*>(&pLast->pNext, nullptr);
   CBatch* pBatch = reinterpret_cast<CBatch*>(pFirst);
   const std::lock_guard<std::mutex> lock(s_BatchLock);
-  pBatch->pNextBatch = s_pBatches[sizeClass];
+  StoreLink(&pBatch->pNextBatch, s_pBatches[sizeClass]);
   s_pBatches[sizeClass] = pBatch;
 }
 
@@ -80,7 +122,7 @@ bool TakeBatch(CPoolState& state, size_t sizeClass) {
     const std::lock_guard<std::mutex> lock(s_BatchLock);
     pBatch = s_pBatches[sizeClass];
     if (pBatch == nullptr) return false;
-    s_pBatches[sizeClass] = pBatch->pNextBatch;
+    s_pBatches[sizeClass] = LoadLink(&pBatch->pNextBatch);
   }
   // A batch of a thread that ended may be shorter than BATCH: its blocks are not
   // counted (the count never exceeds the list's length).
@@ -107,7 +149,7 @@ struct CPoolStateKeeper {
       for (size_t sizeClass = 0; sizeClass < CLASSES; ++sizeClass) {
         if (t_State.FreeLists[sizeClass] == nullptr) continue;
         auto* pBatch = reinterpret_cast<CBatch*>(t_State.FreeLists[sizeClass]);
-        pBatch->pNextBatch = s_pBatches[sizeClass];
+        StoreLink(&pBatch->pNextBatch, s_pBatches[sizeClass]);
         s_pBatches[sizeClass] = pBatch;
       }
     }
@@ -146,6 +188,7 @@ bool AdoptOrphan() {
 bool NewChunk() {
   uint8_t* pChunk = MapAligned(CHUNK, HUGE_PAGE);
   if (pChunk == nullptr) return false;
+  ESM_NEW_CHUNK(pChunk, CHUNK);
   t_State.pCursor = pChunk;
   t_State.pEnd = pChunk + CHUNK;
   return true;
@@ -171,15 +214,21 @@ void* PoolAllocate(size_t bytes) {
   const size_t size = BlockBytes(sizeClass);
   CPoolState& state = t_State;
   state.BytesInUse += static_cast<int64_t>(size);
+  void* pBlock = nullptr;
   if (state.FreeLists[sizeClass] != nullptr || TakeBatch(state, sizeClass)) {
-    CFreeBlock* pBlock = state.FreeLists[sizeClass];
-    state.FreeLists[sizeClass] = pBlock->pNext;
+    CFreeBlock* pFree = state.FreeLists[sizeClass];
+    state.FreeLists[sizeClass] = LoadLink(&pFree->pNext);
     if (state.FreeCounts[sizeClass] > 0) --state.FreeCounts[sizeClass];
-    return pBlock;
+    pBlock = pFree;
+  } else if (static_cast<size_t>(state.pEnd - state.pCursor) < size) {
+    pBlock = AllocateFromNewChunk(sizeClass);
+    if (pBlock == nullptr) return nullptr;
+  } else {
+    pBlock = state.pCursor;
+    state.pCursor += size;
   }
-  if (static_cast<size_t>(state.pEnd - state.pCursor) < size) return AllocateFromNewChunk(sizeClass);
-  void* pBlock = state.pCursor;
-  state.pCursor += size;
+  // Only the bytes asked for: the slack of the size class stays poisoned.
+  ESM_UNPOISON(pBlock, bytes);
   return pBlock;
 }
 
@@ -192,8 +241,9 @@ void PoolFree(void* pBlock, size_t bytes) {
   const size_t sizeClass = SizeClassOf(bytes);
   CPoolState& state = t_State;
   state.BytesInUse -= static_cast<int64_t>(BlockBytes(sizeClass));
+  ESM_POISON(pBlock, BlockBytes(sizeClass));
   CFreeBlock* pFree = static_cast<CFreeBlock*>(pBlock);
-  pFree->pNext = state.FreeLists[sizeClass];
+  StoreLink(&pFree->pNext, state.FreeLists[sizeClass]);
   state.FreeLists[sizeClass] = pFree;
   const uint32_t count = ++state.FreeCounts[sizeClass];
   if (count == 1) (void)&t_Keeper;  // a thread that only frees hands its blocks on too
@@ -201,4 +251,5 @@ void PoolFree(void* pBlock, size_t bytes) {
 }
 
 int64_t PoolBytesInUse() { return t_State.BytesInUse; }
+const char* PoolAllocatorName() { return "pool"; }
 #endif

@@ -18,6 +18,9 @@ void PoolFree(void* pBlock, size_t bytes);
 // Bytes of pooled blocks this thread took less those it gave back (0 in builds where
 // every block is a heap block of its own): how much a load costs, for tests.
 int64_t PoolBytesInUse();
+// What stands behind these functions in this build: "pool", "system" or "mimalloc"
+// (CMake's ESM_ALLOCATOR).
+const char* PoolAllocatorName();
 
 // Class-level allocation through the pool, with the allocation-failure rule.
 #define ESM_POOLED_CLASS                                                                        \

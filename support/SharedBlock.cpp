@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 
 namespace {
 struct CSharedBlock {

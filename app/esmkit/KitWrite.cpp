@@ -16,7 +16,7 @@
 #include "app/esmkit/KitRecord.h"
 #include "esm/core/EsmBytes.h"
 #include "support/ErrorHandler.h"
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 #include "support/SafeFile.h"
 
 namespace {

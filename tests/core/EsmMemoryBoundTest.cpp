@@ -10,17 +10,17 @@
 
 #include "MasterWriter.h"
 #include "esm/core/EsmFile.h"
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 #include "support/Pool.h"
 
 namespace {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ESM_NO_POOL 1
+#define ESM_SANITIZED_HEAP 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define ESM_NO_POOL 1
+#define ESM_SANITIZED_HEAP 1
 #endif
 
 int64_t AllocatedBytes() {
@@ -49,8 +49,8 @@ double BoundOf(EInputShape shape) {
 }
 
 TEST(EsmMemoryBound, EveryShapeStaysWithinTheBoundAtEverySize) {
-#if defined(ESM_NO_POOL)
-  GTEST_SKIP() << "the sanitizer build gives every object a heap block with its own bookkeeping";
+#if defined(ESM_SANITIZED_HEAP)
+  GTEST_SKIP() << "the sanitizer's heap has redzones and a quarantine of its own";
 #endif
   const std::string path = (std::filesystem::temp_directory_path() / "esm_memory_bound.esm").string();
   for (const EInputShape shape : ALL_INPUT_SHAPES) {
@@ -70,8 +70,8 @@ TEST(EsmMemoryBound, EveryShapeStaysWithinTheBoundAtEverySize) {
 
 // A master-shaped file, the common case, costs far less.
 TEST(EsmMemoryBound, MasterShapedFileCostsLittleMoreThanItsBytes) {
-#if defined(ESM_NO_POOL)
-  GTEST_SKIP() << "the sanitizer build gives every object a heap block with its own bookkeeping";
+#if defined(ESM_SANITIZED_HEAP)
+  GTEST_SKIP() << "the sanitizer's heap has redzones and a quarantine of its own";
 #endif
   const std::string path = (std::filesystem::temp_directory_path() / "esm_memory_master.esm").string();
   ASSERT_TRUE(WriteMasterShaped(path.c_str(), 0.05));

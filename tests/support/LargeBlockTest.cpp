@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 
 // The sanitizers map memory of their own as a program runs.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)

@@ -43,10 +43,10 @@ TEST(Pool, FreedBlocksAreReusedByTheirSizeClass) {
   void* pFirst = PoolAllocate(40);
   PoolFree(pFirst, 40);
   void* pAgain = PoolAllocate(48);  // the same class of 16 bytes
-  // Under the sanitizers every block is a heap block of its own and may differ.
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_EQ(pAgain, pFirst);
-#endif
+  // Another allocator behind the pool's functions may hand out another block.
+  if (std::string(PoolAllocatorName()) == "pool") {
+    EXPECT_EQ(pAgain, pFirst);
+  }
   PoolFree(pAgain, 48);
   PoolFree(nullptr, 16);  // nothing happens
 }
@@ -66,7 +66,7 @@ TEST(Pool, BlocksMadeOnOneThreadAndFreedOnAnotherAreReused) {
   constexpr size_t COUNT = 200000;
   constexpr size_t SIZE = 64;
   std::vector<void*> blocks(COUNT);
-  int64_t afterFirst = 0;
+  [[maybe_unused]] int64_t afterFirst = 0;  // not read in the sanitizer builds
   for (int round = 0; round < 10; ++round) {
     std::thread worker([&] {
       for (size_t i = 0; i < COUNT; ++i) {
