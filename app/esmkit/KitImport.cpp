@@ -172,7 +172,7 @@ class CImporter {
     if (!m_RecordError.empty()) {
       error = m_RecordError;
     } else if (!m_Reader.Error().empty()) {
-      error = (m_Reader.Placed() ? "not the JSON form at " : "not JSON: ") + m_Reader.Error();
+      error = "not the JSON form at " + m_Reader.Error();
     }
     return error.empty();
   }

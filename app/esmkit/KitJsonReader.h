@@ -1,6 +1,6 @@
-// The JSON text of an import, read with simdjson's On-Demand parser over the whole
-// text, led by the shape the caller expects: it asks for what may come next. The
-// first fault found is kept with its line and column.
+// The JSON text of an import, read with simdjson's On-Demand parser, led by the shape
+// the caller expects: it asks for what may come next. The first fault found is kept
+// with its line and column.
 #pragma once
 #include <simdjson.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-// A string of the JSON text, escapes decoded; it lives as long as the reader.
+// A string of the JSON text, escapes decoded; it lives until the next record is read.
 struct CJsonString {
   std::string_view Raw;
   std::string_view View() const { return Raw; }
@@ -29,6 +29,11 @@ struct CScalar {
   bool IsNumber() const { return Kind == EKind::Integer || Kind == EKind::Float; }
 };
 
+// The top object and the arrays in it are read here, token by token; each value below
+// them (a record, mostly) is handed to the parser as a document of its own. The
+// parser's index of a text is four bytes for each of its tokens: over a master's
+// whole text that is some 70 MB of fresh pages, which cost more to fault in than the
+// parse itself, while one record's index stays in the cache.
 class CJsonReader {
  public:
   // The text must stay, with simdjson's padding behind it, while the reader reads.
@@ -37,30 +42,24 @@ class CJsonReader {
   CJsonReader& operator=(const CJsonReader&) = delete;
 
   const std::string& Error() const { return m_Error; }
-  // False when the fault was found before any value was read: the error names no
-  // place.
-  bool Placed() const { return m_Placed; }
-  // Keeps the first fault, where the parser stands.
+  // Keeps the first fault, where the reader stands.
   bool Fail(const std::string& message);
 
-  // True when nothing but white space follows: the parser stands past the last token.
+  // True when nothing but white space follows.
   bool AtEnd() {
-    const char* pAt = nullptr;
-    return m_Started && m_Document.current_location().get(pAt) == simdjson::OUT_OF_BOUNDS;
+    SkipSpace();
+    return m_At >= m_Text.size();
   }
 
-  // The members of an object (the whole document first): calls member(key) with the
-  // reader at the value.
+  // The members of an object: calls member(key) with the reader at the value.
   template <class Member>
   bool Object(Member member) {
+    if (m_Outer == EOuter::Start) return TopObject(member);
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
     simdjson::ondemand::object object;
-    simdjson::error_code code;
-    if (!m_Started) {
-      if (!Start()) return false;
-      code = m_Document.get_object().get(object);
-    } else {
-      code = m_Value.get_object().get(object);
-    }
+    simdjson::error_code code =
+        m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_object().get(object);
     if (code != simdjson::SUCCESS) return Fail(code, "expected '{'");
     for (auto entry : object) {
       simdjson::ondemand::field field;
@@ -72,39 +71,110 @@ class CJsonReader {
       m_Value = field.value();
       if (!member(CJsonString{key})) return false;
     }
-    return true;
+    return !opened || ClosePiece();
   }
   // The elements of an array: calls element() with the reader at each.
   template <class Element>
   bool Array(Element element) {
+    if (m_Outer == EOuter::Member && !m_InPiece) return OuterArray(element);
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
     simdjson::ondemand::array array;
-    simdjson::error_code code = m_Value.get_array().get(array);
+    simdjson::error_code code = m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_array().get(array);
     if (code != simdjson::SUCCESS) return Fail(code, "expected '['");
     for (auto item : array) {
       if ((code = item.get(m_Value)) != simdjson::SUCCESS) return Fail(code, "expected a value");
       if (!element()) return false;
     }
-    return true;
+    return !opened || ClosePiece();
   }
 
   bool String(CJsonString& string) {
-    // A string without escapes is taken where it stands in the text: most of the
-    // text is such strings, and copying them would touch as much memory again. Its
-    // token runs to the next structural character, so its closing quote is the last
-    // character but white space.
-    const std::string_view token = TrimSpace(m_Value.raw_json_token());
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
-        std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
-      string.Raw = token.substr(1, token.size() - 2);
-      return true;
-    }
-    const simdjson::error_code code = m_Value.get_string().get(string.Raw);
-    return code == simdjson::SUCCESS || Fail(code, "expected a string");
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
+    const bool read = m_ScalarPiece ? StringOf(m_Document, string) : StringOf(m_Value, string);
+    return read && (!opened || ClosePiece());
   }
   // A string, number, true, false or null.
   bool Scalar(CScalar& value);
 
  private:
+  enum class EOuter : uint8_t { Start, Member, Element };
+
+  // The top object, read here: its values are documents of their own, or arrays read
+  // here too.
+  template <class Member>
+  bool TopObject(Member member) {
+    m_Outer = EOuter::Member;
+    if (!Expect('{')) return false;
+    if (Take('}')) return true;
+    do {
+      CJsonString key;
+      if (!OuterKey(key) || !Expect(':') || !member(key)) return false;
+    } while (Take(','));
+    return Expect('}');
+  }
+  // An array that is a member of the top object: each element a document.
+  template <class Element>
+  bool OuterArray(Element element) {
+    if (!Expect('[')) return false;
+    if (Take(']')) return true;
+    m_Outer = EOuter::Element;
+    do {
+      if (!element()) return false;
+    } while (Take(','));
+    m_Outer = EOuter::Member;
+    return Expect(']');
+  }
+  bool OuterKey(CJsonString& key);
+
+  template <class Source>
+  bool StringOf(Source& source, CJsonString& string) {
+    // A string without escapes is taken where it stands in the text: most of the
+    // text is such strings, and copying them would touch as much memory again. Its
+    // token runs to the next structural character, so its closing quote is the last
+    // character but white space.
+    const std::string_view token = TrimSpace(source.raw_json_token());
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+        std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
+      string.Raw = token.substr(1, token.size() - 2);
+      return true;
+    }
+    const simdjson::error_code code = source.get_string().get(string.Raw);
+    return code == simdjson::SUCCESS || Fail(code, "expected a string");
+  }
+  template <class Source>
+  bool ScalarOf(Source& source, CScalar& value);
+  template <class Source>
+  bool NumberOf(Source& source, CScalar& value);
+
+  // Hands the value that starts here to the parser as a document of its own.
+  bool OpenPiece();
+  // Steps past the value the parser read.
+  bool ClosePiece() {
+    m_InPiece = false;
+    m_At = m_PieceEnd;
+    return true;
+  }
+  // Where the value that starts at `at` ends, by its brackets and strings alone; the
+  // parser checks the rest. The end of the text when it does not end.
+  size_t ValueEnd(size_t at) const;
+
+  void SkipSpace() {
+    while (m_At < m_Text.size() && IsSpace(m_Text.data()[m_At])) ++m_At;
+  }
+  // Takes the character (after white space) when it comes next.
+  bool Take(char c) {
+    SkipSpace();
+    if (m_At < m_Text.size() && m_Text.data()[m_At] == c) {
+      ++m_At;
+      return true;
+    }
+    return false;
+  }
+  bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   // The string that starts at p (after its opening quote) when it has no escape;
   // a null view when it has one.
   static std::string_view PlainString(const char* pStart) {
@@ -114,24 +184,23 @@ class CJsonReader {
     return std::string_view(pStart, static_cast<size_t>(pEnd - pStart));
   }
   static std::string_view TrimSpace(std::string_view token) {
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
-                              token.back() == '\t')) {
-      token.remove_suffix(1);
-    }
+    while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
     return token;
   }
-  bool Start();
   // The parser's report, or `expected` when the value is of another kind.
   bool Fail(simdjson::error_code code, const char* pExpected) {
     return Fail(code == simdjson::INCORRECT_TYPE ? pExpected : simdjson::error_message(code));
   }
-  bool Number(CScalar& value);
 
   simdjson::padded_string_view m_Text;
+  size_t m_At = 0;  // where the reader stands outside a document
+  EOuter m_Outer = EOuter::Start;
   simdjson::ondemand::parser m_Parser;
   simdjson::ondemand::document m_Document;
   simdjson::ondemand::value m_Value;
-  bool m_Started = false;
-  bool m_Placed = true;
+  bool m_InPiece = false;      // a document is open
+  bool m_ScalarPiece = false;  // it is a lone string, number or word
+  size_t m_PieceEnd = 0;
+  std::string m_Key;  // a key of the top object with escapes, decoded
   std::string m_Error;
 };
