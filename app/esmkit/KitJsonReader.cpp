@@ -1,5 +1,9 @@
 #include "app/esmkit/KitJsonReader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // The text of a value's token, up to the next token.
 std::string_view TokenOf(simdjson::ondemand::value& value) { return value.raw_json_token(); }
@@ -8,24 +12,24 @@ std::string_view TokenOf(simdjson::ondemand::document& document) {
   return document.raw_json_token().get(token) == simdjson::SUCCESS ? token : std::string_view();
 }
 
-// Past the quote that closes the string whose text starts at p; the end when none does.
-const char* StringEnd(const char* p, const char* pEnd) {
-  constexpr uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
-  while (p < pEnd) {
-    // Eight characters at a time while none of them is a quote or a backslash.
-    while (pEnd - p >= 8) {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      const uint64_t quote = v ^ (ONES * '"'), slash = v ^ (ONES * '\\');
-      if ((((quote - ONES) & ~quote) | ((slash - ONES) & ~slash)) & HIGH) break;
-      p += 8;
-    }
-    if (p >= pEnd) break;
-    const char c = *p++;
-    if (c == '"') return p;
-    if (c == '\\') ++p;
+// Bit i set where p[i] is a quote, a backslash or a bracket, for sixteen characters.
+uint32_t MarkBlock(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Setting bit 0x20 makes '[' and ']' of '{' and '}', and nothing else of them.
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i marks =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(marks));
+#else
+  uint32_t mask = 0;
+  for (int i = 0; i < 16; ++i) {
+    const char c = static_cast<char>(p[i] | 0x20);
+    if (p[i] == '"' || p[i] == '\\' || c == '{' || c == '}') mask |= 1u << i;
   }
-  return pEnd;
+  return mask;
+#endif
 }
 }  // namespace
 
@@ -74,31 +78,54 @@ bool CJsonReader::OpenPiece() {
 
 size_t CJsonReader::ValueEnd(size_t at) const {
   const char* const pText = m_Text.data();
-  const char* const pEnd = pText + m_Text.size();
-  const char* p = pText + at;
-  size_t depth = 0;
-  while (p < pEnd) {
-    const char c = *p;
-    if (c == '"') {
-      p = StringEnd(p + 1, pEnd);
-      if (depth == 0) break;
-      continue;
+  const size_t size = m_Text.size();
+  if (at >= size) return at;
+  if (pText[at] != '{' && pText[at] != '[' && pText[at] != '"') {
+    // A number or a word runs to what may follow a value.
+    while (at < size && pText[at] != ',' && pText[at] != ':' && pText[at] != '}' && pText[at] != ']' &&
+           !IsSpace(pText[at])) {
+      ++at;
     }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      // At depth 0 the bracket closes what holds the value.
-      if (depth == 0) break;
-      if (--depth == 0) {
-        ++p;
-        break;
-      }
-    } else if (depth == 0 && (c == ',' || c == ':' || IsSpace(c))) {
-      break;
-    }
-    ++p;
+    return at;
   }
-  return static_cast<size_t>(p - pText);
+  // Sixteen characters at a time, only quotes, backslashes and brackets looked at;
+  // the padding behind the text makes a whole block readable at its end.
+  size_t depth = 0;
+  bool inString = false;
+  uint32_t escaped = 0;  // the first character of the next block follows a backslash
+  for (size_t block = at; block < size; block += 16) {
+    uint32_t mask = MarkBlock(pText + block) & ~escaped;
+    escaped = 0;
+    if (size - block < 16) mask &= (1u << (size - block)) - 1;
+    while (mask != 0) {
+      const int bit = __builtin_ctz(mask);
+      mask &= mask - 1;
+      const size_t i = block + static_cast<size_t>(bit);
+      const char c = pText[i];
+      if (inString) {
+        if (c == '\\') {
+          // The character after a backslash is part of the string, whatever it is.
+          if (bit == 15) {
+            escaped = 1;
+          } else {
+            mask &= ~(1u << (bit + 1));
+          }
+        } else if (c == '"') {
+          inString = false;
+          if (depth == 0) return i + 1;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        // At depth 0 the bracket closes what holds the value.
+        if (depth == 0) return i;
+        if (--depth == 0) return i + 1;
+      }
+    }
+  }
+  return size;
 }
 
 bool CJsonReader::OuterKey(CJsonString& key) {

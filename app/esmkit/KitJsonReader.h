@@ -135,8 +135,7 @@ class CJsonReader {
     // token runs to the next structural character, so its closing quote is the last
     // character but white space.
     const std::string_view token = TrimSpace(source.raw_json_token());
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
-        std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' && !HasBackslash(token)) {
       string.Raw = token.substr(1, token.size() - 2);
       return true;
     }
@@ -182,6 +181,14 @@ class CJsonReader {
     while (*pEnd != '"' && *pEnd != '\\') ++pEnd;
     if (*pEnd == '\\') return std::string_view();
     return std::string_view(pStart, static_cast<size_t>(pEnd - pStart));
+  }
+  static bool HasBackslash(std::string_view token) {
+    // A short token is walked here rather than paying for a call.
+    if (token.size() > 32) return std::memchr(token.data(), '\\', token.size()) != nullptr;
+    for (const char c : token) {
+      if (c == '\\') return true;
+    }
+    return false;
   }
   static std::string_view TrimSpace(std::string_view token) {
     while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
