@@ -13,7 +13,7 @@ std::string_view TokenOf(simdjson::ondemand::document& document) {
 }
 
 // Bit i set where p[i] is a quote, a backslash or a bracket, for sixteen characters.
-uint32_t MarkBlock(const char* p) {
+uint64_t MarkBlock16(const char* p) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Setting bit 0x20 makes '[' and ']' of '{' and '}', and nothing else of them.
@@ -23,13 +23,18 @@ uint32_t MarkBlock(const char* p) {
                    _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
   return static_cast<uint32_t>(_mm_movemask_epi8(marks));
 #else
-  uint32_t mask = 0;
+  uint64_t mask = 0;
   for (int i = 0; i < 16; ++i) {
     const char c = static_cast<char>(p[i] | 0x20);
-    if (p[i] == '"' || p[i] == '\\' || c == '{' || c == '}') mask |= 1u << i;
+    if (p[i] == '"' || p[i] == '\\' || c == '{' || c == '}') mask |= uint64_t{1} << i;
   }
   return mask;
 #endif
+}
+
+// The same for 64 characters: long strings pass a block at a time.
+uint64_t MarkBlock(const char* p) {
+  return MarkBlock16(p) | MarkBlock16(p + 16) << 16 | MarkBlock16(p + 32) << 32 | MarkBlock16(p + 48) << 48;
 }
 }  // namespace
 
@@ -88,27 +93,27 @@ size_t CJsonReader::ValueEnd(size_t at) const {
     }
     return at;
   }
-  // Sixteen characters at a time, only quotes, backslashes and brackets looked at;
+  // Sixty-four characters at a time, only quotes, backslashes and brackets looked at;
   // the padding behind the text makes a whole block readable at its end.
   size_t depth = 0;
   bool inString = false;
-  uint32_t escaped = 0;  // the first character of the next block follows a backslash
-  for (size_t block = at; block < size; block += 16) {
-    uint32_t mask = MarkBlock(pText + block) & ~escaped;
+  uint64_t escaped = 0;  // the first character of the next block follows a backslash
+  for (size_t block = at; block < size; block += 64) {
+    uint64_t mask = MarkBlock(pText + block) & ~escaped;
     escaped = 0;
-    if (size - block < 16) mask &= (1u << (size - block)) - 1;
+    if (size - block < 64) mask &= (uint64_t{1} << (size - block)) - 1;
     while (mask != 0) {
-      const int bit = __builtin_ctz(mask);
+      const int bit = __builtin_ctzll(mask);
       mask &= mask - 1;
       const size_t i = block + static_cast<size_t>(bit);
       const char c = pText[i];
       if (inString) {
         if (c == '\\') {
           // The character after a backslash is part of the string, whatever it is.
-          if (bit == 15) {
+          if (bit == 63) {
             escaped = 1;
           } else {
-            mask &= ~(1u << (bit + 1));
+            mask &= ~(uint64_t{2} << bit);
           }
         } else if (c == '"') {
           inString = false;
@@ -175,12 +180,20 @@ bool CJsonReader::ScalarOf(Source& source, CScalar& value) {
 template <class Source>
 bool CJsonReader::NumberOf(Source& source, CScalar& value) {
   const std::string_view token = TrimSpace(TokenOf(source));
+  const bool whole = token.find_first_of(".eE") == std::string_view::npos;
+  // Most numbers are whole and fit 64 bits: the parser reads those itself.
+  if (whole && source.get_int64().get(value.Integer) == simdjson::SUCCESS) {
+    value.Kind = CScalar::EKind::Integer;
+    value.Text.Raw = token;
+    value.Float = static_cast<double>(value.Integer);
+    return true;
+  }
   double wide = 0;
   const simdjson::error_code code = source.get_double().get(wide);
   if (code != simdjson::SUCCESS) return Fail(code, "expected a value");
   value.Text.Raw = token;
   value.Float = wide;
-  if (token.find_first_of(".eE") == std::string_view::npos) {
+  if (whole) {
     // The token, terminated, for the C library's conversions.
     char text[32];
     if (token.size() < sizeof(text)) {
