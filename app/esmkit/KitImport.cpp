@@ -528,7 +528,10 @@ class CJsonText {
     // A pipe (or no large block): read as it comes.
     char buffer[1 << 16];
     for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) m_Stream.append(buffer, got);
-    m_Stream.reserve(m_Stream.size() + simdjson::SIMDJSON_PADDING);
+    // The padding is zeros: the reader looks at whole blocks past the end.
+    const size_t size = m_Stream.size();
+    m_Stream.append(simdjson::SIMDJSON_PADDING, '\0');
+    m_Stream.resize(size);
     return std::ferror(pFile) == 0;
   }
   simdjson::padded_string_view View() {
