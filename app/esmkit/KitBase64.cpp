@@ -14,14 +14,14 @@ struct CBase64Values {
   }
 };
 
-}  // namespace
-
+// The value of a hex digit, -1 for any other character.
 int KitHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+}  // namespace
 
 char* EncodeKitBase64(const uint8_t* pIn, size_t size, char* p) {
   // Twelve bits at a time: the two characters of each value from one table.

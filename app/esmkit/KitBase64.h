@@ -14,5 +14,3 @@ bool DecodeKitBase64(std::string_view text, std::string& bytes);
 // Appends the bytes of pairs of hex digits, spaces between them skipped; false for
 // any other text.
 bool DecodeKitHex(std::string_view text, std::string& bytes);
-// The value of a hex digit, -1 for any other character.
-int KitHexDigit(char c);

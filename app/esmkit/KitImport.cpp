@@ -1,5 +1,7 @@
 // esmkit import: rebuilds a record file from its JSON form (docs/json-form.md),
 // record by record as the JSON is read, setting the fields edited in it.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
+#include "support/MemAlloc.h"
 
 namespace {
 // A text may be followed by at most this many zero bytes in the JSON form; more is
@@ -121,7 +124,8 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
 // Rebuilds the records of the JSON form one by one into a record file.
 class CImporter {
  public:
-  CImporter(const CKitContext& context, std::string_view text, CKitOutput& output) : m_Reader(text), m_Output(output) {
+  CImporter(const CKitContext& context, simdjson::padded_string_view text, CKitOutput& output)
+      : m_Reader(text), m_Output(output) {
     m_Encoding.Open(context.Encoding.GetName());
   }
   CImporter(const CImporter&) = delete;
@@ -495,26 +499,68 @@ class CImporter {
   std::unordered_map<std::string, int32_t> m_FieldIDs;
   std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
 };
+// The JSON text with simdjson's padding behind it. A file's bytes go into one large
+// block: in pages of 4 KB a master's text would fault once a page, and those faults
+// cost more than parsing the text.
+class CJsonText {
+ public:
+  CJsonText() = default;
+  ~CJsonText() { FreeLargeBlock(m_pBlock, m_Allocated); }
+  CJsonText(const CJsonText&) = delete;
+  CJsonText& operator=(const CJsonText&) = delete;
+
+  // Reads to the end, or, for a regular file, as many bytes as it had when opened.
+  // False when the stream fails.
+  bool Read(FILE* pFile) {
+    struct stat info;
+    if (fstat(fileno(pFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      m_Allocated = static_cast<size_t>(info.st_size) + simdjson::SIMDJSON_PADDING;
+      m_pBlock = AllocateLargeBlock(m_Allocated);
+      if (m_pBlock == nullptr) m_Allocated = 0;
+    }
+    if (m_pBlock != nullptr) {
+      const size_t size = m_Allocated - simdjson::SIMDJSON_PADDING;
+      for (size_t got; m_Size < size && (got = std::fread(m_pBlock + m_Size, 1, size - m_Size, pFile)) > 0;) {
+        m_Size += got;
+      }
+      return std::ferror(pFile) == 0;
+    }
+    // A pipe (or no large block): read as it comes.
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) m_Stream.append(buffer, got);
+    // The padding is zeros: the reader looks at whole blocks past the end.
+    const size_t size = m_Stream.size();
+    m_Stream.append(simdjson::SIMDJSON_PADDING, '\0');
+    m_Stream.resize(size);
+    return std::ferror(pFile) == 0;
+  }
+  simdjson::padded_string_view View() {
+    if (m_pBlock == nullptr) return simdjson::padded_string_view(m_Stream);
+    return simdjson::padded_string_view(reinterpret_cast<const char*>(m_pBlock), m_Size, m_Allocated);
+  }
+
+ private:
+  uint8_t* m_pBlock = nullptr;
+  size_t m_Allocated = 0;
+  size_t m_Size = 0;
+  std::string m_Stream;
+};
 }  // namespace
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
   // A file or standard input is read whole.
-  std::unique_ptr<CKitFileBytes> fileBytes;
-  std::string input;
-  std::string_view text;
-  if (jsonPath == "-") {
-    char buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0;) input.append(buffer, got);
-    text = input;
-  } else {
-    FILE* pFile = std::fopen(jsonPath.c_str(), "rb");
-    if (pFile == nullptr) {
-      std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
-      return KIT_EXIT_FAILURE;
-    }
-    std::fclose(pFile);
-    fileBytes = std::make_unique<CKitFileBytes>(jsonPath);
-    text = fileBytes->Bytes();
+  CJsonText text;
+  FILE* pFile = jsonPath == "-" ? stdin : std::fopen(jsonPath.c_str(), "rb");
+  if (pFile == nullptr) {
+    std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
+    return KIT_EXIT_FAILURE;
+  }
+  const bool readAll = text.Read(pFile);
+  const int readError = errno;
+  if (pFile != stdin) std::fclose(pFile);
+  if (!readAll) {
+    std::fprintf(context.pErr, "esmkit: cannot read '%s': %s\n", jsonPath.c_str(), std::strerror(readError));
+    return KIT_EXIT_FAILURE;
   }
 
   // The records are written as they are read, to a file beside the output that
@@ -525,7 +571,7 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
     ReportKitWriteFailure(context, outPath);
     return KIT_EXIT_FAILURE;
   }
-  auto importer = std::make_unique<CImporter>(context, text, output);
+  auto importer = std::make_unique<CImporter>(context, text.View(), output);
   std::string error;
   const bool read = importer->Run(error);
   if (!read && importer->WriteFailed()) {

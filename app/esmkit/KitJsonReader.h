@@ -1,6 +1,9 @@
-// A reader of JSON text in memory, led by the shape the caller expects: it asks for
-// what may come next, and the first fault found is kept with its line and column.
+// The JSON text of an import, read with simdjson's On-Demand parser, led by the shape
+// the caller expects: it asks for what may come next. The first fault found is kept
+// with its line and column.
 #pragma once
+#include <simdjson.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -8,15 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/esmkit/KitBase64.h"
-
-// A string of the JSON text: the text itself where it has no escapes, else its
-// decoded copy.
+// A string of the JSON text, escapes decoded; it lives until the next record is read.
 struct CJsonString {
   std::string_view Raw;
-  std::string Decoded;
-  bool Escaped = false;
-  std::string_view View() const { return Escaped ? std::string_view(Decoded) : Raw; }
+  std::string_view View() const { return Raw; }
 };
 
 // A value of the JSON text that is no object or array.
@@ -31,45 +29,23 @@ struct CScalar {
   bool IsNumber() const { return Kind == EKind::Integer || Kind == EKind::Float; }
 };
 
-// Reads JSON text from memory, by the shape of the JSON form: the caller asks for
-// what may come next. The first fault found is kept with its line and column.
+// The top object and the arrays in it are read here, token by token; each value below
+// them (a record, mostly) is handed to the parser as a document of its own. The
+// parser's index of a text is four bytes for each of its tokens: over a master's
+// whole text that is some 70 MB of fresh pages, which cost more to fault in than the
+// parse itself, while one record's index stays in the cache.
 class CJsonReader {
  public:
-  explicit CJsonReader(std::string_view text) : m_Text(text) {}
+  // The text must stay, with simdjson's padding behind it, while the reader reads.
+  explicit CJsonReader(simdjson::padded_string_view text) : m_Text(text) {}
+  CJsonReader(const CJsonReader&) = delete;
+  CJsonReader& operator=(const CJsonReader&) = delete;
 
   const std::string& Error() const { return m_Error; }
-  bool Fail(const std::string& message) {
-    if (!m_Error.empty()) return false;
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < m_At && i < m_Text.size(); ++i) {
-      if (m_Text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    m_Error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
-    return false;
-  }
+  // Keeps the first fault, where the reader stands.
+  bool Fail(const std::string& message);
 
-  void SkipSpace() {
-    while (m_At < m_Text.size()) {
-      const char c = m_Text[m_At];
-      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
-      ++m_At;
-    }
-  }
-  // Takes the character (after white space) when it comes next.
-  bool Take(char c) {
-    SkipSpace();
-    if (m_At < m_Text.size() && m_Text[m_At] == c) {
-      ++m_At;
-      return true;
-    }
-    return false;
-  }
-  bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
+  // True when nothing but white space follows.
   bool AtEnd() {
     SkipSpace();
     return m_At >= m_Text.size();
@@ -78,231 +54,160 @@ class CJsonReader {
   // The members of an object: calls member(key) with the reader at the value.
   template <class Member>
   bool Object(Member member) {
-    if (!Expect('{')) return false;
-    if (Take('}')) return true;
-    CJsonString key;
-    do {
-      if (!String(key) || !Expect(':') || !member(key)) return false;
-    } while (Take(','));
-    return Expect('}');
+    if (m_Outer == EOuter::Start) return TopObject(member);
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
+    simdjson::ondemand::object object;
+    simdjson::error_code code =
+        m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_object().get(object);
+    if (code != simdjson::SUCCESS) return Fail(code, "expected '{'");
+    for (auto entry : object) {
+      simdjson::ondemand::field field;
+      if ((code = std::move(entry).get(field)) != simdjson::SUCCESS) return Fail(code, "expected a string");
+      std::string_view key = PlainString(field.key().raw());
+      if (key.data() == nullptr && (code = field.unescaped_key().get(key)) != simdjson::SUCCESS) {
+        return Fail(code, "expected a string");
+      }
+      m_Value = field.value();
+      if (!member(CJsonString{key})) return false;
+    }
+    return !opened || ClosePiece();
   }
   // The elements of an array: calls element() with the reader at each.
   template <class Element>
   bool Array(Element element) {
-    if (!Expect('[')) return false;
-    if (Take(']')) return true;
-    do {
+    if (m_Outer == EOuter::Member && !m_InPiece) return OuterArray(element);
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
+    simdjson::ondemand::array array;
+    simdjson::error_code code = m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_array().get(array);
+    if (code != simdjson::SUCCESS) return Fail(code, "expected '['");
+    for (auto item : array) {
+      if ((code = item.get(m_Value)) != simdjson::SUCCESS) return Fail(code, "expected a value");
       if (!element()) return false;
-    } while (Take(','));
-    return Expect(']');
+    }
+    return !opened || ClosePiece();
   }
 
   bool String(CJsonString& string) {
-    SkipSpace();
-    if (m_At >= m_Text.size() || m_Text[m_At] != '"') return Fail("expected a string");
-    ++m_At;
-    // A string without escapes is a view of the text; one with them is decoded.
-    string.Escaped = false;
-    std::string& out = string.Decoded;
-    for (;;) {
-      // Plain characters run up to a quote, a backslash or a control character.
-      const char* const pStart = m_Text.data() + m_At;
-      const char* const pEnd = m_Text.data() + m_Text.size();
-      const char* p = pStart;
-      // Eight characters at a time while none of them ends the run.
-      constexpr uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
-      while (pEnd - p >= 8) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        const uint64_t quote = v ^ (ONES * '"'), slash = v ^ (ONES * '\\');
-        const uint64_t stop = ((quote - ONES) & ~quote) | ((slash - ONES) & ~slash) | ((v - ONES * 0x20) & ~v);
-        if ((stop & HIGH) != 0) break;
-        p += 8;
-      }
-      while (p < pEnd && IsPlain(*p)) ++p;
-      const std::string_view run(pStart, static_cast<size_t>(p - pStart));
-      m_At += run.size();
-      if (m_At >= m_Text.size()) return Fail("a string does not end");
-      const char c = m_Text[m_At++];
-      if (c == '"' && !string.Escaped) {
-        string.Raw = run;
-        return true;
-      }
-      if (!string.Escaped) {
-        string.Escaped = true;
-        out.clear();
-      }
-      out.append(run);
-      if (c == '"') return true;
-      if (c != '\\') {
-        --m_At;
-        return Fail("a control character in a string");
-      }
-      if (m_At >= m_Text.size()) return Fail("a string does not end");
-      switch (m_Text[m_At++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          uint32_t code = 0;
-          if (!Hex4(code)) return false;
-          if (code >= 0xD800 && code < 0xDC00) {
-            uint32_t low = 0;
-            if (m_At + 2 > m_Text.size() || m_Text[m_At] != '\\' || m_Text[m_At + 1] != 'u') {
-              return Fail("a lone surrogate in a string");
-            }
-            m_At += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low >= 0xE000) return Fail("a lone surrogate in a string");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code < 0xE000) {
-            return Fail("a lone surrogate in a string");
-          }
-          AppendCodePoint(out, code);
-          break;
-        }
-        default: --m_At; return Fail("an unknown escape in a string");
-      }
-    }
+    const bool opened = !m_InPiece;
+    if (opened && !OpenPiece()) return false;
+    const bool read = m_ScalarPiece ? StringOf(m_Document, string) : StringOf(m_Value, string);
+    return read && (!opened || ClosePiece());
   }
-
   // A string, number, true, false or null.
-  bool Scalar(CScalar& value) {
-    SkipSpace();
-    if (m_At >= m_Text.size()) return Fail("expected a value");
-    const char c = m_Text[m_At];
-    if (c == '"') {
-      value.Kind = CScalar::EKind::String;
-      return String(value.Text);
-    }
-    if (Word("true")) {
-      value.Kind = CScalar::EKind::Bool;
-      value.Truth = true;
-      return true;
-    }
-    if (Word("false")) {
-      value.Kind = CScalar::EKind::Bool;
-      value.Truth = false;
-      return true;
-    }
-    if (Word("null")) {
-      value.Kind = CScalar::EKind::Null;
-      return true;
-    }
-    return Number(value);
-  }
+  bool Scalar(CScalar& value);
 
  private:
-  static bool IsPlain(char c) {
-    static const struct CTable {
-      bool Plain[256];
-      CTable() {
-        for (int i = 0; i < 256; ++i) Plain[i] = i >= 0x20 && i != '"' && i != '\\';
-      }
-    } s_Table;
-    return s_Table.Plain[static_cast<unsigned char>(c)];
-  }
+  enum class EOuter : uint8_t { Start, Member, Element };
 
-  bool Word(const char* pWord) {
-    const size_t length = std::strlen(pWord);
-    if (m_Text.compare(m_At, length, pWord) != 0) return false;
-    m_At += length;
+  // The top object, read here: its values are documents of their own, or arrays read
+  // here too.
+  template <class Member>
+  bool TopObject(Member member) {
+    m_Outer = EOuter::Member;
+    if (!Expect('{')) return false;
+    if (Take('}')) return true;
+    do {
+      CJsonString key;
+      if (!OuterKey(key) || !Expect(':') || !member(key)) return false;
+    } while (Take(','));
+    return Expect('}');
+  }
+  // An array that is a member of the top object: each element a document.
+  template <class Element>
+  bool OuterArray(Element element) {
+    if (!Expect('[')) return false;
+    if (Take(']')) return true;
+    m_Outer = EOuter::Element;
+    do {
+      if (!element()) return false;
+    } while (Take(','));
+    m_Outer = EOuter::Member;
+    return Expect(']');
+  }
+  bool OuterKey(CJsonString& key);
+
+  template <class Source>
+  bool StringOf(Source& source, CJsonString& string) {
+    // A string without escapes is taken where it stands in the text: most of the
+    // text is such strings, and copying them would touch as much memory again. Its
+    // token runs to the next structural character, so its closing quote is the last
+    // character but white space.
+    const std::string_view token = TrimSpace(source.raw_json_token());
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' && !HasBackslash(token)) {
+      string.Raw = token.substr(1, token.size() - 2);
+      return true;
+    }
+    const simdjson::error_code code = source.get_string().get(string.Raw);
+    return code == simdjson::SUCCESS || Fail(code, "expected a string");
+  }
+  template <class Source>
+  bool ScalarOf(Source& source, CScalar& value);
+  template <class Source>
+  bool NumberOf(Source& source, CScalar& value);
+
+  // Hands the value that starts here to the parser as a document of its own.
+  bool OpenPiece();
+  // Steps past the value the parser read.
+  bool ClosePiece() {
+    m_InPiece = false;
+    m_At = m_PieceEnd;
     return true;
   }
+  // Where the value that starts at `at` ends, by its brackets and strings alone; the
+  // parser checks the rest. The end of the text when it does not end.
+  size_t ValueEnd(size_t at) const;
 
-  bool Hex4(uint32_t& code) {
-    if (m_At + 4 > m_Text.size()) return Fail("a short \\u escape");
-    for (int i = 0; i < 4; ++i) {
-      const int digit = KitHexDigit(m_Text[m_At++]);
-      if (digit < 0) return Fail("a bad \\u escape");
-      code = code << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
+  void SkipSpace() {
+    while (m_At < m_Text.size() && IsSpace(m_Text.data()[m_At])) ++m_At;
   }
-
-  static void AppendCodePoint(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | code >> 6);
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | code >> 12);
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | code >> 18);
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
-  // A number by the JSON grammar: whole when it has no fraction or exponent and
-  // fits 64 bits.
-  bool Number(CScalar& value) {
-    const size_t start = m_At;
-    auto digits = [&] {
-      const size_t from = m_At;
-      while (m_At < m_Text.size() && m_Text[m_At] >= '0' && m_Text[m_At] <= '9') ++m_At;
-      return m_At > from;
-    };
-    if (m_At < m_Text.size() && m_Text[m_At] == '-') ++m_At;
-    const size_t first = m_At;
-    if (!digits()) return Fail("expected a value");
-    if (m_Text[first] == '0' && m_At - first > 1) return Fail("a number with a leading zero");
-    bool whole = true;
-    if (m_At < m_Text.size() && m_Text[m_At] == '.') {
+  // Takes the character (after white space) when it comes next.
+  bool Take(char c) {
+    SkipSpace();
+    if (m_At < m_Text.size() && m_Text.data()[m_At] == c) {
       ++m_At;
-      whole = false;
-      if (!digits()) return Fail("a number without digits after its point");
+      return true;
     }
-    if (m_At < m_Text.size() && (m_Text[m_At] == 'e' || m_Text[m_At] == 'E')) {
-      ++m_At;
-      whole = false;
-      if (m_At < m_Text.size() && (m_Text[m_At] == '+' || m_Text[m_At] == '-')) ++m_At;
-      if (!digits()) return Fail("a number without digits in its exponent");
+    return false;
+  }
+  bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  // The string that starts at p (after its opening quote) when it has no escape;
+  // a null view when it has one.
+  static std::string_view PlainString(const char* pStart) {
+    const char* pEnd = pStart;
+    while (*pEnd != '"' && *pEnd != '\\') ++pEnd;
+    if (*pEnd == '\\') return std::string_view();
+    return std::string_view(pStart, static_cast<size_t>(pEnd - pStart));
+  }
+  static bool HasBackslash(std::string_view token) {
+    // A short token is walked here rather than paying for a call.
+    if (token.size() > 32) return std::memchr(token.data(), '\\', token.size()) != nullptr;
+    for (const char c : token) {
+      if (c == '\\') return true;
     }
-    value.Text.Escaped = false;
-    value.Text.Raw = m_Text.substr(start, m_At - start);
-    // The token, terminated, for the C library's conversions.
-    char token[64];
-    std::string longToken;
-    const char* pToken = token;
-    if (value.Text.Raw.size() < sizeof(token)) {
-      std::memcpy(token, value.Text.Raw.data(), value.Text.Raw.size());
-      token[value.Text.Raw.size()] = '\0';
-    } else {
-      longToken.assign(value.Text.Raw);
-      pToken = longToken.c_str();
-    }
-    if (whole) {
-      errno = 0;
-      value.Integer = std::strtoll(pToken, nullptr, 10);
-      if (errno == 0) {
-        value.Kind = CScalar::EKind::Integer;
-        return true;
-      }
-      // Past 64 bits: unsigned, or only a decimal.
-      errno = 0;
-      const unsigned long long big = std::strtoull(pToken, nullptr, 10);
-      if (errno == 0 && pToken[0] != '-' && big <= static_cast<unsigned long long>(UINT32_MAX) * 2) {
-        value.Kind = CScalar::EKind::Integer;
-        value.Integer = static_cast<int64_t>(big);
-        return true;
-      }
-    }
-    value.Kind = CScalar::EKind::Float;
-    value.Float = std::strtod(pToken, nullptr);
-    return true;
+    return false;
+  }
+  static std::string_view TrimSpace(std::string_view token) {
+    while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+    return token;
+  }
+  // The parser's report, or `expected` when the value is of another kind.
+  bool Fail(simdjson::error_code code, const char* pExpected) {
+    return Fail(code == simdjson::INCORRECT_TYPE ? pExpected : simdjson::error_message(code));
   }
 
-  std::string_view m_Text;
-  size_t m_At = 0;
+  simdjson::padded_string_view m_Text;
+  size_t m_At = 0;  // where the reader stands outside a document
+  EOuter m_Outer = EOuter::Start;
+  simdjson::ondemand::parser m_Parser;
+  simdjson::ondemand::document m_Document;
+  simdjson::ondemand::value m_Value;
+  bool m_InPiece = false;      // a document is open
+  bool m_ScalarPiece = false;  // it is a lone string, number or word
+  size_t m_PieceEnd = 0;
+  std::string m_Key;  // a key of the top object with escapes, decoded
   std::string m_Error;
 };

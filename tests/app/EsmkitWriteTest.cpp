@@ -386,6 +386,42 @@ TEST_F(EsmkitWrite, ImportAppliesEditedFieldsAndSubrecords) {
   EXPECT_EQ(Run({"roundtrip", "-q", "edited.esm"}).Status, 0);
 }
 
+TEST_F(EsmkitWrite, ImportReadsTheSameRecordsWhateverTheLayoutAndEscapes) {
+  nlohmann::json form = Export("Morrowind.esm");
+  nlohmann::json* pSword = nullptr;
+  for (auto& record : form["records"]) {
+    if (record["id"] == "steel_longsword") pSword = &record;
+  }
+  ASSERT_TRUE(pSword != nullptr);
+  // Quotes, backslashes and closing brackets inside a string, seven characters of JSON
+  // a turn: seven and 64 share no factor, so an escape falls on every place of the
+  // reader's 64-character blocks, the last one among them. A quote taken for the end
+  // of the string would close the record early.
+  std::string name;
+  for (int i = 0; i < 64; ++i) name += "x\"}}\\";
+  pSword->erase("fields");
+  (*pSword)["subrecords"][1]["text"] = name;
+  const std::pair<const char*, std::string> layouts[] = {
+      {"no white space", form.dump()},
+      {"indented", form.dump(3)},
+      {"every key and text escaped where it is not ASCII", form.dump(1, ' ', true)},
+      {"a key of the top object escaped", "{\"enc\\u006fding\"" + form.dump().substr(11)},
+  };
+  ASSERT_EQ(form.dump().substr(0, 11), "{\"encoding\"");
+  std::string first;
+  for (const auto& [pName, text] : layouts) {
+    SCOPED_TRACE(pName);
+    WriteFileBytes(Path("layout.json"), text);
+    const CRun run = Run({"import", "-q", "layout.json", "-o", "layout.esm"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = ReadFileText(Path("layout.esm"));
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first) << "the layout changed the records";
+  }
+  const nlohmann::json back = Export("layout.esm");
+  EXPECT_EQ(JsonRecord(back, "steel_longsword")["subrecords"][1], (*pSword)["subrecords"][1]);
+}
+
 TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
   const nlohmann::json form = Export("Morrowind.esm");
   int dagger = -1;
@@ -436,9 +472,20 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
     }
   }
 
-  WriteFileBytes(Path("broken.json"), "{\"records\": [\n{\"type\": \"WEAP\",, }]}");
-  const CRun broken = Run({"import", "-q", "broken.json", "-o", "bad.esm"});
-  EXPECT_EQ(broken.Status, 1);
-  EXPECT_NE(broken.Err.find("not the JSON form at line 2, column 17"), std::string::npos) << broken.Err;
-  EXPECT_FALSE(fs::exists(Path("bad.esm")));
+  // Faults in the JSON itself are named where they stand, in the top object as in a record.
+  const std::pair<const char*, const char*> broken[] = {
+      {"{\"records\": [\n{\"type\": \"WEAP\",, }]}", "at line 2, column 17"},
+      {"{\"version\": 1\n \"records\": []}", "at line 2, column 2: expected '}'"},
+      {"{\"records\": []} x", "at line 1, column 17: more text after the JSON object"},
+      // A string that never ends: the record it is in.
+      {"{\"records\": [{\"type\": \"WEAP\", \"id\": \"a\\\"}]\n}", "at line 1, column 14"},
+  };
+  for (const auto& [pText, pWhere] : broken) {
+    SCOPED_TRACE(pText);
+    WriteFileBytes(Path("broken.json"), pText);
+    const CRun run = Run({"import", "-q", "broken.json", "-o", "bad.esm"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(std::string("not the JSON form ") + pWhere), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Path("bad.esm")));
+  }
 }

@@ -1,0 +1,220 @@
+#include "app/esmkit/KitJsonReader.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+// The text of a value's token, up to the next token.
+std::string_view TokenOf(simdjson::ondemand::value& value) { return value.raw_json_token(); }
+std::string_view TokenOf(simdjson::ondemand::document& document) {
+  std::string_view token;
+  return document.raw_json_token().get(token) == simdjson::SUCCESS ? token : std::string_view();
+}
+
+// Bit i set where p[i] is a quote, a backslash or a bracket, for sixteen characters.
+uint64_t MarkBlock16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Setting bit 0x20 makes '[' and ']' of '{' and '}', and nothing else of them.
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i marks =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(marks));
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 16; ++i) {
+    const char c = static_cast<char>(p[i] | 0x20);
+    if (p[i] == '"' || p[i] == '\\' || c == '{' || c == '}') mask |= uint64_t{1} << i;
+  }
+  return mask;
+#endif
+}
+
+// The same for 64 characters: long strings pass a block at a time.
+uint64_t MarkBlock(const char* p) {
+  return MarkBlock16(p) | MarkBlock16(p + 16) << 16 | MarkBlock16(p + 32) << 32 | MarkBlock16(p + 48) << 48;
+}
+}  // namespace
+
+bool CJsonReader::Fail(const std::string& message) {
+  if (!m_Error.empty()) return false;
+  // Where the parser stands in its document (past the last token, the document's
+  // end), else where the reader stands.
+  size_t at = m_At;
+  if (m_InPiece) {
+    at = m_PieceEnd;
+    const char* pAt = nullptr;
+    if (m_Document.current_location().get(pAt) == simdjson::SUCCESS && pAt >= m_Text.data() &&
+        pAt <= m_Text.data() + m_Text.size()) {
+      at = static_cast<size_t>(pAt - m_Text.data());
+    }
+  }
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < at && i < m_Text.size(); ++i) {
+    if (m_Text.data()[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  m_Error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
+  return false;
+}
+
+bool CJsonReader::OpenPiece() {
+  SkipSpace();
+  m_PieceEnd = ValueEnd(m_At);
+  if (m_PieceEnd == m_At) return Fail("expected a value");
+  // The rest of the text and its padding lie behind the value.
+  const char* const pStart = m_Text.data() + m_At;
+  const simdjson::padded_string_view piece(pStart, m_PieceEnd - m_At, m_Text.capacity() - m_At);
+  simdjson::error_code code = m_Parser.iterate(piece).get(m_Document);
+  if (code != simdjson::SUCCESS) return Fail(simdjson::error_message(code));
+  m_InPiece = true;
+  m_ScalarPiece = *pStart != '{' && *pStart != '[';
+  if (!m_ScalarPiece && (code = m_Document.get_value().get(m_Value)) != simdjson::SUCCESS) {
+    return Fail(code, "expected a value");
+  }
+  return true;
+}
+
+size_t CJsonReader::ValueEnd(size_t at) const {
+  const char* const pText = m_Text.data();
+  const size_t size = m_Text.size();
+  if (at >= size) return at;
+  if (pText[at] != '{' && pText[at] != '[' && pText[at] != '"') {
+    // A number or a word runs to what may follow a value.
+    while (at < size && pText[at] != ',' && pText[at] != ':' && pText[at] != '}' && pText[at] != ']' &&
+           !IsSpace(pText[at])) {
+      ++at;
+    }
+    return at;
+  }
+  // Sixty-four characters at a time, only quotes, backslashes and brackets looked at;
+  // the padding behind the text makes a whole block readable at its end.
+  size_t depth = 0;
+  bool inString = false;
+  uint64_t escaped = 0;  // the first character of the next block follows a backslash
+  for (size_t block = at; block < size; block += 64) {
+    uint64_t mask = MarkBlock(pText + block) & ~escaped;
+    escaped = 0;
+    if (size - block < 64) mask &= (uint64_t{1} << (size - block)) - 1;
+    while (mask != 0) {
+      const int bit = __builtin_ctzll(mask);
+      mask &= mask - 1;
+      const size_t i = block + static_cast<size_t>(bit);
+      const char c = pText[i];
+      if (inString) {
+        if (c == '\\') {
+          // The character after a backslash is part of the string, whatever it is.
+          if (bit == 63) {
+            escaped = 1;
+          } else {
+            mask &= ~(uint64_t{2} << bit);
+          }
+        } else if (c == '"') {
+          inString = false;
+          if (depth == 0) return i + 1;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        // At depth 0 the bracket closes what holds the value.
+        if (depth == 0) return i;
+        if (--depth == 0) return i + 1;
+      }
+    }
+  }
+  return size;
+}
+
+bool CJsonReader::OuterKey(CJsonString& key) {
+  if (!String(key)) return false;
+  // A key with escapes is decoded in the parser's buffer, which the value's document
+  // takes over.
+  if (key.Raw.data() < m_Text.data() || key.Raw.data() >= m_Text.data() + m_Text.size()) {
+    m_Key.assign(key.Raw);
+    key.Raw = m_Key;
+  }
+  return true;
+}
+
+bool CJsonReader::Scalar(CScalar& value) {
+  const bool opened = !m_InPiece;
+  if (opened && !OpenPiece()) return false;
+  const bool read = m_ScalarPiece ? ScalarOf(m_Document, value) : ScalarOf(m_Value, value);
+  return read && (!opened || ClosePiece());
+}
+
+template <class Source>
+bool CJsonReader::ScalarOf(Source& source, CScalar& value) {
+  simdjson::ondemand::json_type type;
+  simdjson::error_code code = source.type().get(type);
+  if (code != simdjson::SUCCESS) return Fail(code, "expected a value");
+  switch (type) {
+    case simdjson::ondemand::json_type::string:
+      value.Kind = CScalar::EKind::String;
+      return StringOf(source, value.Text);
+    case simdjson::ondemand::json_type::boolean:
+      value.Kind = CScalar::EKind::Bool;
+      code = source.get_bool().get(value.Truth);
+      return code == simdjson::SUCCESS || Fail(code, "expected a value");
+    case simdjson::ondemand::json_type::null: {
+      value.Kind = CScalar::EKind::Null;
+      bool isNull = false;
+      code = source.is_null().get(isNull);
+      return (code == simdjson::SUCCESS && isNull) || Fail(code, "expected a value");
+    }
+    case simdjson::ondemand::json_type::number: return NumberOf(source, value);
+    default: return Fail("expected a value");
+  }
+}
+
+// A number by the JSON grammar (the parser checks it): whole when it has no fraction
+// or exponent and fits 64 bits, its token kept as the text.
+template <class Source>
+bool CJsonReader::NumberOf(Source& source, CScalar& value) {
+  const std::string_view token = TrimSpace(TokenOf(source));
+  const bool whole = token.find_first_of(".eE") == std::string_view::npos;
+  // Most numbers are whole and fit 64 bits: the parser reads those itself.
+  if (whole && source.get_int64().get(value.Integer) == simdjson::SUCCESS) {
+    value.Kind = CScalar::EKind::Integer;
+    value.Text.Raw = token;
+    value.Float = static_cast<double>(value.Integer);
+    return true;
+  }
+  double wide = 0;
+  const simdjson::error_code code = source.get_double().get(wide);
+  if (code != simdjson::SUCCESS) return Fail(code, "expected a value");
+  value.Text.Raw = token;
+  value.Float = wide;
+  if (whole) {
+    // The token, terminated, for the C library's conversions.
+    char text[32];
+    if (token.size() < sizeof(text)) {
+      std::memcpy(text, token.data(), token.size());
+      text[token.size()] = '\0';
+      errno = 0;
+      value.Integer = std::strtoll(text, nullptr, 10);
+      if (errno == 0) {
+        value.Kind = CScalar::EKind::Integer;
+        return true;
+      }
+      // Past 64 bits: unsigned, or only a decimal.
+      errno = 0;
+      const unsigned long long big = std::strtoull(text, nullptr, 10);
+      if (errno == 0 && text[0] != '-' && big <= static_cast<unsigned long long>(UINT32_MAX) * 2) {
+        value.Kind = CScalar::EKind::Integer;
+        value.Integer = static_cast<int64_t>(big);
+        return true;
+      }
+    }
+  }
+  value.Kind = CScalar::EKind::Float;
+  return true;
+}
