@@ -20,7 +20,7 @@
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
-#include "support/MemAlloc.h"
+#include "support/LargeBlock.h"
 
 namespace {
 // A text may be followed by at most this many zero bytes in the JSON form; more is
