@@ -18,7 +18,7 @@
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmSubData.h"
-#include "esm/core/EsmTopicRecord.h"
+#include "esm/core/EsmRecordReader.h"
 #include "support/ErrorHandler.h"
 #include "support/LargeBlock.h"
 
@@ -385,23 +385,19 @@ class CImporter {
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
     for (size_t i = 0; i < 4; ++i) m_Bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
 
-    // Each record is read from its bytes, checked, written and let go; only the
-    // last topic stays, for the responses after it.
-    std::unique_ptr<CEsmRecord> owned(m_File.CreateRecord(code));
-    CEsmRecord* pRecord = owned.get();
-    if (auto* pInfo = dynamic_cast<CEsmTopicRecord*>(pRecord); pInfo != nullptr && EsmTypeMatches(code, "INFO")) {
-      pInfo->SetTopic(m_Topic.get());
-    }
-    // Loading starts after the type code. The subrecords keep their blocks in the
-    // bytes, which stay as they are until the record is written.
-    CGenFile memory;
-    memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()) + 4, m_Bytes.size() - 4);
+    // Each record is read from its bytes by the library's reader (which links a
+    // response to the topic before it), checked, written and let go; only the last
+    // topic stays, for the responses after it. The subrecords keep their blocks in
+    // the bytes, which stay as they are until the record is written.
+    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()), m_Bytes.size());
+    m_Records.Attach(m_Memory, static_cast<int64_t>(m_Bytes.size()));
     SystemErrorHandler.ClearErrors();
-    if (!pRecord->Load(memory)) {
-      const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-      const std::string reason = pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "";
+    CEsmRecord* pRecord = m_Records.Next();
+    if (pRecord == nullptr) {
+      const std::string reason = m_Records.GetFailure().Reason.c_str();
       SystemErrorHandler.ClearErrors();
-      return RecordFail(pRecord, "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
+      return RecordFail(m_Records.GetRecord(),
+                        "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     bool edited = false;
     if (!CheckBlockSizes(pRecord) || !ApplyEdits(pRecord, record, edited)) return false;
@@ -411,10 +407,11 @@ class CImporter {
       m_WriteFailed = true;
       return RecordFail(pRecord, "cannot be written");
     }
+    // The topic outlives these bytes.
     if (EsmTypeMatches(code, "DIAL")) {
       for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
-      m_Topic = std::move(owned);
     }
+    m_Records.Release();
     return true;
   }
 
@@ -484,8 +481,10 @@ class CImporter {
   CKitEncoding m_Encoding;
   CKitOutput& m_Output;
   // The owner of the records, which it does not list: each is let go once written.
+  // Makes the records; it lists none of them.
   CEsmFile m_File;
-  std::unique_ptr<CEsmRecord> m_Topic;
+  CGenFile m_Memory;
+  CEsmRecordReader m_Records{m_File, false};
   int32_t m_Count = 0;
   bool m_WriteFailed = false;
   std::string m_RecordError;

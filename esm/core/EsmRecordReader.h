@@ -68,6 +68,12 @@ class CEsmRecordReader {
   // subrecords run past its stated size was read past it. Empty for a stream.
   std::string_view GetSpan() const { return m_Span; }
 
+  // The record given last, or the one that could not be read; null before the first.
+  CEsmRecord* GetRecord() const { return m_pRecord; }
+  // Lets an unlisted record given last go now instead of at the next call (its bytes
+  // are about to change); a topic stays for the responses after it.
+  void Release() { LetGo(); }
+
   bool Failed() const { return m_Failure.Fault != EsmReadFault::None; }
   const CEsmReadFailure& GetFailure() const { return m_Failure; }
 
