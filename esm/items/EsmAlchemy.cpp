@@ -1,7 +1,5 @@
 #include "esm/items/EsmAlchemy.h"
 
-#include "esm/core/EsmBase.h"
-
 using namespace EsmTypes;
 
 namespace {
