@@ -4,6 +4,7 @@
 #include <string>
 
 #include "esm/core/EsmFile.h"
+#include "esm/entries/EsmSubInventory.h"
 #include "esm/EsmRecordClasses.h"
 
 namespace {

@@ -7,10 +7,6 @@ constexpr CEsmFieldDef s_ContainerFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
 };
 
-constexpr CEsmFieldDef s_InventoryFields[] = {
-    {0, 0, 4, EsmFieldKind::Int},  // count; the item ID follows at offset 4
-};
-
 const CEsmSubCreate s_ContainerSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
@@ -19,25 +15,11 @@ const CEsmSubCreate s_ContainerSubCreate[] = {
     {"NPCO", CreateEsmSub<CEsmSubNPCO>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
-
-constexpr int32_t ID_OFFSET = 4;
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
-constexpr CEsmDataLayout g_EsmInventoryData(36, s_InventoryFields);
 const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate,
                                          &g_EsmContainerData};
-
-// ---- CEsmSubNPCO ----
-
-int32_t CEsmSubNPCO::GetCount() const { return GetEsmFieldInt(this, s_InventoryFields[0]); }
-void CEsmSubNPCO::SetCount(int32_t count) { SetEsmFieldInt(this, s_InventoryFields[0], count); }
-
-const char* CEsmSubNPCO::GetItemID(char (&buffer)[ID_SIZE + 1]) const { return GetEsmFieldID(this, ID_OFFSET, buffer); }
-void CEsmSubNPCO::SetItemID(const char* pID) { SetEsmFieldID(this, ID_OFFSET, pID); }
-bool CEsmSubNPCO::IsUsed(const char* pID) { return IsEsmFieldID(this, ID_OFFSET, pID); }
-
-// ---- CEsmContainer ----
 
 void CEsmContainer::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);

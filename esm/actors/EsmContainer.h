@@ -1,29 +1,13 @@
 // CEsmContainer: containers (CONT): a weight (CNDT), flags (FLAG) and an inventory
-// of NPCO entries. CEsmSubNPCO, the inventory entry, is shared with NPCs and
-// creatures.
+// of NPCO entries (CEsmSubNPCO from esm/entries, shared with NPCs and creatures).
 #pragma once
 #include "esm/core/EsmDataRecord.h"
+#include "esm/entries/EsmSubInventory.h"
 
 extern const CEsmDataLayout g_EsmContainerData;
-extern const CEsmDataLayout g_EsmInventoryData;
 extern const CEsmRecordDef g_EsmContainerDef;
 
 class CEsmSubCNDT : public TEsmSubData<g_EsmContainerData> {};
-
-// One inventory entry: a count and an item ID of up to 32 characters (zero-padded;
-// a 32-character ID fills the field without a terminator). It uses its item.
-class CEsmSubNPCO : public TEsmSubData<g_EsmInventoryData> {
- public:
-  static constexpr int32_t ID_SIZE = ESM_ID_FIELD_SIZE;
-
-  bool IsUsed(const char* pID) override;
-  int32_t GetCount() const;
-  void SetCount(int32_t count);
-  // The item ID, terminated, in `buffer` of ID_SIZE + 1 characters.
-  const char* GetItemID(char (&buffer)[ID_SIZE + 1]) const;
-  // Copies at most ID_SIZE characters of the ID into the zero-filled field.
-  void SetItemID(const char* pID);
-};
 
 enum : int32_t {
   ESM_CONTAINER_FLAG_ORGANIC = 0x01,

@@ -1,8 +1,13 @@
 // CEsmCreature: creatures (CREA). One statistics layout (NPDT: creature type and
 // level), flags that also name the way it moves, a sound (CNAM), and the inventory,
-// spell and AI data entries it shares with NPCs. Its MODL is its item model.
+// spell and AI data entries it shares with NPCs (esm/entries). Its MODL is its item
+// model.
 #pragma once
-#include "esm/actors/EsmNpc.h"
+#include "esm/core/EsmDataForms.h"
+#include "esm/core/EsmDataRecord.h"
+#include "esm/entries/EsmSubAI.h"
+#include "esm/entries/EsmSubInventory.h"
+#include "esm/entries/EsmSubSpellEntry.h"
 
 extern const CEsmDataLayout g_EsmCreatureData;
 extern const CEsmRecordDef g_EsmCreatureDef;

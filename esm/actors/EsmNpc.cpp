@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "esm/core/EsmBase.h"
-#include "esm/world/EsmSubDODT.h"
+#include "esm/entries/EsmSubDODT.h"
 
 using namespace EsmTypes;
 
@@ -56,24 +56,6 @@ constexpr CEsmFieldDef s_AutoCalcFields[] = {
     {ESM_FIELD_RANK, 4, 1, EsmFieldKind::Int},
     // 5 to 7: not interpreted
     {ESM_FIELD_GOLD, 8, 4, EsmFieldKind::Int},
-};
-
-constexpr CEsmFieldDef s_AIActivateFields[] = {
-    {0, 32, 1, EsmFieldKind::UInt, 1},  // after the 32-character ID
-};
-// The largest finite float, as its bits.
-constexpr int32_t FLOAT_MAX_BITS = 0x7F7FFFFF;
-constexpr CEsmFieldDef s_AIEscortFields[] = {
-    {0, 0, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
-    {0, 4, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
-    {0, 8, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
-    {0, 46, 2, EsmFieldKind::Int, 1},
-};
-constexpr CEsmFieldDef s_AITravelFields[] = {
-    {0, 12, 4, EsmFieldKind::Int, 1},
-};
-constexpr CEsmFieldDef s_AIWanderFields[] = {
-    {0, 13, 1, EsmFieldKind::UInt, 1},
 };
 
 const CEsmSubCreate s_NpcSubCreate[] = {
@@ -146,12 +128,6 @@ int32_t StatisticValue(const char* pText) {
 constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields);
 constexpr CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);
 constexpr CEsmDataForms g_EsmNpcDataForms = {{&g_EsmNpcFullData, &g_EsmNpcAutoCalcData}, 2};
-constexpr CEsmDataLayout g_EsmSpellEntryData(ESM_ID_FIELD_SIZE);
-constexpr CEsmDataLayout g_EsmAIData(12);
-constexpr CEsmDataLayout g_EsmAIActivateData(33, s_AIActivateFields);
-constexpr CEsmDataLayout g_EsmAIEscortData(48, s_AIEscortFields);
-constexpr CEsmDataLayout g_EsmAITravelData(16, s_AITravelFields);
-constexpr CEsmDataLayout g_EsmAIWanderData(14, s_AIWanderFields);
 const CEsmRecordDef g_EsmNpcDef = {NPC_, NPDT, "NPC", s_NpcSubCreate, &g_EsmNpcFullData};
 
 // ---- record operations ----

@@ -4,20 +4,17 @@
 // computes (Autocalc), which keeps only level, disposition, rank and gold. An NPC
 // also has flags, an inventory (NPCO), spells (NPCS), AI settings (AIDT and the AI
 // packages) and travel destinations (DODT with a DNAM cell name).
-// The spell entry CEsmSubNPCS and the AI data CEsmSubAIDT are shared with creatures.
+// The inventory, spell and AI entries are shared with creatures and live in esm/entries.
 #pragma once
-#include "esm/actors/EsmContainer.h"
 #include "esm/core/EsmDataForms.h"
+#include "esm/core/EsmDataRecord.h"
+#include "esm/entries/EsmSubAI.h"
+#include "esm/entries/EsmSubInventory.h"
+#include "esm/entries/EsmSubSpellEntry.h"
 
 extern const CEsmDataLayout g_EsmNpcFullData;
 extern const CEsmDataLayout g_EsmNpcAutoCalcData;
 extern const CEsmDataForms g_EsmNpcDataForms;
-extern const CEsmDataLayout g_EsmSpellEntryData;
-extern const CEsmDataLayout g_EsmAIData;
-extern const CEsmDataLayout g_EsmAIActivateData;
-extern const CEsmDataLayout g_EsmAIEscortData;
-extern const CEsmDataLayout g_EsmAITravelData;
-extern const CEsmDataLayout g_EsmAIWanderData;
 extern const CEsmRecordDef g_EsmNpcDef;
 
 // The forms of the NPC statistics, in the order getters prefer them.
@@ -25,29 +22,6 @@ enum : int32_t { ESM_NPC_FORM_FULL = 0, ESM_NPC_FORM_AUTOCALC = 1 };
 
 // The statistics block: a new one takes the short form when its size is 12, else the full form.
 class CEsmSubNpcNPDT : public TEsmSubDataForms<g_EsmNpcDataForms> {};
-
-// One spell the actor knows: a spell ID of up to 32 characters. It uses that spell
-// only: a longer ID that merely begins with the stored one is another spell.
-class CEsmSubNPCS : public TEsmSubData<g_EsmSpellEntryData> {
- public:
-  bool IsUsed(const char* pID) override {
-    char buffer[ESM_ID_FIELD_SIZE + 1];
-    return GetData() != nullptr && pID != nullptr && CompareText(GetSpellID(buffer), pID) == 0;
-  }
-  const char* GetSpellID(char (&buffer)[ESM_ID_FIELD_SIZE + 1]) const { return GetEsmFieldID(this, 0, buffer); }
-  void SetSpellID(const char* pID) { SetEsmFieldID(this, 0, pID); }
-};
-
-// AI settings and packages: kept as read; only a new block has defaults.
-class CEsmSubAIDT : public TEsmSubData<g_EsmAIData> {};
-// Activate: the ID of the object to activate comes first; it uses that object.
-class CEsmSubAI_A : public TEsmSubData<g_EsmAIActivateData> {
- public:
-  bool IsUsed(const char* pID) override { return IsEsmFieldID(this, 0, pID); }
-};
-class CEsmSubAI_E : public TEsmSubData<g_EsmAIEscortData> {};
-class CEsmSubAI_T : public TEsmSubData<g_EsmAITravelData> {};
-class CEsmSubAI_W : public TEsmSubData<g_EsmAIWanderData> {};
 
 enum : int32_t {
   ESM_NPC_FLAG_FEMALE = 0x001,

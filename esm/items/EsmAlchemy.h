@@ -1,23 +1,14 @@
 // CEsmAlchemy: potions (ALCH). The icon is held in a TEXT subrecord, and the potion
-// lists its magic effects as ENAM effect entries (CEsmSubENAM), which spells and
-// enchantments share.
+// lists its magic effects as ENAM effect entries (CEsmSubENAM, esm/entries), which
+// spells and enchantments share.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
+#include "esm/entries/EsmSubEffect.h"
 
 extern const CEsmDataLayout g_EsmAlchemyData;
-extern const CEsmDataLayout g_EsmEffectData;
 extern const CEsmRecordDef g_EsmAlchemyDef;
 
 class CEsmSubALDT : public TEsmSubData<g_EsmAlchemyData> {};
-
-// One magic effect entry: effect index, skill and attribute bytes, range, area,
-// duration and magnitudes. It uses the magic effect it names.
-class CEsmSubENAM : public TEsmSubData<g_EsmEffectData> {
- public:
-  bool IsUsed(const char* pID) override;
-  // The magic effect index, -1 for none or a block too short to hold it.
-  int32_t GetEffect() const;
-};
 
 class CEsmAlchemy : public TEsmSubTable<TEsmItemRecord<CEsmItem2, g_EsmAlchemyDef>, CEsmAlchemy> {
  public:

@@ -5,8 +5,8 @@
 #pragma once
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmSubTable.h"
+#include "esm/entries/EsmSubDODT.h"
 #include "esm/world/EsmSubCellRef.h"
-#include "esm/world/EsmSubDODT.h"
 
 extern const CEsmDataLayout g_EsmCellData;
 extern const CEsmDataLayout g_EsmAmbientData;

@@ -1,9 +1,9 @@
 // CEsmEnchant: an enchantment (ENCH): an ENDT block saying how it is cast, its cost,
-// charge and auto-calculate flag, and the magic effect entries (ENAM, CEsmSubENAM)
-// it casts, kept and written back as read.
+// charge and auto-calculate flag, and the magic effect entries (ENAM, CEsmSubENAM from
+// esm/entries) it casts, kept and written back as read.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/items/EsmAlchemy.h"
+#include "esm/entries/EsmSubEffect.h"
 
 extern const CEsmDataLayout g_EsmEnchantData;
 extern const CEsmRecordDef g_EsmEnchantDef;

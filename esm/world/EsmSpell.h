@@ -1,9 +1,9 @@
 // CEsmSpell: a spell, ability, blight, disease, curse or power (SPEL): a display name
 // (FNAM), an SPDT block with type, cost and flags, and the magic effect entries
-// (ENAM, CEsmSubENAM) it casts, kept and written back as read.
+// (ENAM, CEsmSubENAM from esm/entries) it casts, kept and written back as read.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/items/EsmAlchemy.h"
+#include "esm/entries/EsmSubEffect.h"
 
 extern const CEsmDataLayout g_EsmSpellData;
 extern const CEsmRecordDef g_EsmSpellDef;

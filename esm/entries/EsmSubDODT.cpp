@@ -1,4 +1,4 @@
-#include "esm/world/EsmSubDODT.h"
+#include "esm/entries/EsmSubDODT.h"
 
 constexpr CEsmDataLayout g_EsmDODTData(24);
 
