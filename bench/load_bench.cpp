@@ -6,8 +6,8 @@
 // memory of each over the file size, a load order read on every core against one
 // file after another, and the load time per megabyte as the input grows.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -274,7 +274,8 @@ void BM_LoadShape(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileBytes({path}));
 }
 BENCHMARK(BM_LoadShape)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(ALL_INPUT_SHAPES) - 1, 1), {SHAPE_SMALL_MB, SHAPE_LARGE_MB}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(ALL_INPUT_SHAPES) - 1, 1),
+                   {SHAPE_SMALL_MB, SHAPE_LARGE_MB}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -358,13 +359,16 @@ void PrintSummary(const CSummaryReporter& summary) {
     return time == summary.Times.end() ? 0.0 : time->second / (static_cast<double>(FileBytes(paths)) / 1e6);
   };
   const double base = perMegabyte("BM_LoadFile/1/real_time", {MasterFile(1)});
+  // clang-format off
   const std::pair<const char*, double> growth[] = {
       {"time per MB, 2x master / 1x", perMegabyte("BM_LoadFile/2/real_time", {MasterFile(2)})},
       {"time per MB, 4x master / 1x", perMegabyte("BM_LoadFile/4/real_time", {MasterFile(4)})},
       {"time per MB, master in 200 files / 1 file", perMegabyte("BM_LoadSplitMaster/real_time", SplitMaster())},
   };
+  // clang-format on
   for (const auto& [pLabel, perMB] : growth) {
-    if (base > 0 && perMB > 0) std::printf("%-44s %6.2fx  (%.2f / %.2f ms per MB)\n", pLabel, perMB / base, perMB, base);
+    if (base > 0 && perMB > 0)
+      std::printf("%-44s %6.2fx  (%.2f / %.2f ms per MB)\n", pLabel, perMB / base, perMB, base);
   }
 
   for (int64_t shape = 0; shape < static_cast<int64_t>(std::size(ALL_INPUT_SHAPES)); ++shape) {

@@ -4,8 +4,10 @@
 #include "esm/core/EsmFile.h"
 
 // The rows of esm/core/EsmTypeList.def, in its order.
+// clang-format off
 const CEsmRecordCreate g_EsmRecordCreate[] = {
 #define ESM_RECORD(code, cls, start) {#code, CreateEsmRecord<cls>},
 #include "esm/core/EsmTypeList.def"
     {nullptr, CreateEsmRecord<CEsmRecord>},
 };
+// clang-format on

@@ -16,9 +16,7 @@
 #include "support/ErrorHandler.h"
 
 namespace {
-std::string ScratchPath(const char* pSuffix) {
-  return "/tmp/esm_api_fuzz_" + std::to_string(getpid()) + pSuffix;
-}
+std::string ScratchPath(const char* pSuffix) { return "/tmp/esm_api_fuzz_" + std::to_string(getpid()) + pSuffix; }
 
 std::string ReadBytes(const std::string& path) {
   std::string bytes;
@@ -55,21 +53,15 @@ void RunOperation(FuzzedDataProvider& input, CEsmFile& file) {
       pRecord->SetFieldValue(FieldID(input), text.c_str());
       break;
     }
-    case 1:
-      pRecord->GetFieldString(FieldID(input));
-      break;
-    case 2:
-      pRecord->CompareFields(FieldID(input), pOther);
-      break;
+    case 1: pRecord->GetFieldString(FieldID(input)); break;
+    case 2: pRecord->CompareFields(FieldID(input), pOther); break;
     case 3: {
       // A copy of any record into a record of any kind, appended to the file.
       CEsmRecord* pCopy = file.AllocNewRecord(input.ConsumeBool() ? pRecord->GetType() : pOther->GetType());
       if (pCopy != nullptr) pCopy->Copy(pRecord);
       break;
     }
-    case 4:
-      pRecord->ToggleDelete();
-      break;
+    case 4: pRecord->ToggleDelete(); break;
     case 5:
       // A subrecord moved to another record (of any kind).
       if (CEsmSubRecord* pSub = PickSubRecord(input, *pRecord)) {
@@ -93,9 +85,7 @@ void RunOperation(FuzzedDataProvider& input, CEsmFile& file) {
       pRecord->Find(CEsmFindData{reinterpret_cast<const uint8_t*>(text.c_str()), static_cast<int32_t>(text.size())});
       break;
     }
-    case 9:
-      pRecord->DeleteSubRecords(input.ConsumeIntegral<uint32_t>());
-      break;
+    case 9: pRecord->DeleteSubRecords(input.ConsumeIntegral<uint32_t>()); break;
   }
 }
 }  // namespace

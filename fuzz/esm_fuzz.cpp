@@ -20,9 +20,24 @@ const std::string& ScratchPath() {
 // Texts a user or a script may hand to SetFieldValue.
 const char* HostileText(int32_t n) {
   static const std::string s_Long(600, 'x');
-  static const char* const s_Texts[] = {"7", "", "-1", "2147483648", "-99999999999", "abc", "1e40", "nan",
-                                        "Yes", "Long Blade = 300", "Agi=-5", "id = 0", "\xff\xe9\x80",
-                                        s_Long.c_str(), "Skeleton", "Fortify Attribute", " = ", "="};
+  static const char* const s_Texts[] = {"7",
+                                        "",
+                                        "-1",
+                                        "2147483648",
+                                        "-99999999999",
+                                        "abc",
+                                        "1e40",
+                                        "nan",
+                                        "Yes",
+                                        "Long Blade = 300",
+                                        "Agi=-5",
+                                        "id = 0",
+                                        "\xff\xe9\x80",
+                                        s_Long.c_str(),
+                                        "Skeleton",
+                                        "Fortify Attribute",
+                                        " = ",
+                                        "="};
   return s_Texts[static_cast<uint32_t>(n) % (sizeof(s_Texts) / sizeof(s_Texts[0]))];
 }
 }  // namespace

@@ -12,9 +12,7 @@
 #include "app/esmkit/KitJson.h"
 
 namespace {
-std::string ScratchPath(const char* pSuffix) {
-  return "/tmp/esm_import_fuzz_" + std::to_string(getpid()) + pSuffix;
-}
+std::string ScratchPath(const char* pSuffix) { return "/tmp/esm_import_fuzz_" + std::to_string(getpid()) + pSuffix; }
 
 std::string ReadAll(const std::string& path) {
   std::string bytes;

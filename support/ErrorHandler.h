@@ -66,8 +66,7 @@ class CErrorHandler {
   virtual ~CErrorHandler() { Destroy(); }
   virtual void Destroy();
 
-  void AddError(int32_t code, int32_t secondCode, const char* pFormat, ...)
-      __attribute__((format(printf, 4, 5)));
+  void AddError(int32_t code, int32_t secondCode, const char* pFormat, ...) __attribute__((format(printf, 4, 5)));
   // As AddError, with the system's last-error value as the second code.
   void AddLastError(int32_t code, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
   void AddErrorV(int32_t code, int32_t secondCode, const char* pFormat, va_list args);

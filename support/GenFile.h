@@ -97,12 +97,12 @@ class CGenFile {
   int32_t m_Counter = 0;
 
   unsigned char* m_pBuffer = nullptr;
-  size_t m_BufferPos = 0;   // next byte to hand out
-  size_t m_BufferEnd = 0;   // bytes valid in the buffer
-  int64_t m_Position = 0;   // logical position of the handle
-  int64_t m_Size = 0;       // file size measured at open
+  size_t m_BufferPos = 0;  // next byte to hand out
+  size_t m_BufferEnd = 0;  // bytes valid in the buffer
+  int64_t m_Position = 0;  // logical position of the handle
+  int64_t m_Size = 0;      // file size measured at open
   bool m_EOF = false;
   uint8_t* m_pMemory = nullptr;  // the bytes read instead of a stream
-  bool m_Writing = false;   // the stream's last operation was a write
-  bool m_StreamLent = false;  // the stream was handed out since the last sync
+  bool m_Writing = false;        // the stream's last operation was a write
+  bool m_StreamLent = false;     // the stream was handed out since the last sync
 };

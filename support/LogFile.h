@@ -38,8 +38,7 @@ extern CLogFile SystemLog;
 
 bool LogPrintf(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
 // Writes the line to the log (when open) and echoes it to `stream` (when given).
-bool LogAndEcho(CLogFile& log, FILE* pStream, const char* pFormat, ...)
-    __attribute__((format(printf, 3, 4)));
+bool LogAndEcho(CLogFile& log, FILE* pStream, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The memory figures of the host: used, free and total bytes. False when they
 // cannot be had.

@@ -23,16 +23,12 @@ int64_t PoolBytesInUse();
 const char* PoolAllocatorName();
 
 // Class-level allocation through the pool, with the allocation-failure rule.
-#define ESM_POOLED_CLASS                                                                        \
-  static void* operator new(size_t bytes) {                                                    \
-    void* pBlock = PoolAllocate(bytes);                                                         \
-    if (pBlock == nullptr) OutOfMemory(bytes);                                                  \
-    return pBlock;                                                                              \
-  }                                                                                             \
-  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept {                    \
-    return PoolAllocate(bytes);                                                                 \
-  }                                                                                             \
-  static void operator delete(void* pBlock, size_t bytes) noexcept { PoolFree(pBlock, bytes); } \
-  static void operator delete(void* pBlock, size_t bytes, const std::nothrow_t&) noexcept {    \
-    PoolFree(pBlock, bytes);                                                                    \
-  }
+#define ESM_POOLED_CLASS                                                                                  \
+  static void* operator new(size_t bytes) {                                                               \
+    void* pBlock = PoolAllocate(bytes);                                                                   \
+    if (pBlock == nullptr) OutOfMemory(bytes);                                                            \
+    return pBlock;                                                                                        \
+  }                                                                                                       \
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return PoolAllocate(bytes); } \
+  static void operator delete(void* pBlock, size_t bytes) noexcept { PoolFree(pBlock, bytes); }           \
+  static void operator delete(void* pBlock, size_t bytes, const std::nothrow_t&) noexcept { PoolFree(pBlock, bytes); }

@@ -1,5 +1,7 @@
 #include "support/SString.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "support/MemAlloc.h"
 #include "support/Pool.h"

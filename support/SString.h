@@ -51,8 +51,8 @@ const char* FindText(const char* pText, const char* pPattern);
 
 // Index of the first occurrence of `pattern` in `block` at or after `start`,
 // comparing bytes ignoring letter case; -1 when there is none.
-int32_t FindBytes(const uint8_t* pBlock, const uint8_t* pPattern, int32_t blockLength,
-                  int32_t patternLength, int32_t start);
+int32_t FindBytes(const uint8_t* pBlock, const uint8_t* pPattern, int32_t blockLength, int32_t patternLength,
+                  int32_t start);
 
 // Copies at most n characters and terminates; the destination holds n + 1 chars.
 void CopyText(char* pDest, const char* pSource, size_t n);
@@ -60,8 +60,7 @@ char* DuplicateText(const char* pText);
 bool ReplaceText(char*& pOwned, const char* pText);
 
 // printf into a buffer of n + 1 characters, cutting the result at n characters.
-int FormatText(char* pBuffer, size_t n, const char* pFormat, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatText(char* pBuffer, size_t n, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The boolean word rule: TRUE/YES and FALSE/NO in any case, else a whole C integer
 // (decimal, 0x hexadecimal or 0 octal) that is not zero; anything else is false.

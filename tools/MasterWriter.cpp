@@ -1,9 +1,10 @@
 #include "MasterWriter.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -157,6 +158,7 @@ void WriteHeader(CRecordOut& out, int32_t fileType, const char* pMaster, int32_t
 
 // ---- words ----
 
+// clang-format off
 const char* const s_Words[] = {
     "the",     "of",      "and",    "ash",     "house",   "Vivec",   "temple",  "guard",   "sword",  "ancient",
     "ruin",    "Dwemer",  "scroll", "outlander", "silt",  "strider", "ghost",   "fence",   "mage",   "guild",
@@ -164,6 +166,7 @@ const char* const s_Words[] = {
     "kwama",   "egg",     "mine",   "merchant", "travel", "Balmora", "Ald'ruhn", "Sadrith", "Mora",   "Nerevarine",
     "prophecy", "dream",  "sleeper", "moon",   "sugar",   "skooma",  "smuggler", "cave",   "tomb",   "ancestor",
 };
+// clang-format on
 constexpr int32_t WORD_COUNT = sizeof(s_Words) / sizeof(s_Words[0]);
 
 // About `bytes` characters of words, sentences and line ends.
@@ -197,9 +200,47 @@ std::string Words(CRandom& rnd, int32_t count) {
 // ---- record kinds ----
 
 enum EKind : int32_t {
-  K_GMST, K_GLOB, K_CLAS, K_FACT, K_RACE, K_SOUN, K_SKIL, K_MGEF, K_SCPT, K_REGN, K_BSGN, K_LTEX, K_STAT, K_DOOR,
-  K_MISC, K_WEAP, K_CONT, K_SPEL, K_CREA, K_BODY, K_LIGH, K_ENCH, K_NPC_, K_ARMO, K_CLOT, K_REPA, K_ACTI, K_APPA,
-  K_LOCK, K_PROB, K_INGR, K_BOOK, K_ALCH, K_LEVI, K_LEVC, K_CELL, K_LAND, K_PGRD, K_SNDG, K_DIAL, K_SSCR,
+  K_GMST,
+  K_GLOB,
+  K_CLAS,
+  K_FACT,
+  K_RACE,
+  K_SOUN,
+  K_SKIL,
+  K_MGEF,
+  K_SCPT,
+  K_REGN,
+  K_BSGN,
+  K_LTEX,
+  K_STAT,
+  K_DOOR,
+  K_MISC,
+  K_WEAP,
+  K_CONT,
+  K_SPEL,
+  K_CREA,
+  K_BODY,
+  K_LIGH,
+  K_ENCH,
+  K_NPC_,
+  K_ARMO,
+  K_CLOT,
+  K_REPA,
+  K_ACTI,
+  K_APPA,
+  K_LOCK,
+  K_PROB,
+  K_INGR,
+  K_BOOK,
+  K_ALCH,
+  K_LEVI,
+  K_LEVC,
+  K_CELL,
+  K_LAND,
+  K_PGRD,
+  K_SNDG,
+  K_DIAL,
+  K_SSCR,
   K_COUNT
 };
 
@@ -210,6 +251,7 @@ struct CKindInfo {
 };
 
 // In the order the game's master holds them.
+// clang-format off
 const CKindInfo s_Kinds[K_COUNT] = {
     {"GMST", "setting", 1449}, {"GLOB", "global", 73},     {"CLAS", "class", 77},      {"FACT", "faction", 22},
     {"RACE", "race", 10},      {"SOUN", "sound", 430},     {"SKIL", "skill", 27},      {"MGEF", "effect", 137},
@@ -223,6 +265,7 @@ const CKindInfo s_Kinds[K_COUNT] = {
     {"LAND", "land", 1390},    {"PGRD", "pathgrid", 1194}, {"SNDG", "soundgen", 168},  {"DIAL", "topic", 2256},
     {"SSCR", "startscript", 1},
 };
+// clang-format on
 
 int32_t ScaledCount(int32_t count, double scale) {
   const double scaled = count * scale + 0.5;
@@ -898,12 +941,14 @@ void WriteSSCR(CGen& g, int32_t i) {
 }
 
 using FWriter = void (*)(CGen&, int32_t);
+// clang-format off
 const FWriter s_Writers[K_COUNT] = {
     WriteGMST, WriteGLOB, WriteCLAS, WriteFACT, WriteRACE, WriteSOUN, WriteSKIL, WriteMGEF, WriteSCPT, WriteREGN, WriteBSGN,
     WriteLTEX, WriteSTAT, WriteDOOR, WriteMISC, WriteWEAP, WriteCONT, WriteSPEL, WriteCREA, WriteBODY, WriteLIGH, WriteENCH,
     WriteNPC_, WriteARMO, WriteCLOT, WriteREPA, WriteACTI, WriteAPPA, WriteLOCK, WritePROB, WriteINGR, WriteBOOK, WriteALCH,
     WriteLEVI, WriteLEVC, WriteCELL, WriteLAND, WritePGRD, WriteSNDG, WriteDIAL, WriteSSCR,
 };
+// clang-format on
 
 // Writes record `index` of `kind`; a topic writes its header and ends it itself,
 // then its responses.
@@ -957,9 +1002,9 @@ bool WritePlugin(const std::string& path, int32_t index, int64_t targetBytes, bo
   int64_t bytes = 0;
   // Bytes of an average record of each kind as written here (a topic with its
   // responses), measured on a generated master.
-  static const int32_t s_Estimate[K_COUNT] = {
-      59,  58,  318, 904, 821, 69,  312, 343, 3986, 422, 313, 75,   62,    126,  137, 160, 362, 159, 446, 91, 119,
-      141, 702, 244, 196, 138, 84,  144, 144, 138,  182, 3417, 218, 397, 423, 7155, 28197, 2494, 89, 3644, 53};
+  static const int32_t s_Estimate[K_COUNT] = {59,  58,  318, 904,  821, 69,  312, 343,  3986,  422,  313, 75,   62, 126,
+                                              137, 160, 362, 159,  446, 91,  119, 141,  702,   244,  196, 138,  84, 144,
+                                              144, 138, 182, 3417, 218, 397, 423, 7155, 28197, 2494, 89,  3644, 53};
   while (bytes < targetBytes) {
     const EKind kind = landscape ? s_LandKinds[rnd.Range(0, 7)] : s_PluginKinds[rnd.Range(0, 19)];
     ++planned[kind];

@@ -32,10 +32,12 @@ enum class EInputShape {
   EmptyRecords,
   BareReferences,
 };
+// clang-format off
 constexpr EInputShape ALL_INPUT_SHAPES[] = {
     EInputShape::TinyRecords,     EInputShape::TinySubRecords, EInputShape::HugeRecord,     EInputShape::DeepCells,
     EInputShape::EmptySubRecords, EInputShape::EmptyRecords,   EInputShape::BareReferences,
 };
+// clang-format on
 const char* InputShapeName(EInputShape shape);
 // Writes a file of the shape of about `bytes` bytes (a little more: whole records).
 bool WriteInputShape(const char* pPath, EInputShape shape, int64_t bytes);

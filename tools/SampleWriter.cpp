@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "esm/EsmRecordClasses.h"
 #include "esm/core/EsmFile.h"
 #include "esm/entries/EsmSubInventory.h"
-#include "esm/EsmRecordClasses.h"
 
 namespace {
 struct CSampleItem {
@@ -14,6 +14,7 @@ struct CSampleItem {
   const char* pName;
 };
 
+// clang-format off
 const CSampleItem s_SampleItems[] = {
     {"BOOK", "bk_sample_journal", "Sample \"Journal\""},
     {"WEAP", "iron dagger", "Iron Dagger"},
@@ -28,6 +29,7 @@ const CSampleItem s_SampleItems[] = {
     {"DOOR", "sample_door", "Door"},
     {"LIGH", "sample_torch", "Torch"},
 };
+// clang-format on
 
 CEsmRecord* AddRecord(CEsmFile& file, const char* pType, const char* pID, const char* pName) {
   CEsmRecord* pRecord = file.CreateNewRecord(MakeEsmType(pType));

@@ -141,8 +141,8 @@ void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& sour
   if (pHeader != nullptr) {
     const CHeaderBlock header = ReadHeaderBlock(bytes, pHeader);
     out += fmt::format("  version      {:.2f}\n", header.Version);
-    out += "  file type    " + std::string(FileTypeName(header.FileType)) + " (" + std::to_string(header.FileType) +
-           ")\n";
+    out +=
+        "  file type    " + std::string(FileTypeName(header.FileType)) + " (" + std::to_string(header.FileType) + ")\n";
     out += "  author       " + encoding.ToUtf8(header.Author) + "\n";
     // A description of several lines keeps its lines under the label.
     std::string description = encoding.ToUtf8(header.Description);
@@ -239,8 +239,8 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
   }
 }
 
-void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index,
-                CEsmRecord* pRecord, std::string& out) {
+void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index, CEsmRecord* pRecord,
+                std::string& out) {
   out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
                      static_cast<uint32_t>(pRecord->GetFlags()));
   size_t nameWidth = 0;
@@ -330,7 +330,7 @@ std::string DiffKey(CEsmRecord* pRecord, std::unordered_map<std::string, int32_t
 }
 
 struct CRecordChange {
-  std::vector<std::array<std::string, 3>> Fields;     // field, text in A, text in B
+  std::vector<std::array<std::string, 3>> Fields;      // field, text in A, text in B
   std::vector<std::array<std::string, 4>> SubRecords;  // place, change, size in A, size in B
   std::string Flags;
 };
@@ -343,8 +343,8 @@ std::vector<std::string> SubRecordPlaces(CEsmRecord* pRecord) {
   std::unordered_map<std::string, int32_t> seen;
   for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
     const CEsmSubCellRef* pGroup = AsKitGroup(pSub);
-    std::string place = pGroup != nullptr ? "ref " + std::to_string(KitGroupIndex(pGroup))
-                                          : KitTypeText(pSub->GetType());
+    std::string place =
+        pGroup != nullptr ? "ref " + std::to_string(KitGroupIndex(pGroup)) : KitTypeText(pSub->GetType());
     const int32_t count = ++seen[place];
     if (pGroup == nullptr) {
       place += " " + std::to_string(count);
@@ -638,8 +638,11 @@ int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string
   const bool same = added.empty() && removed.empty() && changed.empty();
   std::string out;
   if (json) {
-    nlohmann::ordered_json result{{"a", pathA}, {"b", pathB}, {"added", std::move(added)},
-                                  {"removed", std::move(removed)}, {"changed", std::move(changed)}};
+    nlohmann::ordered_json result{{"a", pathA},
+                                  {"b", pathB},
+                                  {"added", std::move(added)},
+                                  {"removed", std::move(removed)},
+                                  {"changed", std::move(changed)}};
     out = result.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   } else {
     out = "--- " + pathA + "\n+++ " + pathB + "\n" + textRemoved + textAdded + textChanged;

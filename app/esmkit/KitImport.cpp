@@ -17,8 +17,8 @@
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
-#include "esm/core/EsmSubData.h"
 #include "esm/core/EsmRecordReader.h"
+#include "esm/core/EsmSubData.h"
 #include "support/ErrorHandler.h"
 #include "support/LargeBlock.h"
 
@@ -92,7 +92,6 @@ struct CRecordInput {
   }
 };
 
-
 // A type code from its four characters (each of number 0 to 255).
 bool ParseTypeCode(std::string_view text, std::string& bytes) {
   bytes.clear();
@@ -112,8 +111,6 @@ bool ParseTypeCode(std::string_view text, std::string& bytes) {
   }
   return bytes.size() == 4;
 }
-
-
 
 void AppendLE(std::string& bytes, uint32_t value, int width) {
   const char le[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),

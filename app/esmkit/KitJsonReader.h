@@ -58,8 +58,7 @@ class CJsonReader {
     const bool opened = !m_InPiece;
     if (opened && !OpenPiece()) return false;
     simdjson::ondemand::object object;
-    simdjson::error_code code =
-        m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_object().get(object);
+    simdjson::error_code code = m_ScalarPiece ? simdjson::INCORRECT_TYPE : m_Value.get_object().get(object);
     if (code != simdjson::SUCCESS) return Fail(code, "expected '{'");
     for (auto entry : object) {
       simdjson::ondemand::field field;

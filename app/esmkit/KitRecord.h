@@ -13,7 +13,6 @@
 #include "esm/world/EsmSubCellRef.h"
 #include "support/GenFile.h"
 
-
 // Writes subrecords into memory as a file would hold them. One stream serves many
 // subrecords; it starts over once it has grown large.
 class CKitBytes {

@@ -82,4 +82,3 @@ class CRecordStream {
   std::unique_ptr<CKitSource> m_Source;
   std::string m_Error;
 };
-

@@ -1,6 +1,5 @@
 // esmkit: inspects, lists, searches, compares and edits the game's record files.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "app/esmkit/KitCommands.h"
@@ -117,7 +116,8 @@ int main(int argc, char** argv) {
     pCommand->add_option("--id", edit.ID, "The record's ID")->required();
     if (assignments) pCommand->add_option("FIELD=VALUE", edit.Assignments, "Fields to set (see 'esmkit fields')");
     pCommand->add_option("-o,--output", edit.Target.Output, "Write the changed file here");
-    pCommand->add_flag("--in-place", edit.Target.InPlace, "Replace the input file (safely: written aside, then renamed)");
+    pCommand->add_flag("--in-place", edit.Target.InPlace,
+                       "Replace the input file (safely: written aside, then renamed)");
     return pCommand;
   };
   CKitEditOptions setEdit, newEdit, deleteEdit;

@@ -2,10 +2,12 @@
 
 using namespace EsmTypes;
 
+// clang-format off
 const char* const g_EsmBodyPartNames[ESM_BODYPART_COUNT] = {
     "Head", "Hair",  "Neck",  "Chest",    "Groin",    "Hand",     "Wrist", "Forearm",
     "Upperarm", "Foot", "Ankle", "Knee", "Upperleg", "Clavicle", "Tail",
 };
+// clang-format on
 const char* const g_EsmBodyPartTypes[ESM_BODYPART_TYPE_COUNT] = {"Skin", "Clothing", "Armor"};
 
 namespace {
@@ -16,18 +18,22 @@ const CEsmEnumDef s_Parts = {g_EsmBodyPartNames, ESM_BODYPART_COUNT, "Unknown", 
 const CEsmEnumDef s_PartTypes = {g_EsmBodyPartTypes, ESM_BODYPART_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
 // The other bits of the flag byte keep the values read; byte 1 is not interpreted.
+// clang-format off
 constexpr CEsmFieldDef s_BodyPartFields[] = {
     {ESM_FIELD_PART, 0, 1, EsmFieldKind::Enum, 0, 0, &s_Parts},
     {ESM_FIELD_FEMALE, 2, 1, EsmFieldKind::Bit, 0, 0x1},
     {ESM_FIELD_PLAYABLE, 2, 1, EsmFieldKind::Bit, 0, 0x2},
     {ESM_FIELD_TYPE, 3, 1, EsmFieldKind::Enum, 0, 0, &s_PartTypes},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_BodyPartSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     {"BYDT", CreateEsmSub<CEsmSubBYDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmBodyPartData(4, s_BodyPartFields);

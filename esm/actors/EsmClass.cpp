@@ -8,17 +8,18 @@ constexpr EsmType CLDT = MakeEsmType("CLDT");
 // A new class favours Strength and Intelligence, specializes in Combat and has
 // skills 0 to 9, stored in the order 0, 5, 1, 6 ... as the game lays them out in
 // pairs.
-constexpr auto s_ClassFields = EsmJoinRows(
-    EsmArrayRows<ESM_CLASS_ATTRIBUTES>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
-    EsmRow({0, 8, 4, EsmFieldKind::Int}),  // specialization
-    EsmArrayRows<ESM_CLASS_SKILLS>({0, 12, 4, EsmFieldKind::Int}, 4, {0, 5, 1, 6, 2, 7, 3, 8, 4, 9}),
-    EsmRow({ESM_FIELD_PLAYABLE, 52, 4, EsmFieldKind::Bit, 0, 0x1}),  // other bits are kept
-    EsmRow({0, 56, 4, EsmFieldKind::UInt}));                          // not interpreted
+constexpr auto s_ClassFields =
+    EsmJoinRows(EsmArrayRows<ESM_CLASS_ATTRIBUTES>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
+                EsmRow({0, 8, 4, EsmFieldKind::Int}),  // specialization
+                EsmArrayRows<ESM_CLASS_SKILLS>({0, 12, 4, EsmFieldKind::Int}, 4, {0, 5, 1, 6, 2, 7, 3, 8, 4, 9}),
+                EsmRow({ESM_FIELD_PLAYABLE, 52, 4, EsmFieldKind::Bit, 0, 0x1}),  // other bits are kept
+                EsmRow({0, 56, 4, EsmFieldKind::UInt}));                         // not interpreted
 
 constexpr int32_t ATTRIBUTE_ROW = 0;
 constexpr int32_t SPECIALIZATION_ROW = ATTRIBUTE_ROW + ESM_CLASS_ATTRIBUTES;
 constexpr int32_t SKILL_ROW = SPECIALIZATION_ROW + 1;
 
+// clang-format off
 const CEsmSubCreate s_ClassSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
@@ -26,6 +27,7 @@ const CEsmSubCreate s_ClassSubCreate[] = {
     {"CLDT", CreateEsmSub<CEsmSubCLDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // The row of element `index` of an array of `count` rows from `first`; null outside.
 const CEsmFieldDef* ArrayRow(int32_t first, int32_t count, int32_t index) {

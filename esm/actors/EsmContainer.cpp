@@ -7,6 +7,7 @@ constexpr CEsmFieldDef s_ContainerFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
 };
 
+// clang-format off
 const CEsmSubCreate s_ContainerSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
@@ -15,11 +16,11 @@ const CEsmSubCreate s_ContainerSubCreate[] = {
     {"NPCO", CreateEsmSub<CEsmSubNPCO>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
-const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate,
-                                         &g_EsmContainerData};
+const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate, &g_EsmContainerData};
 
 void CEsmContainer::CreateNew(CEsmFile* pFile) {
   Super::CreateNew(pFile);

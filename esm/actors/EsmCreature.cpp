@@ -10,12 +10,15 @@ constexpr EsmType AIDT = MakeEsmType("AIDT");
 // A missing block reads "Unknown"; a name that is not a type changes nothing.
 const CEsmEnumDef s_CreatureTypes = {g_EsmCreatureTypes, ESM_CREATURE_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_CreatureFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_CreatureTypes},
     {ESM_FIELD_LEVEL, 4, 4, EsmFieldKind::Int},
     // 8 to 95: not interpreted
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_CreatureSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"),
     {"NPDT", CreateEsmSub<CEsmSubCreaNPDT>},
@@ -26,28 +29,32 @@ const CEsmSubCreate s_CreatureSubCreate[] = {
     ESM_NAME_ROW("CNAM"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
+// clang-format off
 const CEsmFlagDef s_CreatureFlags[] = {
     {ESM_FIELD_BIPED, ESM_CREATURE_FLAG_BIPED},
     {ESM_FIELD_RESPAWN, ESM_CREATURE_FLAG_RESPAWN},
     {ESM_FIELD_WEAPSHIELD, ESM_CREATURE_FLAG_WEAPSHIELD},
     {ESM_FIELD_ESSENTIAL, ESM_CREATURE_FLAG_ESSENTIAL},
 };
+// clang-format on
 
 // In the order they are read; "None" is read only when none of the others is set.
 const struct {
   const char* pName;
   int32_t Mask;
+  // clang-format off
 } s_Movements[] = {
     {"Walks", ESM_CREATURE_FLAG_WALKS}, {"Swims", ESM_CREATURE_FLAG_SWIMS}, {"Flies", ESM_CREATURE_FLAG_FLIES},
     {"Biped", ESM_CREATURE_FLAG_BIPED}, {"None", ESM_CREATURE_FLAG_NONE},
 };
+// clang-format on
 constexpr int32_t MOVEMENT_NONE = 4;
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields);
-const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate,
-                                        &g_EsmCreatureData};
+const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate, &g_EsmCreatureData};
 
 int32_t FindCreatureType(const char* pName) { return FindEsmEnumValue(s_CreatureTypes, pName); }
 

@@ -74,11 +74,13 @@ class CEsmCreature
 
  public:
   // The sound is set through SetSound, which adds a missing CNAM.
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmCreature::m_pFlags>(EsmTypes::FLAG),
       Row::Text<&CEsmCreature::m_pSound>(EsmTypes::CNAM, ESM_FIELD_SOUND, ESM_SUB_GET | ESM_SUB_COMPARE),
       Row::Slot<&CEsmCreature::m_pAIData>(MakeEsmType("AIDT")),
   };
+  // clang-format on
 };
 
 // The number of a creature type name (ignoring case), -1 when it names none.

@@ -8,12 +8,12 @@ constexpr EsmType FADT = MakeEsmType("FADT");
 
 // Two favoured attributes, 200 bytes of rank requirements, six skills, a value and
 // a flag word. A new faction favours Strength and Intelligence and skills 0 to 5.
-constexpr auto s_FactionFields = EsmJoinRows(
-    EsmArrayRows<2>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
-    EsmArrayRows<6>({0, 208, 4, EsmFieldKind::Int}, 4, {0, 1, 2, 3, 4, 5}),
-    EsmRow({0, 232, 4, EsmFieldKind::Int, -1}),
-    EsmRow({0, 236, 4, EsmFieldKind::UInt}));
+constexpr auto s_FactionFields =
+    EsmJoinRows(EsmArrayRows<2>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
+                EsmArrayRows<6>({0, 208, 4, EsmFieldKind::Int}, 4, {0, 1, 2, 3, 4, 5}),
+                EsmRow({0, 232, 4, EsmFieldKind::Int, -1}), EsmRow({0, 236, 4, EsmFieldKind::UInt}));
 
+// clang-format off
 const CEsmSubCreate s_FactionSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
@@ -23,6 +23,7 @@ const CEsmSubCreate s_FactionSubCreate[] = {
     {"FADT", CreateEsmSub<CEsmSubFADT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmFactionData(240, s_FactionFields.Rows);

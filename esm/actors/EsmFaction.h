@@ -3,8 +3,8 @@
 // order without interpretation.
 #pragma once
 #include "esm/core/EsmDataRecord.h"
-#include "esm/core/EsmSubTable.h"
 #include "esm/core/EsmSubSlots.h"
+#include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmFactionData;
 extern const CEsmRecordDef g_EsmFactionDef;

@@ -20,14 +20,17 @@ constexpr int32_t CARRIED_BYTE = -1;
 
 // The attributes lie in attribute number order: Strength, Intelligence, Willpower,
 // Agility, Speed, Endurance, Personality, Luck.
+// clang-format off
 const int32_t s_AttributeFields[ESM_ATTRIBUTE_COUNT] = {
     ESM_FIELD_STRENGTH, ESM_FIELD_INTELLIGENCE, ESM_FIELD_WILLPOWER,   ESM_FIELD_AGILITY,
     ESM_FIELD_SPEED,    ESM_FIELD_ENDURANCE,    ESM_FIELD_PERSONALITY, ESM_FIELD_LUCK,
 };
+// clang-format on
 constexpr CEsmFieldDef s_FirstAttribute{0, 2, 1, EsmFieldKind::UInt};
 // 27 skill bytes by skill number; no field shows them.
 constexpr CEsmFieldDef s_FirstSkill{0, 10, 1, EsmFieldKind::UInt};
 
+// clang-format off
 constexpr CEsmFieldDef s_FullFields[] = {
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_STRENGTH, 2, 1, EsmFieldKind::UInt},
@@ -48,7 +51,9 @@ constexpr CEsmFieldDef s_FullFields[] = {
     // 47: not interpreted
     {ESM_FIELD_GOLD, 48, 4, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 constexpr CEsmFieldDef s_AutoCalcFields[] = {
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 2, 1, EsmFieldKind::Int},
@@ -57,7 +62,9 @@ constexpr CEsmFieldDef s_AutoCalcFields[] = {
     // 5 to 7: not interpreted
     {ESM_FIELD_GOLD, 8, 4, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_NpcSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ANAM"),
     ESM_NAME_ROW("BNAM"), ESM_NAME_ROW("CNAM"), ESM_NAME_ROW("KNAM"), ESM_NAME_ROW("RNAM"),
@@ -76,22 +83,27 @@ const CEsmSubCreate s_NpcSubCreate[] = {
     {"XSCL", CreateEsmSub<CEsmSubFloat>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // Autocalc is read here but set through SetAutoCalc.
+// clang-format off
 const CEsmFlagDef s_NpcFlags[] = {
     {ESM_FIELD_FEMALE, ESM_NPC_FLAG_FEMALE},
     {ESM_FIELD_ESSENTIAL, ESM_NPC_FLAG_ESSENTIAL},
     {ESM_FIELD_RESPAWN, ESM_NPC_FLAG_RESPAWN},
     {ESM_FIELD_AUTOCALC, ESM_NPC_FLAG_AUTOCALC},
 };
+// clang-format on
 
 // A value shows as its first name; every name is accepted when setting.
+// clang-format off
 const SValueName s_BloodNames[] = {
     {0x000, "Default (Red)"}, {0x400, "Skeleton (White)"}, {0x800, "Metal (Gold)"},
     {0x000, "Default"},       {0x400, "Skeleton"},         {0x800, "Metal"},
     {0x000, "Red"},           {0x400, "White"},            {0x800, "Gold"},
     {-1, nullptr},
 };
+// clang-format on
 
 thread_local CEsmTextBuffer s_NpcText;
 
@@ -207,10 +219,8 @@ int32_t CEsmNpc::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   }
   switch (fieldID) {
     case ESM_FIELD_LEVEL:
-    case ESM_FIELD_RANK:
-      return m_Stats.GetInt(fieldID) - pNpc->m_Stats.GetInt(fieldID);
-    default:
-      return Super::CompareFields(fieldID, pOther);
+    case ESM_FIELD_RANK: return m_Stats.GetInt(fieldID) - pNpc->m_Stats.GetInt(fieldID);
+    default: return Super::CompareFields(fieldID, pOther);
   }
 }
 

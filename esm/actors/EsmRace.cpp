@@ -11,10 +11,10 @@ constexpr int32_t ONE = 0x3F800000;  // the bits of 1.0f
 constexpr auto s_RaceFields = EsmJoinRows(
     EsmArrayRows<7>({0, 0, 4, EsmFieldKind::Int}, 8, {0, 1, 2, 3, 4, 5, 6}),  // skill numbers
     EsmArrayRows<7>({0, 4, 4, EsmFieldKind::Int}, 8),                         // their bonuses
-    EsmArrayRows<16>({0, 56, 4, EsmFieldKind::Int, 30}, 4),
-    EsmArrayRows<4>({0, 120, 4, EsmFieldKind::Float, ONE}, 4),
+    EsmArrayRows<16>({0, 56, 4, EsmFieldKind::Int, 30}, 4), EsmArrayRows<4>({0, 120, 4, EsmFieldKind::Float, ONE}, 4),
     EsmRow({ESM_FIELD_PLAYABLE, 136, 4, EsmFieldKind::Bit, 0, 0x1}));  // other bits are kept
 
+// clang-format off
 const CEsmSubCreate s_RaceSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
@@ -23,6 +23,7 @@ const CEsmSubCreate s_RaceSubCreate[] = {
     {"RADT", CreateEsmSub<CEsmSubRADT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmRaceData(140, s_RaceFields.Rows);

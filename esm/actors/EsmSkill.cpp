@@ -13,6 +13,7 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 const CEsmEnumDef s_Attributes = {nullptr, 0, "", GetAttributeName, nullptr, -1, -1};
 const CEsmEnumDef s_Specializations = {nullptr, 0, "Unknown", GetSpecializationName, nullptr, -1, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_SkillFields[] = {
     {ESM_FIELD_ATTRIBUTE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Attributes},
     {ESM_FIELD_TYPE, 4, 4, EsmFieldKind::Enum, 0, 0, &s_Specializations},
@@ -21,14 +22,17 @@ constexpr CEsmFieldDef s_SkillFields[] = {
     {0, 16, 4, EsmFieldKind::Float, FLOAT_ONE},
     {0, 20, 4, EsmFieldKind::Float, FLOAT_ONE},
 };
+// clang-format on
 constexpr int32_t FIRST_USE_VALUE = 2;
 
+// clang-format off
 const CEsmSubCreate s_SkillSubCreate[] = {
     {"INDX", CreateEsmSub<CEsmSubLong>},
     ESM_NAME_ROW("DESC"),
     {"SKDT", CreateEsmSub<CEsmSubSKDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 bool IsShownByName(int32_t fieldID) {
   return fieldID == ESM_FIELD_NAME || fieldID == ESM_FIELD_TYPE || fieldID == ESM_FIELD_ATTRIBUTE;

@@ -48,8 +48,10 @@ class CEsmSkill : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmSkill>, g_E
   CEsmSubName* m_pDescription = nullptr;
 
  public:
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmSkill::m_pIndex>(EsmTypes::INDX),
       Row::Text<&CEsmSkill::m_pDescription>(MakeEsmType("DESC"), ESM_FIELD_DESC, ESM_SUB_SET),
   };
+  // clang-format on
 };

@@ -3,6 +3,7 @@
 
 #include "support/SString.h"
 
+// clang-format off
 const CEsmEffectData g_EsmEffects[ESM_EFFECT_COUNT] = {
   {"Water Breathing", 0x09, "sEffectWaterBreathing"},  // 0
   {"Swift Swim", 0x0B, "sEffectSwiftSwim"},  // 1
@@ -143,7 +144,9 @@ const CEsmEffectData g_EsmEffects[ESM_EFFECT_COUNT] = {
   {"Stunted Magicka", 0x19, "sEffectStuntedMagicka"},  // 136
   {"sEffectSummonFabricant", 0x1D, "sEffectStuntedFabricant"},  // 137
 };
+// clang-format on
 
+// clang-format off
 const CEsmSkillData g_EsmSkills[ESM_SKILL_COUNT] = {
   {"Block", {"Successful Block"}},
   {"Armorer", {"Successful Repair"}},
@@ -173,7 +176,9 @@ const CEsmSkillData g_EsmSkills[ESM_SKILL_COUNT] = {
   {"Speechcraft", {"Successful Persuasion", "Failed Persuasion"}},
   {"Hand-to-hand", {"Hit by Opponent"}},
 };
+// clang-format on
 
+// clang-format off
 const SValueName g_EsmAttributes[2 * ESM_ATTRIBUTE_COUNT + 1] = {
   {0, "Strength"}, {1, "Intelligence"}, {2, "Willpower"}, {3, "Agility"},
   {4, "Speed"},    {5, "Endurance"},    {6, "Personality"}, {7, "Luck"},
@@ -181,14 +186,16 @@ const SValueName g_EsmAttributes[2 * ESM_ATTRIBUTE_COUNT + 1] = {
   {4, "Spd"}, {5, "End"}, {6, "Per"}, {7, "Luc"},
   {0, nullptr},
 };
+// clang-format on
 
 const char* const g_EsmSchools[ESM_SCHOOL_COUNT] = {
-  "Alteration", "Conjuration", "Destruction", "Illusion", "Mysticism", "Restoration",
+    "Alteration", "Conjuration", "Destruction", "Illusion", "Mysticism", "Restoration",
 };
 
 const char* const g_EsmSpecializations[ESM_SPECIALIZATION_COUNT] = {"Combat", "Magic", "Stealth"};
 
 // Not in number order; the numbers 57, 126, 127 and 128 have no row.
+// clang-format off
 const SValueName g_EsmAnimGroups[ESM_ANIMGROUP_COUNT + 1] = {
   {131, "BowAndArrow"},
   {130, "Crossbow"},
@@ -330,7 +337,9 @@ const SValueName g_EsmAnimGroups[ESM_ANIMGROUP_COUNT + 1] = {
   {135, "WeaponTwoWide"},
   {0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 const char* const g_EsmBipedParts[ESM_BIPEDPART_COUNT + 1] = {
   "Head", "Hair", "Neck", "Chest", "Groin", "Skirt", "Right Hand", "Left Hand",
   "Right Wrist", "Left Wrist", "Shield", "Right Forearm", "Left Forearm",
@@ -338,6 +347,7 @@ const char* const g_EsmBipedParts[ESM_BIPEDPART_COUNT + 1] = {
   "Left Ankle", "Right Knee", "Left Knee", "Right Upper Leg", "Left Upper Leg",
   "Right Pauldron", "Left Pauldron", "Weapon", "Tail", nullptr,
 };
+// clang-format on
 
 const char* GetSkillName(int32_t skill) {
   return (skill < 0 || skill >= ESM_SKILL_COUNT) ? "" : g_EsmSkills[skill].pName;
@@ -372,9 +382,7 @@ const char* GetAttributeName(int32_t attribute) {
   return (attribute < 0 || attribute >= ESM_ATTRIBUTE_COUNT) ? "" : g_EsmAttributes[attribute].pName;
 }
 
-bool FindAttribute(const char* pName, int32_t& attribute) {
-  return FindNameValue(attribute, g_EsmAttributes, pName);
-}
+bool FindAttribute(const char* pName, int32_t& attribute) { return FindNameValue(attribute, g_EsmAttributes, pName); }
 
 const char* GetMagicSchoolName(int32_t school) {
   return (school < 0 || school >= ESM_SCHOOL_COUNT) ? "" : g_EsmSchools[school];

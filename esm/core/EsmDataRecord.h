@@ -10,9 +10,9 @@
 #include "esm/core/EsmSubData.h"
 
 struct CEsmRecordDef {
-  EsmType RecordType;             // the other record's type for CompareFields
-  EsmType DataType;               // the data subrecord
-  const char* pItemType;          // GetItemType
+  EsmType RecordType;     // the other record's type for CompareFields
+  EsmType DataType;       // the data subrecord
+  const char* pItemType;  // GetItemType
   const CEsmSubCreate* pSubCreate;
   const CEsmDataLayout* pLayout;
 };

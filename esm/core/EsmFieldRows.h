@@ -46,8 +46,10 @@ template <int32_t... Ns>
 constexpr TEsmFieldRows<(Ns + ...)> EsmJoinRows(const TEsmFieldRows<Ns>&... parts) {
   TEsmFieldRows<(Ns + ...)> rows;
   int32_t next = 0;
-  ((void)[&] {
-    for (int32_t i = 0; i < Ns; ++i) rows.Rows[next++] = parts.Rows[i];
-  }(), ...);
+  (
+      (void)[&] {
+        for (int32_t i = 0; i < Ns; ++i) rows.Rows[next++] = parts.Rows[i];
+      }(),
+      ...);
   return rows;
 }

@@ -1,11 +1,13 @@
 #include "esm/core/EsmFields.h"
 
+// clang-format off
 const SValueName g_EsmFieldNames[] = {
 #define ESM_FIELD_ROW(name, id, text) {ESM_FIELD_##name, text},
 #define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, text},
 #include "esm/core/EsmFieldList.def"
     {-1, nullptr},
 };
+// clang-format on
 
 namespace {
 // The list as the compiler reads it, to check what the name table relies on: an id
@@ -18,11 +20,13 @@ struct CFieldListRow {
   const char* pText;
 };
 
+// clang-format off
 constexpr CFieldListRow s_FieldList[] = {
 #define ESM_FIELD_ROW(name, id, text) {id, true, text},
 #define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, false, text},
 #include "esm/core/EsmFieldList.def"
 };
+// clang-format on
 
 constexpr char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -44,7 +48,8 @@ constexpr bool FieldListIsSound() {
   }
   return true;
 }
-static_assert(FieldListIsSound(), "EsmFieldList.def: an id with two main rows, an alias before its id, or a name twice");
+static_assert(FieldListIsSound(),
+              "EsmFieldList.def: an id with two main rows, an alias before its id, or a name twice");
 }  // namespace
 
 bool FindEsmFieldID(const char* pName, int32_t& id) { return FindNameValue(id, g_EsmFieldNames, pName); }

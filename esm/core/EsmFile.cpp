@@ -1,8 +1,8 @@
 #include "esm/core/EsmFile.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "esm/core/EsmTES3.h"
@@ -74,9 +74,8 @@ void CEsmFile::OnRecordStart(const CEsmRecordReader& reader, CEsmRecord* pRecord
   const int32_t count = pFile->m_Records.GetSize();
   if (count % PROGRESS_STEP != 0) return;
   const int64_t position = reader.GetOffset() + 4;
-  const float percent = pFile->m_FileSize > 0
-                            ? static_cast<float>(position) * 100.0f / static_cast<float>(pFile->m_FileSize)
-                            : 0.0f;
+  const float percent =
+      pFile->m_FileSize > 0 ? static_cast<float>(position) * 100.0f / static_cast<float>(pFile->m_FileSize) : 0.0f;
   char typeBytes[4];
   EsmTypeToBytes(pRecord->GetType(), typeBytes);
   char text[256];

@@ -23,17 +23,10 @@ const char* CEsmItem2::GetFieldString(int32_t fieldID) {
 
 bool CEsmItem2::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_ICON:
-      SetIcon(pText);
-      return true;
-    case ESM_FIELD_WEIGHT:
-      SetWeight(ParseFloat(pText));
-      return true;
-    case ESM_FIELD_VALUE:
-      SetValue(ParseLong(pText));
-      return true;
-    default:
-      return TEsmSubTable::SetFieldValue(fieldID, pText);
+    case ESM_FIELD_ICON: SetIcon(pText); return true;
+    case ESM_FIELD_WEIGHT: SetWeight(ParseFloat(pText)); return true;
+    case ESM_FIELD_VALUE: SetValue(ParseLong(pText)); return true;
+    default: return TEsmSubTable::SetFieldValue(fieldID, pText);
   }
 }
 

@@ -15,14 +15,9 @@ const char* CEsmItem3::GetFieldString(int32_t fieldID) {
 
 bool CEsmItem3::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_ENCHANT:
-      SetEnchant(pText);
-      return true;
-    case ESM_FIELD_ENCHANTPTS:
-      SetEnchantPts(ParseLong(pText));
-      return true;
-    default:
-      return TEsmSubTable::SetFieldValue(fieldID, pText);
+    case ESM_FIELD_ENCHANT: SetEnchant(pText); return true;
+    case ESM_FIELD_ENCHANTPTS: SetEnchantPts(ParseLong(pText)); return true;
+    default: return TEsmSubTable::SetFieldValue(fieldID, pText);
   }
 }
 

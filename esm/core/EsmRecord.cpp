@@ -1,8 +1,9 @@
 #include "esm/core/EsmRecord.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <strings.h>
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
@@ -10,11 +11,13 @@
 
 using namespace EsmTypes;
 
+// clang-format off
 const CEsmSubCreate g_EsmBaseSubCreate[] = {
     {"NAME", CreateEsmSub<CEsmSubName>},
     {"DELE", CreateEsmSub<CEsmSubLong>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 namespace {
 thread_local CEsmTextBuffer s_RecordText;
@@ -179,23 +182,16 @@ bool CEsmRecord::IsActiveFile() const { return m_pFile != nullptr && m_pFile->Is
 
 int32_t CEsmRecord::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   switch (fieldID) {
-    case ESM_FIELD_COUNT:
-      return CompareEsmLongs(m_Count, pOther->m_Count);
-    case ESM_FIELD_PERSIST:
-      return static_cast<int32_t>(IsPersist()) - static_cast<int32_t>(pOther->IsPersist());
-    case ESM_FIELD_BLOCKED:
-      return static_cast<int32_t>(IsBlocked()) - static_cast<int32_t>(pOther->IsBlocked());
+    case ESM_FIELD_COUNT: return CompareEsmLongs(m_Count, pOther->m_Count);
+    case ESM_FIELD_PERSIST: return static_cast<int32_t>(IsPersist()) - static_cast<int32_t>(pOther->IsPersist());
+    case ESM_FIELD_BLOCKED: return static_cast<int32_t>(IsBlocked()) - static_cast<int32_t>(pOther->IsBlocked());
     case ESM_FIELD_CHANGED:
       return (static_cast<int32_t>(pOther->IsDeleted()) - static_cast<int32_t>(IsDeleted())) * 10 +
              static_cast<int32_t>(pOther->IsActiveFile()) - static_cast<int32_t>(IsActiveFile());
-    case ESM_FIELD_ITEMTYPE:
-      return CompareText(GetItemType(), pOther->GetItemType());
-    case ESM_FIELD_USERDATA:
-      return CompareEsmLongs(m_UserData, pOther->m_UserData);
-    case ESM_FIELD_ID:
-      return CompareText(GetID(), pOther->GetID());
-    default:
-      return CompareFieldTexts(fieldID, pOther);
+    case ESM_FIELD_ITEMTYPE: return CompareText(GetItemType(), pOther->GetItemType());
+    case ESM_FIELD_USERDATA: return CompareEsmLongs(m_UserData, pOther->m_UserData);
+    case ESM_FIELD_ID: return CompareText(GetID(), pOther->GetID());
+    default: return CompareFieldTexts(fieldID, pOther);
   }
 }
 
@@ -303,23 +299,16 @@ const char* CEsmRecord::GetItemType() const { return "?"; }
 
 const char* CEsmRecord::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
-    case ESM_FIELD_COUNT:
-      return s_RecordText.FormatLong(m_Count);
-    case ESM_FIELD_PERSIST:
-      return EsmYesNo(IsPersist());
-    case ESM_FIELD_BLOCKED:
-      return EsmYesNo(IsBlocked());
+    case ESM_FIELD_COUNT: return s_RecordText.FormatLong(m_Count);
+    case ESM_FIELD_PERSIST: return EsmYesNo(IsPersist());
+    case ESM_FIELD_BLOCKED: return EsmYesNo(IsBlocked());
     case ESM_FIELD_CHANGED:
       if (IsActiveFile()) return IsDeleted() ? "*D" : "*";
       return IsDeleted() ? "D" : "";
-    case ESM_FIELD_ITEMTYPE:
-      return GetItemType();
-    case ESM_FIELD_USERDATA:
-      return s_RecordText.FormatLong(m_UserData);
-    case ESM_FIELD_ID:
-      return GetID();
-    default:
-      return "";
+    case ESM_FIELD_ITEMTYPE: return GetItemType();
+    case ESM_FIELD_USERDATA: return s_RecordText.FormatLong(m_UserData);
+    case ESM_FIELD_ID: return GetID();
+    default: return "";
   }
 }
 
@@ -357,28 +346,16 @@ void CEsmRecord::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
 
 bool CEsmRecord::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_COUNT:
-      m_Count = ParseLong(pText);
-      return true;
-    case ESM_FIELD_PERSIST:
-      SetPersist(ParseBoolean(pText));
-      return true;
-    case ESM_FIELD_BLOCKED:
-      SetBlocked(ParseBoolean(pText));
-      return true;
-    case ESM_FIELD_USERDATA:
-      m_UserData = ParseLong(pText);
-      return true;
-    case ESM_FIELD_DELETE:
-      SetDelete(ParseBoolean(pText));
-      return true;
+    case ESM_FIELD_COUNT: m_Count = ParseLong(pText); return true;
+    case ESM_FIELD_PERSIST: SetPersist(ParseBoolean(pText)); return true;
+    case ESM_FIELD_BLOCKED: SetBlocked(ParseBoolean(pText)); return true;
+    case ESM_FIELD_USERDATA: m_UserData = ParseLong(pText); return true;
+    case ESM_FIELD_DELETE: SetDelete(ParseBoolean(pText)); return true;
     case ESM_FIELD_ID:
       if (pText == nullptr || *pText == '\0') return false;
       SetID(pText);
       return true;
-    default:
-      SystemErrorHandler.AddError(ERR_BADINPUT, 0, "Unknown field ID %d specified!", fieldID);
-      return false;
+    default: SystemErrorHandler.AddError(ERR_BADINPUT, 0, "Unknown field ID %d specified!", fieldID); return false;
   }
 }
 

@@ -61,9 +61,8 @@ CEsmRecord* CEsmRecordReader::Fail(EsmReadFault fault, EsmType type, const CErro
   m_Failure.Offset = m_Offset;
   // Only a report made while reading this record is its reason.
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-  m_Failure.Reason.Assign(pIncident != pBefore && pIncident != nullptr && pIncident->pMessage != nullptr
-                              ? pIncident->pMessage
-                              : "");
+  m_Failure.Reason.Assign(
+      pIncident != pBefore && pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "");
   return nullptr;
 }
 

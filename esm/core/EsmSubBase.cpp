@@ -1,11 +1,12 @@
 #include "esm/core/EsmSubBase.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
-#include <strings.h>
 
 #include "support/ErrorHandler.h"
 #include "support/MemAlloc.h"

@@ -1,7 +1,8 @@
 #include "esm/core/EsmSubData.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
@@ -94,21 +95,15 @@ void SetEsmFieldInt(CEsmSubRecord* pData, const CEsmFieldDef& field, int32_t val
   if (!HasEsmField(pData, field)) return;
   uint8_t* p = pData->GetData() + field.Offset;
   switch (field.Kind) {
-    case EsmFieldKind::Float:
-      StoreF32(p, static_cast<float>(value));
-      return;
+    case EsmFieldKind::Float: StoreF32(p, static_cast<float>(value)); return;
     case EsmFieldKind::Bit: {
       const uint32_t bits = LoadBits(p, field.Width);
       StoreBits(p, field.Width, value != 0 ? (bits | field.Mask) : (bits & ~field.Mask));
       return;
     }
     case EsmFieldKind::Bool:
-    case EsmFieldKind::Flag:
-      StoreBits(p, field.Width, value != 0 ? 1 : 0);
-      return;
-    default:
-      StoreBits(p, field.Width, static_cast<uint32_t>(value));
-      return;
+    case EsmFieldKind::Flag: StoreBits(p, field.Width, value != 0 ? 1 : 0); return;
+    default: StoreBits(p, field.Width, static_cast<uint32_t>(value)); return;
   }
 }
 
@@ -133,30 +128,23 @@ const char* GetEsmFieldText(const CEsmSubRecord* pData, const CEsmFieldDef& fiel
 
 void SetEsmFieldText(CEsmSubRecord* pData, const CEsmFieldDef& field, const char* pText) {
   switch (field.Kind) {
-    case EsmFieldKind::Float:
-      SetEsmFieldFloat(pData, field, ParseFloat(pText));
-      return;
+    case EsmFieldKind::Float: SetEsmFieldFloat(pData, field, ParseFloat(pText)); return;
     case EsmFieldKind::Bit:
     case EsmFieldKind::Bool:
-    case EsmFieldKind::Flag:
-      SetEsmFieldInt(pData, field, ParseBoolean(pText) ? 1 : 0);
-      return;
+    case EsmFieldKind::Flag: SetEsmFieldInt(pData, field, ParseBoolean(pText) ? 1 : 0); return;
     case EsmFieldKind::Enum: {
       int32_t value = FindEsmEnumValue(*field.pEnum, pText);
       if (value < 0) value = field.pEnum->UnknownValue;
       if (value >= 0) SetEsmFieldInt(pData, field, value);
       return;
     }
-    default:
-      SetEsmFieldInt(pData, field, ParseLong(pText));
-      return;
+    default: SetEsmFieldInt(pData, field, ParseLong(pText)); return;
   }
 }
 
 int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther, const CEsmFieldDef& field) {
   switch (field.Kind) {
-    case EsmFieldKind::Float:
-      return CompareEsmFloats(GetEsmFieldFloat(pData, field), GetEsmFieldFloat(pOther, field));
+    case EsmFieldKind::Float: return CompareEsmFloats(GetEsmFieldFloat(pData, field), GetEsmFieldFloat(pOther, field));
     case EsmFieldKind::Enum:
       return CompareText(GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pData, field)),
                          GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pOther, field)));
@@ -166,8 +154,7 @@ int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther,
     case EsmFieldKind::UInt:
       return CompareEsmLongs(static_cast<uint32_t>(GetEsmFieldInt(pData, field)),
                              static_cast<uint32_t>(GetEsmFieldInt(pOther, field)));
-    default:
-      return CompareEsmLongs(GetEsmFieldInt(pData, field), GetEsmFieldInt(pOther, field));
+    default: return CompareEsmLongs(GetEsmFieldInt(pData, field), GetEsmFieldInt(pOther, field));
   }
 }
 

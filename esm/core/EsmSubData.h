@@ -39,9 +39,9 @@ struct CEsmFieldDef {
   uint16_t Offset;
   uint8_t Width;
   EsmFieldKind Kind;
-  int32_t Default = 0;                  // value in a new block
-  uint32_t Mask = 0;                    // Bit fields
-  const CEsmEnumDef* pEnum = nullptr;   // Enum fields
+  int32_t Default = 0;                 // value in a new block
+  uint32_t Mask = 0;                   // Bit fields
+  const CEsmEnumDef* pEnum = nullptr;  // Enum fields
 };
 
 // Deliberately not constexpr and never defined: a layout is built only while

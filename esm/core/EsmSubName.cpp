@@ -1,8 +1,9 @@
 #include "esm/core/EsmSubName.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 #include "esm/core/EsmBytes.h"
 #include "support/ErrorHandler.h"
@@ -170,9 +171,10 @@ void TEsmSubFixedName<N>::Clear() {
 template <int32_t N>
 bool TEsmSubFixedName<N>::ReadData(CGenFile& file) {
   if (m_RecordSize > N) {
-    SystemErrorHandler.AddError(ERR_BADINPUT, 0, N == 32 ? "Invalid CEsmSubName32 record size of '%d'!"
-                                                         : "Invalid CEsmSubName512 record size of '%d'!",
-                                m_RecordSize);
+    SystemErrorHandler.AddError(
+        ERR_BADINPUT, 0,
+        N == 32 ? "Invalid CEsmSubName32 record size of '%d'!" : "Invalid CEsmSubName512 record size of '%d'!",
+        m_RecordSize);
     m_RecordSize = 0;  // a refused size is not kept: nothing later writes by it
     return false;
   }

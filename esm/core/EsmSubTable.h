@@ -18,8 +18,8 @@ enum : uint8_t {
   ESM_SUB_SET = 2,      // SetFieldValue replaces the text when the subrecord exists; true either way
   ESM_SUB_COMPARE = 4,  // CompareFields, against a record of the same kind: the texts ignoring case
   ESM_SUB_ALL = ESM_SUB_GET | ESM_SUB_SET | ESM_SUB_COMPARE,
-  ESM_SUB_CASE = 8,     // CompareFields orders the texts with letter case
-  ESM_SUB_FIRST = 16,   // the first subrecord of the type stays remembered, not the last
+  ESM_SUB_CASE = 8,    // CompareFields orders the texts with letter case
+  ESM_SUB_FIRST = 16,  // the first subrecord of the type stays remembered, not the last
 };
 
 // One row of a class's table. The functions are made from the member pointer by
@@ -31,7 +31,7 @@ struct TEsmSubRow {
   uint8_t Access;
   void (*Bind)(Record& record, CEsmSubRecord* pSubRecord);  // remembers it; null forgets
   CEsmSubRecord* (*Held)(const Record& record);
-  const CEsmSubName* (*Name)(const Record& record);  // null for a slot that holds no text
+  const CEsmSubName* (*Name)(const Record& record);    // null for a slot that holds no text
   void (*SetText)(Record& record, const char* pText);  // by the slot class's own SetName
 
   // A subrecord remembered in `Member` (a pointer to a subrecord class, or entry

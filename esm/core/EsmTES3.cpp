@@ -3,17 +3,21 @@
 namespace {
 // Neither header number is reachable by field id; the header answers only the
 // record base's fields.
+// clang-format off
 constexpr CEsmFieldDef s_HeaderFields[] = {
     {0, 0, 4, EsmFieldKind::Float, 0x3F800000},  // 1.0
     {0, 296, 4, EsmFieldKind::Int, 1},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_TES3SubCreate[] = {
     {"HEDR", CreateEsmSub<CEsmSubHEDR>},
     ESM_NAME_ROW("MAST"),
     {"DATA", CreateEsmSub<CEsmSubLongPair>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmHeaderData(300, s_HeaderFields);

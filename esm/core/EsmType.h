@@ -8,7 +8,8 @@ using EsmType = uint32_t;
 
 constexpr EsmType MakeEsmType(const char* p) {
   return static_cast<EsmType>(static_cast<uint8_t>(p[0])) | static_cast<EsmType>(static_cast<uint8_t>(p[1])) << 8 |
-         static_cast<EsmType>(static_cast<uint8_t>(p[2])) << 16 | static_cast<EsmType>(static_cast<uint8_t>(p[3])) << 24;
+         static_cast<EsmType>(static_cast<uint8_t>(p[2])) << 16 |
+         static_cast<EsmType>(static_cast<uint8_t>(p[3])) << 24;
 }
 
 // The four bytes of a type code, in file order.
@@ -61,11 +62,10 @@ enum class EsmNewRecord : uint8_t {
 // other letter case, gets a NAME).
 constexpr EsmNewRecord GetEsmNewRecord(EsmType type) {
   switch (type) {
-#define ESM_RECORD(code, cls, start) \
-  case EsmTypes::code:               \
-    return EsmNewRecord::start;
+    // clang-format off
+#define ESM_RECORD(code, cls, start) case EsmTypes::code: return EsmNewRecord::start;
 #include "esm/core/EsmTypeList.def"
-    default:
-      return EsmNewRecord::WithName;
+    // clang-format on
+    default: return EsmNewRecord::WithName;
   }
 }

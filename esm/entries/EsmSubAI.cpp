@@ -6,12 +6,14 @@ constexpr CEsmFieldDef s_AIActivateFields[] = {
 };
 // The largest finite float, as its bits.
 constexpr int32_t FLOAT_MAX_BITS = 0x7F7FFFFF;
+// clang-format off
 constexpr CEsmFieldDef s_AIEscortFields[] = {
     {0, 0, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 4, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 8, 4, EsmFieldKind::Float, FLOAT_MAX_BITS},
     {0, 46, 2, EsmFieldKind::Int, 1},
 };
+// clang-format on
 constexpr CEsmFieldDef s_AITravelFields[] = {
     {0, 12, 4, EsmFieldKind::Int, 1},
 };

@@ -4,6 +4,7 @@
 #include "support/SString.h"
 
 namespace {
+// clang-format off
 constexpr CEsmFieldDef s_EffectFields[] = {
     {0, 0, 2, EsmFieldKind::Int, -1},    // magic effect index
     {0, 2, 1, EsmFieldKind::UInt, 255},  // skill
@@ -14,6 +15,7 @@ constexpr CEsmFieldDef s_EffectFields[] = {
     {0, 16, 4, EsmFieldKind::Int},       // magnitude, minimum
     {0, 20, 4, EsmFieldKind::Int},       // magnitude, maximum
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmEffectData(24, s_EffectFields);

@@ -3,18 +3,22 @@
 using namespace EsmTypes;
 
 namespace {
+// clang-format off
 constexpr CEsmFieldDef s_AlchemyFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Flag},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_AlchemySubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("TEXT"), ESM_NAME_ROW("SCRI"),
     {"ENAM", CreateEsmSub<CEsmSubENAM>},
     {"ALDT", CreateEsmSub<CEsmSubALDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmAlchemyData(12, s_AlchemyFields);

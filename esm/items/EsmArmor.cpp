@@ -1,14 +1,17 @@
 #include "esm/items/EsmArmor.h"
 
+// clang-format off
 const char* const g_EsmArmorTypes[ESM_ARMOR_TYPE_COUNT] = {
     "Helmet",        "Cuirass",        "Left Pauldron", "Right Pauldron", "Greaves",      "Boots",
     "Left Gauntlet", "Right Gauntlet", "Shield",        "Left Bracer",    "Right Bracer",
 };
+// clang-format on
 
 namespace {
 // A name not in the table stores the last type, "Right Bracer".
 const CEsmEnumDef s_ArmorTypes = {g_EsmArmorTypes, ESM_ARMOR_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, 10};
 
+// clang-format off
 constexpr CEsmFieldDef s_ArmorFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ArmorTypes},
     {ESM_FIELD_WEIGHT, 4, 4, EsmFieldKind::Float},
@@ -17,7 +20,9 @@ constexpr CEsmFieldDef s_ArmorFields[] = {
     {ESM_FIELD_ENCHANTPTS, 16, 4, EsmFieldKind::Int},
     {ESM_FIELD_RATING, 20, 4, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_ArmorSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"),
     ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"), ESM_NAME_ROW("BNAM"), ESM_NAME_ROW("CNAM"),
@@ -25,11 +30,11 @@ const CEsmSubCreate s_ArmorSubCreate[] = {
     {"INDX", CreateEsmSub<CEsmSubByte>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmArmorData(24, s_ArmorFields);
-const CEsmRecordDef g_EsmArmorDef = {EsmTypes::ARMO, MakeEsmType("AODT"), "Armor", s_ArmorSubCreate,
-                                     &g_EsmArmorData};
+const CEsmRecordDef g_EsmArmorDef = {EsmTypes::ARMO, MakeEsmType("AODT"), "Armor", s_ArmorSubCreate, &g_EsmArmorData};
 
 const char* CEsmArmor::GetArmorType() const { return GetEsmFieldText(m_pData, s_ArmorFields[0], s_Text); }
 

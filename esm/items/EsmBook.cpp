@@ -7,6 +7,7 @@ namespace {
 // no skill name leaves it unchanged.
 const CEsmEnumDef s_Skills = {nullptr, 0, "", GetSkillName, GetSkillIndex, -1, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_BookFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
@@ -15,7 +16,9 @@ constexpr CEsmFieldDef s_BookFields[] = {
     {ESM_FIELD_SKILL, 12, 4, EsmFieldKind::Enum, -1, 0, &s_Skills},
     {ESM_FIELD_ENCHANTPTS, 16, 4, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_BookSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
@@ -23,6 +26,7 @@ const CEsmSubCreate s_BookSubCreate[] = {
     ESM_NAME_ROW("TEXT"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmBookData(20, s_BookFields);

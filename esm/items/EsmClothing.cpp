@@ -9,13 +9,16 @@ namespace {
 const CEsmEnumDef s_ClothingTypes = {g_EsmClothingTypes, ESM_CLOTHING_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, 0};
 
 // Value and enchantment points are 16-bit here: the value unsigned, the points signed.
+// clang-format off
 constexpr CEsmFieldDef s_ClothingFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_ClothingTypes},
     {ESM_FIELD_WEIGHT, 4, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 8, 2, EsmFieldKind::UInt},
     {ESM_FIELD_ENCHANTPTS, 10, 2, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_ClothingSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
@@ -24,6 +27,7 @@ const CEsmSubCreate s_ClothingSubCreate[] = {
     ESM_NAME_ROW("BNAM"), ESM_NAME_ROW("CNAM"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmClothingData(12, s_ClothingFields);

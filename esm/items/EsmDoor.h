@@ -19,8 +19,10 @@ class CEsmDoor : public TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmDoorDef>, C
   CEsmSubName* m_pCloseSound = nullptr;
 
  public:
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmDoor::m_pOpenSound>(EsmTypes::SNAM),
       Row::Slot<&CEsmDoor::m_pCloseSound>(EsmTypes::ANAM),
   };
+  // clang-format on
 };

@@ -7,6 +7,7 @@ namespace {
 // effect leaves the slot unchanged.
 const CEsmEnumDef s_Effects = {nullptr, 0, "", GetEffectName, GetEffectIndex, -1, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_IngrediantFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
@@ -20,12 +21,15 @@ constexpr CEsmFieldDef s_IngrediantFields[] = {
     {0, 40, 4, EsmFieldKind::Int, -1}, {0, 44, 4, EsmFieldKind::Int, -1},
     {0, 48, 4, EsmFieldKind::Int, -1}, {0, 52, 4, EsmFieldKind::Int, -1},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_IngrediantSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
     {"IRDT", CreateEsmSub<CEsmSubIRDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 const CEsmFieldDef& EffectSlot(int32_t slot) { return s_IngrediantFields[2 + slot]; }
 }  // namespace

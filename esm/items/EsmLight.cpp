@@ -3,6 +3,7 @@
 using namespace EsmTypes;
 
 namespace {
+// clang-format off
 constexpr CEsmFieldDef s_LightFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
@@ -15,13 +16,16 @@ constexpr CEsmFieldDef s_LightFields[] = {
     {0, 19, 1, EsmFieldKind::UInt},
     {0, 20, 4, EsmFieldKind::UInt},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_LightSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
     {"LHDT", CreateEsmSub<CEsmSubLHDT>},
     ESM_NAME_ROW("SNAM"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmLightData(24, s_LightFields);

@@ -1,17 +1,21 @@
 #include "esm/items/EsmMisc.h"
 
 namespace {
+// clang-format off
 constexpr CEsmFieldDef s_MiscFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_UNKNOWN, 8, 4, EsmFieldKind::Int},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_MiscSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"),
     {"MCDT", CreateEsmSub<CEsmSubMCDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmMiscData(12, s_MiscFields);

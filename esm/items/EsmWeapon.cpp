@@ -1,9 +1,11 @@
 #include "esm/items/EsmWeapon.h"
 
+// clang-format off
 const char* const g_EsmWeaponTypes[ESM_WEAPON_TYPE_COUNT] = {
     "Short Blade", "Long Blade", "Long Blade, 2-Hand", "Blunt", "Blunt, 2-Close", "Blunt, 2-Wide", "Spear",
     "Axe",         "Axe, 2-Hand", "Bow",                "Crossbow", "Thrown",       "Arrow",        "Bolt",
 };
+// clang-format on
 
 namespace {
 // A missing block reads as the first type; a name not in the table changes nothing.
@@ -11,6 +13,7 @@ const CEsmEnumDef s_WeaponTypes = {g_EsmWeaponTypes, ESM_WEAPON_TYPE_COUNT, "Unk
 
 // The damage bytes lie chop, slash, thrust in the block; their ids run chop, thrust,
 // slash.
+// clang-format off
 constexpr CEsmFieldDef s_WeaponFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
@@ -27,13 +30,16 @@ constexpr CEsmFieldDef s_WeaponFields[] = {
     {ESM_FIELD_THRUSTMAX, 27, 1, EsmFieldKind::UInt},
     {ESM_FIELD_IGNORERESIST, 28, 4, EsmFieldKind::Bit, 0, 0x1},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_WeaponSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"),
     ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ENAM"),
     {"WPDT", CreateEsmSub<CEsmSubWPDT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmWeaponData(32, s_WeaponFields);

@@ -28,16 +28,19 @@ CEsmSubCellRef* AsCellRef(CEsmSubRecord* pSubRecord) {
 }
 
 // Interior cells ignore their grid; the flag word keeps any other bits it holds.
+// clang-format off
 constexpr CEsmFieldDef s_CellFields[] = {
     {0, 0, 4, EsmFieldKind::Bit, 0, ESM_CELL_FLAG_INTERIOR},
     {0, 4, 4, EsmFieldKind::Int},  // grid X
     {0, 8, 4, EsmFieldKind::Int},  // grid Y
 };
+// clang-format on
 const CEsmFieldDef& s_Interior = s_CellFields[0];
 const CEsmFieldDef& s_GridX = s_CellFields[1];
 const CEsmFieldDef& s_GridY = s_CellFields[2];
 
 // One table for the cell's own subrecords and those of its references.
+// clang-format off
 const CEsmSubCreate s_CellSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"DATA", CreateEsmSub<CEsmSubCellDATA>},
@@ -63,6 +66,7 @@ const CEsmSubCreate s_CellSubCreate[] = {
     {"CREF", CreateEsmSub<CEsmSubCellRef>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 thread_local CEsmTextBuffer s_GridText;
 thread_local CEsmTextBuffer s_RefCountText;
@@ -131,8 +135,7 @@ int32_t CEsmCell::AddOwnSubRecord(CEsmSubRecord* pSubRecord) {
   if (index < 0) return index;
   CEsmSubRecord** ppFirst = m_SubRecords.begin();
   CEsmSubRecord** ppAdded = ppFirst + index;
-  CEsmSubRecord** ppRef =
-      std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return AsCellRef(p) != nullptr; });
+  CEsmSubRecord** ppRef = std::find_if(ppFirst, ppAdded, [](CEsmSubRecord* p) { return AsCellRef(p) != nullptr; });
   std::rotate(ppRef, ppAdded, ppAdded + 1);
   return static_cast<int32_t>(ppRef - ppFirst);
 }
@@ -202,15 +205,12 @@ void CEsmCell::SetGrid(int32_t x, int32_t y) {
 
 const char* CEsmCell::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
-    case ESM_FIELD_NAME:
-      return GetName();
+    case ESM_FIELD_NAME: return GetName();
     case ESM_FIELD_GRID:
       if (IsInterior()) return "Interior";
       return s_GridText.Format("%d, %d", GetGridX(), GetGridY());
-    case ESM_FIELD_REFCOUNT:
-      return s_RefCountText.FormatLong(m_RefCount);
-    default:
-      return TEsmSubTable::GetFieldString(fieldID);
+    case ESM_FIELD_REFCOUNT: return s_RefCountText.FormatLong(m_RefCount);
+    default: return TEsmSubTable::GetFieldString(fieldID);
   }
 }
 
@@ -218,17 +218,14 @@ int32_t CEsmCell::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   auto* pCell = dynamic_cast<CEsmCell*>(pOther);
   if (pCell == nullptr || !pOther->IsType(GetType())) return CEsmRecord::CompareFields(fieldID, pOther);
   switch (fieldID) {
-    case ESM_FIELD_NAME:
-      return CompareText(GetName(), pCell->GetName());
+    case ESM_FIELD_NAME: return CompareText(GetName(), pCell->GetName());
     case ESM_FIELD_GRID:
       // X weighs 100, so a grid far enough away in Y can outweigh it.
       return CompareEsmLongs((static_cast<int64_t>(GetGridX()) - pCell->GetGridX()) * 100 +
                                  (static_cast<int64_t>(GetGridY()) - pCell->GetGridY()),
                              0);
-    case ESM_FIELD_REFCOUNT:
-      return CompareEsmLongs(m_RefCount, pCell->m_RefCount);
-    default:
-      return TEsmSubTable::CompareFields(fieldID, pOther);
+    case ESM_FIELD_REFCOUNT: return CompareEsmLongs(m_RefCount, pCell->m_RefCount);
+    default: return TEsmSubTable::CompareFields(fieldID, pOther);
   }
 }
 

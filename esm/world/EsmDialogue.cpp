@@ -1,7 +1,6 @@
 #include "esm/world/EsmDialogue.h"
 
-const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion",
-                                                                 "Journal"};
+const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion", "Journal"};
 
 namespace {
 const CEsmEnumDef s_DialogueTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
@@ -10,11 +9,13 @@ constexpr CEsmFieldDef s_DialogueFields[] = {
     {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &s_DialogueTypes},
 };
 
+// clang-format off
 const CEsmSubCreate s_DialogueSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"DATA", CreateEsmSub<CEsmSubDialogueDATA>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmDialogueData(1, s_DialogueFields);

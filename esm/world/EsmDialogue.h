@@ -30,7 +30,9 @@ class CEsmDialogue : public TEsmDataRecord<CEsmRecord, g_EsmDialogueDef> {
   bool SetFieldValue(int32_t fieldID, const char* pText) override { return CEsmRecord::SetFieldValue(fieldID, pText); }
 
   // The type's name: "Topic" without DATA, "Unknown" outside the table.
-  const char* GetDialogueTypeName() const { return GetEsmFieldText(m_pData, *g_EsmDialogueData.Find(ESM_FIELD_TYPE), s_Text); }
+  const char* GetDialogueTypeName() const {
+    return GetEsmFieldText(m_pData, *g_EsmDialogueData.Find(ESM_FIELD_TYPE), s_Text);
+  }
   // The type byte, 0 without DATA.
   int32_t GetDialogueType() const { return static_cast<uint8_t>(GetDataInt(ESM_FIELD_TYPE)); }
   void SetDialogueType(int32_t type) { SetDataInt(ESM_FIELD_TYPE, type); }

@@ -5,6 +5,7 @@ using namespace EsmTypes;
 namespace {
 constexpr EsmType STRV = MakeEsmType("STRV");
 
+// clang-format off
 const CEsmSubCreate s_GameSettingSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"FLTV", CreateEsmSub<CEsmSubFloat>},
@@ -12,6 +13,7 @@ const CEsmSubCreate s_GameSettingSubCreate[] = {
     ESM_NAME_ROW("STRV"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 thread_local CEsmTextBuffer s_SettingText;
 }  // namespace
@@ -59,14 +61,11 @@ const char* CEsmGameSetting::GetFieldString(int32_t fieldID) {
 
 bool CEsmGameSetting::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_VALUE:
-      SetValueText(pText);
-      return true;
+    case ESM_FIELD_VALUE: SetValueText(pText); return true;
     case ESM_FIELD_TYPE:
       // The kind follows from the value subrecords; a text does not change it.
       return true;
-    default:
-      return Super::SetFieldValue(fieldID, pText);
+    default: return Super::SetFieldValue(fieldID, pText);
   }
 }
 

@@ -32,9 +32,11 @@ class CEsmGameSetting : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGam
   CEsmSubName* m_pString = nullptr;
 
  public:
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmGameSetting::m_pInteger>(MakeEsmType("INTV")),
       Row::Slot<&CEsmGameSetting::m_pFloat>(MakeEsmType("FLTV")),
       Row::Slot<&CEsmGameSetting::m_pString>(MakeEsmType("STRV")),
   };
+  // clang-format on
 };

@@ -7,12 +7,14 @@ using namespace EsmTypes;
 namespace {
 constexpr EsmType FLTV = MakeEsmType("FLTV");
 
+// clang-format off
 const CEsmSubCreate s_GlobalSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"FNAM", CreateEsmSub<CEsmSubByte>},
     {"FLTV", CreateEsmSub<CEsmSubFloat>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // Type names and characters, in the order a text is matched against them.
 const struct {
@@ -56,18 +58,14 @@ const char* CEsmGlobal::GetFieldString(int32_t fieldID) {
         return s_GlobalText.FormatLong(TruncateToLong(GetValue()));
       }
       return s_GlobalText.Format("%g", static_cast<double>(GetValue()));
-    case ESM_FIELD_TYPE:
-      return GetGlobalTypeName();
-    default:
-      return Super::GetFieldString(fieldID);
+    case ESM_FIELD_TYPE: return GetGlobalTypeName();
+    default: return Super::GetFieldString(fieldID);
   }
 }
 
 bool CEsmGlobal::SetFieldValue(int32_t fieldID, const char* pText) {
   switch (fieldID) {
-    case ESM_FIELD_VALUE:
-      SetValue(ParseFloat(pText));
-      return true;
+    case ESM_FIELD_VALUE: SetValue(ParseFloat(pText)); return true;
     case ESM_FIELD_TYPE: {
       char type = ESM_GLOBAL_FLOAT;  // a text that names no type
       for (const auto& row : s_GlobalTypes) {
@@ -79,8 +77,7 @@ bool CEsmGlobal::SetFieldValue(int32_t fieldID, const char* pText) {
       SetGlobalType(type);
       return true;
     }
-    default:
-      return Super::SetFieldValue(fieldID, pText);
+    default: return Super::SetFieldValue(fieldID, pText);
   }
 }
 
@@ -89,10 +86,9 @@ int32_t CEsmGlobal::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
   if (pGlobal == nullptr || !pOther->IsType(GLOB)) return Super::CompareFields(fieldID, pOther);
   switch (fieldID) {
     case ESM_FIELD_VALUE:
-      return TruncateToLong(static_cast<double>(GetValue()) * 1000.0 - static_cast<double>(pGlobal->GetValue()) * 1000.0);
-    case ESM_FIELD_TYPE:
-      return static_cast<uint8_t>(GetGlobalType()) - static_cast<uint8_t>(pGlobal->GetGlobalType());
-    default:
-      return Super::CompareFields(fieldID, pOther);
+      return TruncateToLong(static_cast<double>(GetValue()) * 1000.0 -
+                            static_cast<double>(pGlobal->GetValue()) * 1000.0);
+    case ESM_FIELD_TYPE: return static_cast<uint8_t>(GetGlobalType()) - static_cast<uint8_t>(pGlobal->GetGlobalType());
+    default: return Super::CompareFields(fieldID, pOther);
   }
 }

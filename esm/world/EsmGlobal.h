@@ -39,8 +39,10 @@ class CEsmGlobal : public TEsmSubTable<TEsmRecordClass<CEsmRecord, g_EsmGlobalDe
 
  public:
   // FNAM holds the type character, not a name.
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmGlobal::m_pType>(EsmTypes::FNAM),
       Row::Slot<&CEsmGlobal::m_pValue>(MakeEsmType("FLTV")),
   };
+  // clang-format on
 };

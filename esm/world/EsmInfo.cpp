@@ -11,6 +11,7 @@ constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM =
                   SCVR = MakeEsmType("SCVR"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
 
 // Bytes 8 to 10 are 255 in a new response.
+// clang-format off
 constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 0, 4, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 4, 4, EsmFieldKind::Int},
@@ -19,7 +20,9 @@ constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 10, 1, EsmFieldKind::UInt, 255},
     {0, 11, 1, EsmFieldKind::UInt},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_InfoSubCreate[] = {
     ESM_NAME_ROW("INAM"), ESM_NAME_ROW("PNAM"), ESM_NAME_ROW("NNAM"),
     {"DATA", CreateEsmSub<CEsmSubInfoDATA>},
@@ -36,6 +39,7 @@ const CEsmSubCreate s_InfoSubCreate[] = {
     {"QSTF", CreateEsmSub<CEsmSubByte>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // Condition texts live in one buffer that the next one overwrites.
 thread_local char s_ConditionText[128];
@@ -104,8 +108,8 @@ const char* CEsmInfo::GetConditionText(int32_t index) const {
   if (kind == ESM_CONDITION_NONE) return s_ConditionText;
   char code[3];
   char name[CEsmSubSCVR::NAME_SIZE + 1];
-  const char* pName = kind == ESM_CONDITION_FUNCTION ? GetInfoFunctionName(pCondition->GetCode(code))
-                                                     : pCondition->GetName(name);
+  const char* pName =
+      kind == ESM_CONDITION_FUNCTION ? GetInfoFunctionName(pCondition->GetCode(code)) : pCondition->GetName(name);
   std::snprintf(s_ConditionText, sizeof(s_ConditionText), "%s %s %g", pName, pCondition->GetOperatorText(),
                 static_cast<double>(GetConditionValue(index)));
   return s_ConditionText;

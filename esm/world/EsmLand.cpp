@@ -10,6 +10,7 @@ constexpr EsmType VNML = MakeEsmType("VNML");
 constexpr EsmType VHGT = MakeEsmType("VHGT");
 constexpr EsmType WNAM = MakeEsmType("WNAM");
 
+// clang-format off
 const CEsmSubCreate s_LandSubCreate[] = {
     {"INTV", CreateEsmSub<CEsmSubLongPair>},
     {"DATA", CreateEsmSub<CEsmSubLong>},
@@ -20,6 +21,7 @@ const CEsmSubCreate s_LandSubCreate[] = {
     {"VTEX", CreateEsmSub<CEsmSubRecord>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // The blocks a new record gets: 65 x 65 normals, the height offset and 65 x 65
 // height steps, and a 9 x 9 map image.
@@ -60,16 +62,11 @@ void CEsmLand::SetCell(int32_t x, int32_t y) {
 const char* CEsmLand::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_GRID:
-    case ESM_FIELD_CELL:
-      return s_LandText.Format("%d, %d", GetCellX(), GetCellY());
-    case ESM_FIELD_CELLX:
-      return s_LandText.FormatLong(GetCellX());
-    case ESM_FIELD_CELLY:
-      return s_LandText.FormatLong(GetCellY());
-    case ESM_FIELD_DATA:
-      return s_LandText.FormatLong(GetDataValue());
-    default:
-      return TEsmSubTable::GetFieldString(fieldID);
+    case ESM_FIELD_CELL: return s_LandText.Format("%d, %d", GetCellX(), GetCellY());
+    case ESM_FIELD_CELLX: return s_LandText.FormatLong(GetCellX());
+    case ESM_FIELD_CELLY: return s_LandText.FormatLong(GetCellY());
+    case ESM_FIELD_DATA: return s_LandText.FormatLong(GetDataValue());
+    default: return TEsmSubTable::GetFieldString(fieldID);
   }
 }
 
@@ -82,14 +79,10 @@ int32_t CEsmLand::CompareFields(int32_t fieldID, CEsmRecord* pOther) {
       return CompareEsmLongs((static_cast<int64_t>(GetCellX()) - pLand->GetCellX()) * 100 +
                                  (static_cast<int64_t>(GetCellY()) - pLand->GetCellY()),
                              0);
-    case ESM_FIELD_CELLX:
-      return CompareEsmLongs(GetCellX(), pLand->GetCellX());
-    case ESM_FIELD_CELLY:
-      return CompareEsmLongs(GetCellY(), pLand->GetCellY());
-    case ESM_FIELD_DATA:
-      return CompareEsmLongs(GetDataValue(), pLand->GetDataValue());
-    default:
-      return TEsmSubTable::CompareFields(fieldID, pOther);
+    case ESM_FIELD_CELLX: return CompareEsmLongs(GetCellX(), pLand->GetCellX());
+    case ESM_FIELD_CELLY: return CompareEsmLongs(GetCellY(), pLand->GetCellY());
+    case ESM_FIELD_DATA: return CompareEsmLongs(GetDataValue(), pLand->GetDataValue());
+    default: return TEsmSubTable::CompareFields(fieldID, pOther);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "esm/world/EsmLevelCrea.h"
 
 namespace {
+// clang-format off
 const CEsmSubCreate s_LevelCreaSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"DATA", CreateEsmSub<CEsmSubLong>},
@@ -10,6 +11,7 @@ const CEsmSubCreate s_LevelCreaSubCreate[] = {
     {"INTV", CreateEsmSub<CEsmSubShort>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 char* ListText() {
   thread_local char s_Text[CEsmLevelList::LIST_TEXT_SIZE];
@@ -17,7 +19,9 @@ char* ListText() {
 }
 }  // namespace
 
+// clang-format off
 const CEsmLevelListDef g_EsmLevelCreaDef = {
     MakeEsmType("LEVC"), MakeEsmType("CNAM"), "Level Creature", s_LevelCreaSubCreate,
     ESM_LEVELLIST_FLAG_ALLPC, " (%d), ", ListText,
 };
+// clang-format on

@@ -1,6 +1,7 @@
 #include "esm/world/EsmLevelItem.h"
 
 namespace {
+// clang-format off
 const CEsmSubCreate s_LevelItemSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     {"DATA", CreateEsmSub<CEsmSubLong>},
@@ -10,6 +11,7 @@ const CEsmSubCreate s_LevelItemSubCreate[] = {
     {"INDX", CreateEsmSub<CEsmSubLong>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 char* ListText() {
   thread_local char s_Text[CEsmLevelList::LIST_TEXT_SIZE];
@@ -17,7 +19,9 @@ char* ListText() {
 }
 }  // namespace
 
+// clang-format off
 const CEsmLevelListDef g_EsmLevelItemDef = {
     MakeEsmType("LEVI"), MakeEsmType("INAM"), "Level Item", s_LevelItemSubCreate,
     ESM_LEVELLIST_FLAG_ALLPC | ESM_LEVELLIST_FLAG_CALCEACH, " (%d),   ", ListText,
 };
+// clang-format on

@@ -14,10 +14,12 @@ constexpr EsmType INTV = MakeEsmType("INTV");
 const struct {
   int32_t FieldID;
   int32_t Flag;
+  // clang-format off
 } s_FlagFields[] = {
     {ESM_FIELD_ALLPC, ESM_LEVELLIST_FLAG_ALLPC},
     {ESM_FIELD_CALCEACH, ESM_LEVELLIST_FLAG_CALCEACH},
 };
+// clang-format on
 
 // The ID and level of an entry pair; false when the table gave either another kind.
 bool ReadEntry(const CEsmSubRecord* pFirst, const CEsmSubRecord* pSecond, const CEsmSubName*& pID,

@@ -64,9 +64,11 @@ class CEsmLevelList : public TEsmSubTable<CEsmRecord, CEsmLevelList> {
   CEsmSubLong* m_pIndex = nullptr;
 
  public:
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmLevelList::m_pFlags>(EsmTypes::DATA),
       Row::Slot<&CEsmLevelList::m_pChance>(MakeEsmType("NNAM")),
       Row::Slot<&CEsmLevelList::m_pIndex>(EsmTypes::INDX),
   };
+  // clang-format on
 };

@@ -12,6 +12,7 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 // A missing block (and a number outside the table) has the school text "".
 const CEsmEnumDef s_Schools = {g_EsmSchools, ESM_SCHOOL_COUNT, "", GetMagicSchoolName, nullptr, -1, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_MagicEffectFields[] = {
     {ESM_FIELD_SCHOOL, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Schools},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Float, FLOAT_ONE},
@@ -24,7 +25,9 @@ constexpr CEsmFieldDef s_MagicEffectFields[] = {
     {0, 28, 4, EsmFieldKind::Float, FLOAT_ONE},
     {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_MagicEffectSubCreate[] = {
     {"INDX", CreateEsmSub<CEsmSubLong>},
     {"MEDT", CreateEsmSub<CEsmSubMEDT>},
@@ -33,13 +36,16 @@ const CEsmSubCreate s_MagicEffectSubCreate[] = {
     ESM_NAME_ROW("HSND"), ESM_NAME_ROW("ASND"), ESM_NAME_ROW("DESC"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // The empty name subrecords of a new effect, in the order they are added; it has no
 // sounds.
+// clang-format off
 constexpr EsmEffectText s_NewTexts[] = {
     ESM_EFFECT_TEXT_ICON,       ESM_EFFECT_TEXT_PARTICLE,   ESM_EFFECT_TEXT_CASTVISUAL, ESM_EFFECT_TEXT_AREAVISUAL,
     ESM_EFFECT_TEXT_BOLTVISUAL, ESM_EFFECT_TEXT_HITVISUAL,  ESM_EFFECT_TEXT_DESCRIPTION,
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);

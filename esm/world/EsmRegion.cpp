@@ -13,6 +13,7 @@ constexpr CEsmFieldDef s_SoundFields[] = {
     {0, 32, 1, EsmFieldKind::UInt},  // kept as read; the ID fills the 32 bytes before it
 };
 
+// clang-format off
 const CEsmSubCreate s_RegionSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
@@ -22,6 +23,7 @@ const CEsmSubCreate s_RegionSubCreate[] = {
     {"WEAT", CreateEsmSub<CEsmSubWEAT>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmWeatherData(8);
@@ -35,9 +37,7 @@ bool CEsmSubRegionSNAM::IsUsed(const char* pID) {
   return pID != nullptr && std::strlen(pID) <= ID_SIZE && IsEsmFieldID(this, 0, pID);
 }
 
-const char* CEsmSubRegionSNAM::GetSoundID(char (&buffer)[ID_SIZE + 1]) const {
-  return GetEsmFieldID(this, 0, buffer);
-}
+const char* CEsmSubRegionSNAM::GetSoundID(char (&buffer)[ID_SIZE + 1]) const { return GetEsmFieldID(this, 0, buffer); }
 
 void CEsmSubRegionSNAM::SetSoundID(const char* pID) { SetEsmFieldID(this, 0, pID); }
 

@@ -6,6 +6,7 @@ namespace {
 constexpr EsmType SCHD = MakeEsmType("SCHD"), SCVR = MakeEsmType("SCVR"), SCDT = MakeEsmType("SCDT"),
                   SCTX = MakeEsmType("SCTX");
 
+// clang-format off
 const CEsmSubCreate s_ScriptSubCreate[] = {
     {"SCHD", CreateEsmSub<CEsmSubSCHD>},
     {"SCVR", CreateEsmSub<CEsmSubRecord>},
@@ -13,6 +14,7 @@ const CEsmSubCreate s_ScriptSubCreate[] = {
     ESM_NAME_ROW("SCTX"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
@@ -72,7 +74,8 @@ bool CEsmScript::IsUsed(const char* pID) {
   const int32_t size = m_pCompiled->GetDataSize();
   const int32_t length = static_cast<int32_t>(strnlen(pID, static_cast<size_t>(size) + 1));
   const auto* pPattern = reinterpret_cast<const uint8_t*>(pID);
-  for (int32_t at = FindBytes(pCode, pPattern, size, length, 0); at >= 0; at = FindBytes(pCode, pPattern, size, length, at + 1)) {
+  for (int32_t at = FindBytes(pCode, pPattern, size, length, 0); at >= 0;
+       at = FindBytes(pCode, pPattern, size, length, at + 1)) {
     if (at == 0) continue;
     const int32_t count = static_cast<int8_t>(pCode[at - 1]);
     if (count == length) return true;

@@ -43,9 +43,11 @@ class CEsmScript : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef
 
  public:
   // The variable list and the compiled code are remembered whatever their kind.
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmScript::m_pVariables>(MakeEsmType("SCVR")),
       Row::Slot<&CEsmScript::m_pCompiled>(MakeEsmType("SCDT")),
       Row::Slot<&CEsmScript::m_pText>(MakeEsmType("SCTX")),
   };
+  // clang-format on
 };

@@ -6,18 +6,22 @@ using namespace EsmTypes;
 
 namespace {
 
+// clang-format off
 constexpr CEsmFieldDef s_SoundFields[] = {
     {ESM_FIELD_VOLUME, 0, 1, EsmFieldKind::UInt},
     {ESM_FIELD_MINRANGE, 1, 1, EsmFieldKind::UInt},
     {ESM_FIELD_MAXRANGE, 2, 1, EsmFieldKind::UInt},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_SoundSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
     {"DATA", CreateEsmSub<CEsmSubSoundDATA>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 // The float nearest 1/255: a volume byte of 255 is 1.0.
 constexpr float VOLUME_STEP = 0.003921569f;

@@ -8,6 +8,7 @@ const char* const g_EsmSoundGenTypes[ESM_SOUNDGEN_TYPE_COUNT] = {
 
 namespace {
 
+// clang-format off
 const CEsmSubCreate s_SoundGenSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("SNAM"),
@@ -15,6 +16,7 @@ const CEsmSubCreate s_SoundGenSubCreate[] = {
     {"DATA", CreateEsmSub<CEsmSubLong>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 const CEsmEnumDef s_SoundGenTypes = {g_EsmSoundGenTypes, ESM_SOUNDGEN_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 }  // namespace

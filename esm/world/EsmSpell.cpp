@@ -8,13 +8,16 @@ namespace {
 // A missing block reads as a plain spell; a name not in the table changes nothing.
 const CEsmEnumDef s_SpellTypes = {g_EsmSpellTypes, ESM_SPELL_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
+// clang-format off
 constexpr CEsmFieldDef s_SpellFields[] = {
     {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_SpellTypes},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_AUTOCALC},
     {ESM_FIELD_PCSTART, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_PCSTART},
 };
+// clang-format on
 
+// clang-format off
 const CEsmSubCreate s_SpellSubCreate[] = {
     ESM_NAME_ROW("NAME"),
     ESM_NAME_ROW("FNAM"),
@@ -22,6 +25,7 @@ const CEsmSubCreate s_SpellSubCreate[] = {
     {"ENAM", CreateEsmSub<CEsmSubENAM>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmSpellData(12, s_SpellFields);

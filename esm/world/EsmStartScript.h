@@ -24,8 +24,10 @@ class CEsmStartScript
 
  public:
   // DATA holds the ID; NAME is the script, not the ID.
+  // clang-format off
   static constexpr Row s_SubRows[] = {
       Row::Slot<&CEsmStartScript::m_pName>(EsmTypes::DATA),
       Row::Text<&CEsmStartScript::m_pScript>(EsmTypes::NAME, ESM_FIELD_NAME, ESM_SUB_ALL),
   };
+  // clang-format on
 };

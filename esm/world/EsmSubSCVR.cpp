@@ -1,24 +1,28 @@
 #include "esm/world/EsmSubSCVR.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "support/MemAlloc.h"
 #include "support/SString.h"
 
 namespace {
 // Fields of the fixed bytes; none has a field id of its own.
+// clang-format off
 constexpr CEsmFieldDef s_ConditionFields[] = {
     {0, 0, 1, EsmFieldKind::UInt},  // kept as read
     {0, 1, 1, EsmFieldKind::UInt},  // kind
     {0, 2, 2, EsmFieldKind::UInt},  // code, two characters
     {0, 4, 1, EsmFieldKind::UInt},  // operator
 };
+// clang-format on
 const CEsmFieldDef& KIND = s_ConditionFields[1];
 const CEsmFieldDef& CODE = s_ConditionFields[2];
 const CEsmFieldDef& OPERATOR = s_ConditionFields[3];
 
 // Functions whose code is their row number in two decimal digits, "00" to "71".
+// clang-format off
 const char* const s_NumberedFunctions[] = {
     "Rank Low", "Rank High", "Rank Requirement", "Reputation", "Health Percent", "PC Reputation", "PC Level",
     "PC Health Percent", "PC Magicka", "PC Fatigue", "PC Strength", "PC Block", "PC Armorer", "PC Medium Armor",
@@ -32,6 +36,7 @@ const char* const s_NumberedFunctions[] = {
     "Level", "Attacked", "Talked to PC", "PC Health", "Creature Target", "Friend Hit", "Fight", "Hello", "Alarm",
     "Flee", "Should Attack",
 };
+// clang-format on
 constexpr int32_t NUMBERED_COUNT = sizeof(s_NumberedFunctions) / sizeof(s_NumberedFunctions[0]);
 static_assert(NUMBERED_COUNT == 72);
 
@@ -39,10 +44,12 @@ static_assert(NUMBERED_COUNT == 72);
 const struct {
   char Code[3];
   const char* pName;
+  // clang-format off
 } s_NamedFunctions[] = {
     {"sX", "Variable"}, {"JX", "Journal"},     {"IX", "Item"},      {"DX", "Dead"},     {"XX", "Not ID"},
     {"FX", "Not Faction"}, {"CX", "Not Class"}, {"RX", "Not Race"}, {"LX", "Not Cell"},
 };
+// clang-format on
 
 const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
 }  // namespace
@@ -124,6 +131,6 @@ bool CEsmSubSCVR::IsUsed(const char* pID) {
   if (pID == nullptr) return false;
   const int32_t length = GetNameLength();
   if (length != static_cast<int32_t>(std::strlen(pID))) return false;
-  return length == 0 || strncasecmp(reinterpret_cast<const char*>(GetData() + NAME_OFFSET), pID,
-                                    static_cast<size_t>(length)) == 0;
+  return length == 0 ||
+         strncasecmp(reinterpret_cast<const char*>(GetData() + NAME_OFFSET), pID, static_cast<size_t>(length)) == 0;
 }

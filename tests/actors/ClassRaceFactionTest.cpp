@@ -33,10 +33,9 @@ Bytes WithAt(Bytes block, size_t offset, const Bytes& bytes) {
 }
 
 const Bytes kNewClassData = Longs({0, 1, 0, 0, 5, 1, 6, 2, 7, 3, 8, 4, 9, 0, 0});
-const Bytes kNewRaceData = Cat({Longs({0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}), Repeat(I32(30), 16),
-                                Repeat(F32(1.0f), 4), I32(0)});
-const Bytes kNewFactionData =
-    Cat({Longs({0, 1}), Fill(200), Longs({0, 1, 2, 3, 4, 5, -1, 0})});
+const Bytes kNewRaceData =
+    Cat({Longs({0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}), Repeat(I32(30), 16), Repeat(F32(1.0f), 4), I32(0)});
+const Bytes kNewFactionData = Cat({Longs({0, 1}), Fill(200), Longs({0, 1, 2, 3, 4, 5, -1, 0})});
 
 // ---- new records ----
 
@@ -47,6 +46,7 @@ TEST(CharacterRecordsNew, WriteTheirSubrecordsInOrderWithTheDefaultBlocks) {
     std::vector<std::string> Subs;
     const char* DataType;
     Bytes Data;
+    // clang-format off
   } cases[] = {
       {"CLAS", "Class", {"NAME", "FNAM", "DESC", "CLDT"}, "CLDT", kNewClassData},
       {"RACE", "Race", {"NAME", "FNAM", "RADT", "DESC"}, "RADT", kNewRaceData},
@@ -56,6 +56,7 @@ TEST(CharacterRecordsNew, WriteTheirSubrecordsInOrderWithTheDefaultBlocks) {
        "FADT",
        kNewFactionData},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Type);
     CEsmFile file;
@@ -144,10 +145,9 @@ TEST(CharacterRecordsFields, PlayableChangesOnlyBitZeroOfTheFlagWord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Type);
     const Bytes block = WithAt(Fill(c.Size, 0x11), c.Offset, U32(0x80000F00));
-    std::unique_ptr<CEsmFile> file =
-        LoadFile(Cat({Rec(c.Type, {Sub("NAME", Text("a")), Sub(c.DataType, block)}),
-                      Rec(c.Type, {Sub("NAME", Text("b")), Sub(c.DataType, Fill(c.Size))}),
-                      Rec(c.Type, {Sub("NAME", Text("c"))})}));
+    std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec(c.Type, {Sub("NAME", Text("a")), Sub(c.DataType, block)}),
+                                                   Rec(c.Type, {Sub("NAME", Text("b")), Sub(c.DataType, Fill(c.Size))}),
+                                                   Rec(c.Type, {Sub("NAME", Text("c"))})}));
     ASSERT_EQ(file->GetNumRecords(), 3);
     CEsmRecord* pRecord = file->GetRecord(0);
     CEsmRecord* pOther = file->GetRecord(1);
@@ -255,6 +255,7 @@ TEST(FactionRanks, OnlyTheFirstTenAreRememberedButAllAreKept) {
 // ---- copies and block sizes ----
 
 TEST(CharacterRecordsCopy, ACopyWritesTheSameBytesAndOwnsItsSubrecords) {
+  // clang-format off
   const Bytes records[] = {
       Rec("CLAS", {Sub("NAME", Text("c")), Sub("FNAM", Text("Crusader")),
                    Sub("CLDT", WithAt(kNewClassData, 52, I32(3))), Sub("DESC", Text("holy"))}),
@@ -263,6 +264,7 @@ TEST(CharacterRecordsCopy, ACopyWritesTheSameBytesAndOwnsItsSubrecords) {
       Rec("FACT", {Sub("NAME", Text("f")), Sub("FNAM", Text("Legion")), Sub("RNAM", Padded("Recruit", 32)),
                    Sub("FADT", kNewFactionData), Sub("ANAM", Text("x")), Sub("INTV", I32(1))}),
   };
+  // clang-format on
   for (const Bytes& bytes : records) {
     auto source = LoadFile(bytes);
     ASSERT_EQ(source->GetNumRecords(), 1);
@@ -295,12 +297,14 @@ TEST(CharacterRecordsBlocks, ShortOrOversizedBlocksKeepTheirSize) {
     const char* DataType;
     size_t Size;
     bool HasPlayable;  // the flag word lies wholly inside the block
+    // clang-format off
   } cases[] = {
       {"CLAS", "CLDT", 0, false},   {"CLAS", "CLDT", 52, false}, {"CLAS", "CLDT", 55, false},
       {"CLAS", "CLDT", 56, true},   {"CLAS", "CLDT", 64, true},  {"RACE", "RADT", 4, false},
       {"RACE", "RADT", 139, false}, {"RACE", "RADT", 140, true}, {"RACE", "RADT", 200, true},
       {"FACT", "FADT", 100, false}, {"FACT", "FADT", 260, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Type) + " " + std::to_string(c.Size));
     const Bytes block = Fill(c.Size, 0xFF);

@@ -33,11 +33,13 @@ TEST(ContainerFlags, RespawnAndOrganicChangeOnlyTheirBits) {
     int32_t Field;
     const char* Text;
     int32_t Flags;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_RESPAWN, "YES", 10}, {ESM_FIELD_RESPAWN, "yes", 10},  {ESM_FIELD_RESPAWN, "0", 8},
       {ESM_FIELD_ORGANIC, "True", 9}, {ESM_FIELD_RESPAWN, "2", 11},    {ESM_FIELD_ORGANIC, "perhaps", 10},
       {ESM_FIELD_RESPAWN, "NO", 8},   {ESM_FIELD_ORGANIC, "0x10", 9},  {ESM_FIELD_ORGANIC, "false", 8},
   };
+  // clang-format on
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.Text) + " -> field " + std::to_string(step.Field));
     EXPECT_TRUE(pContainer->SetFieldValue(step.Field, step.Text));
@@ -63,10 +65,9 @@ TEST(ContainerFlags, OtherBitsReadFromAFileAreKept) {
 }
 
 TEST(ContainerFlags, FlagsCompareAsBitsAndAMissingFlagIsZero) {
-  std::unique_ptr<CEsmFile> file =
-      LoadFile(Cat({Rec("CONT", {Sub("NAME", Text("a")), Sub("FLAG", U32(0xFFFFFFFF))}),
-                    Rec("CONT", {Sub("NAME", Text("b")), Sub("FLAG", U32(0x1))}),
-                    Rec("CONT", {Sub("NAME", Text("c"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Rec("CONT", {Sub("NAME", Text("a")), Sub("FLAG", U32(0xFFFFFFFF))}),
+           Rec("CONT", {Sub("NAME", Text("b")), Sub("FLAG", U32(0x1))}), Rec("CONT", {Sub("NAME", Text("c"))})}));
   ASSERT_EQ(file->GetNumRecords(), 3);
   CEsmRecord* pAll = file->GetRecord(0);
   EXPECT_EQ(pAll->CompareFields(ESM_FIELD_ORGANIC, file->GetRecord(1)), 0);
@@ -109,10 +110,10 @@ TEST(ContainerItemList, HasNoTextCannotBeSetAndComparesEqual) {
 }
 
 TEST(ContainerInventory, UsesEveryItemItsEntriesNameButNotItself) {
-  Loaded<CEsmContainer> loaded = LoadOne<CEsmContainer>(
-      Rec("CONT", {Sub("NAME", Text("chest_small")), Sub("SCRI", Text("chestScript")), Sub("CNDT", F32(10)),
-                   Sub("FLAG", U32(8)), Sub("NPCO", Entry(0, "Gold_001")), Sub("NPCO", Entry(-5, "misc_spoon")),
-                   Sub("NPCO", Entry(1, "chest_small"))}));
+  Loaded<CEsmContainer> loaded =
+      LoadOne<CEsmContainer>(Rec("CONT", {Sub("NAME", Text("chest_small")), Sub("SCRI", Text("chestScript")),
+                                          Sub("CNDT", F32(10)), Sub("FLAG", U32(8)), Sub("NPCO", Entry(0, "Gold_001")),
+                                          Sub("NPCO", Entry(-5, "misc_spoon")), Sub("NPCO", Entry(1, "chest_small"))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmContainer& container = *loaded.Record;
   EXPECT_TRUE(container.IsUsed("GOLD_001"));
@@ -139,8 +140,8 @@ TEST(ContainerInventory, EntriesAndOtherSubrecordsAreWrittenBackInOrder) {
   EXPECT_TRUE(container.IsUsed("ench"));
   EXPECT_STREQ(container.GetFieldString(ESM_FIELD_ICON), "");
   const std::vector<WrittenSub> written = WriteRecord(container);
-  EXPECT_EQ(Types(written), (std::vector<std::string>{"NAME", "FNAM", "MODL", "ITEX", "ENAM", "CNDT", "FLAG", "NPCO",
-                                                      "NPCO"}));
+  EXPECT_EQ(Types(written),
+            (std::vector<std::string>{"NAME", "FNAM", "MODL", "ITEX", "ENAM", "CNDT", "FLAG", "NPCO", "NPCO"}));
   ASSERT_EQ(written.size(), 9u);
   EXPECT_EQ(written[7].Data, first);
   EXPECT_EQ(written[8].Data, second);
@@ -193,16 +194,17 @@ TEST(ContainerEntry, EntriesShorterThanTheirLayoutAreReadSafely) {
     Bytes Block;
     int32_t Count;
     const char* ID;
+    // clang-format off
   } cases[] = {
       {{}, 0, ""},
       {I16(7), 0, ""},
       {I32(7), 7, ""},
       {Cat({I32(7), {'a', 'b', 'c', 'd', 'e'}}), 7, "abcde"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Block.size());
-    Loaded<CEsmContainer> loaded =
-        LoadOne<CEsmContainer>(Rec("CONT", {Sub("NAME", Text("c")), Sub("NPCO", c.Block)}));
+    Loaded<CEsmContainer> loaded = LoadOne<CEsmContainer>(Rec("CONT", {Sub("NAME", Text("c")), Sub("NPCO", c.Block)}));
     ASSERT_NE(loaded.Record, nullptr);
     CEsmSubNPCO* pEntry = EntryOf(*loaded.Record, 1);
     ASSERT_NE(pEntry, nullptr);

@@ -31,10 +31,12 @@ TEST(CreatureNew, WalksAndWritesItsDefaults) {
   const struct {
     int32_t Field;
     const char* Text;
+    // clang-format off
   } fields[] = {
       {ESM_FIELD_TYPE, "Creature"}, {ESM_FIELD_LEVEL, "0"},         {ESM_FIELD_MOVEMENT, "Walks"},
       {ESM_FIELD_BIPED, "No"},      {ESM_FIELD_ITEMTYPE, "Creature"}, {ESM_FIELD_SOUND, ""},
   };
+  // clang-format on
   for (const auto& f : fields) {
     SCOPED_TRACE(f.Field);
     EXPECT_STREQ(pCreature->GetFieldString(f.Field), f.Text);
@@ -47,12 +49,14 @@ TEST(CreatureFlags, MovementIsReadInAFixedOrderAndOnlySet) {
     const char* Text;
     uint32_t After;
     const char* Movement;
+    // clang-format off
   } cases[] = {
       {0x48, "swims", 0x58, "Walks"},   {0x00, "swims", 0x10, "Swims"},    {0x00, "None", 0x08, "None"},
       {0x01, "None", 0x09, "Biped"},    {0x30, "Flies", 0x30, "Swims"},    {0x00, "FLIES", 0x20, "Flies"},
       {0x00, "BIPED", 0x01, "Biped"},   {0x00, "runs", 0x00, "None"},      {0x88, "walks", 0xC8, "Walks"},
       {0xFFFFFF00, "", 0xFFFFFF00, "None"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Text) + " on " + std::to_string(c.Before));
     Loaded<CEsmCreature> loaded = LoadOne<CEsmCreature>(
@@ -74,11 +78,13 @@ TEST(CreatureFlags, FlagFieldsChangeOnlyTheirBits) {
     const char* Text;
     uint32_t Flags;
     const char* Shown;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_BIPED, "yes", 0x80000009, "Yes"},      {ESM_FIELD_RESPAWN, "1", 0x8000000B, "Yes"},
       {ESM_FIELD_WEAPSHIELD, "TRUE", 0x8000000F, "Yes"}, {ESM_FIELD_ESSENTIAL, "yes", 0x8000008F, "Yes"},
       {ESM_FIELD_BIPED, "no", 0x8000008E, "No"},        {ESM_FIELD_ESSENTIAL, "what", 0x8000000E, "No"},
   };
+  // clang-format on
   for (const auto& s : steps) {
     SCOPED_TRACE(s.Field);
     EXPECT_TRUE(creature.SetFieldValue(s.Field, s.Text));
@@ -119,6 +125,7 @@ TEST(CreatureStats, BlocksOfAnySizeAreReadWithinTheirBounds) {
     Bytes Block;
     const char* Type;
     const char* Level;
+    // clang-format off
   } cases[] = {
       {{}, "Unknown", "0"},
       {{1, 0}, "Unknown", "0"},
@@ -127,10 +134,10 @@ TEST(CreatureStats, BlocksOfAnySizeAreReadWithinTheirBounds) {
       {Cat({I32(2), I32(5)}), "Undead", "5"},
       {Cat({I32(1), I32(6), Fill(100, 7)}), "Daedra", "6"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Block.size());
-    Loaded<CEsmCreature> loaded =
-        LoadOne<CEsmCreature>(Rec("CREA", {Sub("NAME", Text("c")), Sub("NPDT", c.Block)}));
+    Loaded<CEsmCreature> loaded = LoadOne<CEsmCreature>(Rec("CREA", {Sub("NAME", Text("c")), Sub("NPDT", c.Block)}));
     ASSERT_NE(loaded.Record, nullptr);
     CEsmCreature& creature = *loaded.Record;
     EXPECT_STREQ(creature.GetFieldString(ESM_FIELD_TYPE), c.Type);
@@ -155,9 +162,8 @@ TEST(CreatureSound, IsAddedWhenMissingAndRemovedByAnEmptyText) {
   EXPECT_STREQ(pCreature->GetFieldString(ESM_FIELD_SOUND), "Rat Moan");
   EXPECT_TRUE(pCreature->IsUsed("rat moan"));
 
-  Loaded<CEsmCreature> loaded = LoadOne<CEsmCreature>(
-      Rec("CREA", {Sub("NAME", Text("c")), Sub("CNAM", Text("a")), Sub("MODL", Text("c.nif")),
-                   Sub("CNAM", Text("b"))}));
+  Loaded<CEsmCreature> loaded = LoadOne<CEsmCreature>(Rec(
+      "CREA", {Sub("NAME", Text("c")), Sub("CNAM", Text("a")), Sub("MODL", Text("c.nif")), Sub("CNAM", Text("b"))}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_STREQ(loaded.Record->GetSound(), "b");
   EXPECT_STREQ(loaded.Record->GetFieldString(ESM_FIELD_MODEL), "c.nif");
@@ -188,11 +194,11 @@ TEST(CreatureCompare, OwnRulesOnlyAgainstAnotherCreature) {
 }
 
 TEST(CreatureEntries, SharedEntriesAreUsedAndWrittenBackAsRead) {
-  const Bytes bytes = Rec("CREA", {Sub("NAME", Text("c")), Sub("FNAM", Text("Cat")), Sub("MODL", Text("c.nif")),
-                                   Sub("NPDT", CreatureStats(0, 2)), Sub("FLAG", U32(0x48)),
-                                   Sub("SCRI", Text("catScript")), Sub("NPCO", Cat({I32(2), Padded("meat", 32)})),
-                                   Sub("NPCS", Padded("bite", 32)), Sub("AIDT", Fill(12)),
-                                   Sub("AI_W", Fill(14)), Sub("XSCL", F32(1.5f)), Sub("CNAM", Text("cat"))});
+  const Bytes bytes =
+      Rec("CREA", {Sub("NAME", Text("c")), Sub("FNAM", Text("Cat")), Sub("MODL", Text("c.nif")),
+                   Sub("NPDT", CreatureStats(0, 2)), Sub("FLAG", U32(0x48)), Sub("SCRI", Text("catScript")),
+                   Sub("NPCO", Cat({I32(2), Padded("meat", 32)})), Sub("NPCS", Padded("bite", 32)),
+                   Sub("AIDT", Fill(12)), Sub("AI_W", Fill(14)), Sub("XSCL", F32(1.5f)), Sub("CNAM", Text("cat"))});
   Loaded<CEsmCreature> loaded = LoadOne<CEsmCreature>(bytes);
   ASSERT_NE(loaded.Record, nullptr);
   CEsmCreature& creature = *loaded.Record;

@@ -44,8 +44,8 @@ TEST(NpcNew, HoldsTheShortStatisticsAndDefaultFlags) {
   CEsmNpc* pNpc = NewNpc(file);
   ASSERT_NE(pNpc, nullptr);
   const std::vector<WrittenSub> written = WriteRecord(*pNpc);
-  EXPECT_EQ(Types(written), (std::vector<std::string>{"NAME", "FNAM", "NPDT", "FLAG", "RNAM", "ANAM", "BNAM", "CNAM",
-                                                      "KNAM", "AIDT"}));
+  EXPECT_EQ(Types(written),
+            (std::vector<std::string>{"NAME", "FNAM", "NPDT", "FLAG", "RNAM", "ANAM", "BNAM", "CNAM", "KNAM", "AIDT"}));
   ASSERT_EQ(written.size(), 10u);
   EXPECT_EQ(written[2].Data, Fill(12));
   EXPECT_EQ(written[3].Data, I32(0x18));
@@ -53,11 +53,13 @@ TEST(NpcNew, HoldsTheShortStatisticsAndDefaultFlags) {
   const struct {
     int32_t Field;
     const char* Text;
+    // clang-format off
   } fields[] = {
       {ESM_FIELD_AUTOCALC, "Yes"}, {ESM_FIELD_LEVEL, "0"},   {ESM_FIELD_STRENGTH, "0"},
       {ESM_FIELD_HEALTH, "0"},     {ESM_FIELD_BLOOD, "Default (Red)"}, {ESM_FIELD_MODEL, ""},
       {ESM_FIELD_ITEMTYPE, "NPC"}, {ESM_FIELD_FEMALE, "No"}, {ESM_FIELD_ANIMATION, ""},
   };
+  // clang-format on
   for (const auto& f : fields) {
     SCOPED_TRACE(f.Field);
     EXPECT_STREQ(pNpc->GetFieldString(f.Field), f.Text);
@@ -68,7 +70,9 @@ TEST(NpcAutoCalc, SwitchingCarriesTheSharedValuesBetweenTheForms) {
   CEsmFile file;
   CEsmNpc* pNpc = NewNpc(file);
   ASSERT_NE(pNpc, nullptr);
-  for (auto [field, text] : {std::pair{ESM_FIELD_LEVEL, "12"}, {ESM_FIELD_DISPOSITION, "-3"}, {ESM_FIELD_RANK, "4"},
+  for (auto [field, text] : {std::pair{ESM_FIELD_LEVEL, "12"},
+                             {ESM_FIELD_DISPOSITION, "-3"},
+                             {ESM_FIELD_RANK, "4"},
                              {ESM_FIELD_GOLD, "70000"}}) {
     EXPECT_TRUE(pNpc->SetFieldValue(field, text));
   }
@@ -114,8 +118,8 @@ TEST(NpcAutoCalc, SwitchingCarriesTheSharedValuesBetweenTheForms) {
 }
 
 TEST(NpcAutoCalc, AFormAlreadyPresentOnlyChangesTheFlag) {
-  Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(NpcRecord(
-      {Sub("NPDT", Cat({I16(3), Fill(10)})), Sub("FLAG", U32(0x10)), Sub("NPDT", FullStats())}));
+  Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(
+      NpcRecord({Sub("NPDT", Cat({I16(3), Fill(10)})), Sub("FLAG", U32(0x10)), Sub("NPDT", FullStats())}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmNpc& npc = *loaded.Record;
   // The full form answers first.
@@ -175,11 +179,13 @@ TEST(NpcCopy, TheCopyHoldsTheFormOfItsSource) {
     int32_t Level;
     int32_t Gold;
     int32_t RankAt;  // -1: no block takes the rank
+    // clang-format off
   } cases[] = {
       {"autocalc", Cat({I16(6), {3, 0x31, 2, 0, 0, 0}, I32(90)}), ESM_NPC_FORM_AUTOCALC, 6, 90, 4},
       {"full", FullStats(), ESM_NPC_FORM_FULL, 7, 250, 46},
       {"neither", Fill(20), -1, 0, 0, -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(NpcRecord({Sub("NPDT", c.Block), Sub("FLAG", U32(0x10))}));
@@ -236,6 +242,7 @@ TEST(NpcFields, AFullFormReadFromAFileShowsEveryStatistic) {
   const struct {
     int32_t Field;
     const char* Text;
+    // clang-format off
   } fields[] = {
       {ESM_FIELD_LEVEL, "7"},        {ESM_FIELD_STRENGTH, "10"},     {ESM_FIELD_INTELLIGENCE, "11"},
       {ESM_FIELD_WILLPOWER, "12"},   {ESM_FIELD_AGILITY, "13"},      {ESM_FIELD_SPEED, "14"},
@@ -248,6 +255,7 @@ TEST(NpcFields, AFullFormReadFromAFileShowsEveryStatistic) {
       {ESM_FIELD_HAIR, "b_hair_01"}, {ESM_FIELD_ANIMATION, "base_anim.nif"}, {ESM_FIELD_MODEL, ""},
       {ESM_FIELD_NAME, "Guard"},     {ESM_FIELD_SCRIPT, "s"},        {ESM_FIELD_SKILL, ""},
   };
+  // clang-format on
   for (const auto& f : fields) {
     SCOPED_TRACE(f.Field);
     EXPECT_STREQ(npc.GetFieldString(f.Field), f.Text);
@@ -287,6 +295,7 @@ TEST(NpcFields, SettersKeepTheLowBitsOfTheirField) {
     size_t Offset;
     Bytes Stored;
     const char* Shown;
+    // clang-format off
   } cases[] = {
       {ESM_FIELD_LEVEL, "70000", 0, I16(4464), "4464"},
       {ESM_FIELD_HEALTH, "-2", 38, I16(-2), "-2"},
@@ -299,6 +308,7 @@ TEST(NpcFields, SettersKeepTheLowBitsOfTheirField) {
       {ESM_FIELD_LUCK, "-4", 9, {0}, "0"},
       {ESM_FIELD_SPEED, "", 6, {0}, "0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Field);
     npc.GetStatistics(ESM_NPC_FORM_FULL)->CreateNew();
@@ -314,6 +324,7 @@ TEST(NpcFields, AttributesAndSkillsByName) {
     const char* Text;
     size_t Offset;
     uint8_t Value;
+    // clang-format off
   } cases[] = {
       {ESM_FIELD_ATTRIBUTE, "Agi = 300", 5, 255},
       {ESM_FIELD_ATTRIBUTE, "  Luc=-5", 9, 0},
@@ -323,6 +334,7 @@ TEST(NpcFields, AttributesAndSkillsByName) {
       {ESM_FIELD_SKILL, "  block\t= 9  ", 10, 9},
       {ESM_FIELD_SKILL, "Speechcraft", 35, 15},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     Loaded<CEsmNpc> loaded = LoadOne<CEsmNpc>(NpcRecord({Sub("NPDT", Fill(52)), Sub("FLAG", U32(0))}));
@@ -368,6 +380,7 @@ TEST(NpcFlags, FlagsAndBloodChangeOnlyTheirBits) {
     const char* Text;
     uint32_t Flags;
     const char* Blood;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_BLOOD, "white", 0x80000418, "Skeleton (White)"},
       {ESM_FIELD_BLOOD, "Metal (GOLD)", 0x80000818, "Metal (Gold)"},
@@ -380,6 +393,7 @@ TEST(NpcFlags, FlagsAndBloodChangeOnlyTheirBits) {
       {ESM_FIELD_BLOOD, "", 0x8000081E, "Metal (Gold)"},
       {ESM_FIELD_BLOOD, "default", 0x8000001E, "Default (Red)"},
   };
+  // clang-format on
   for (const auto& s : steps) {
     SCOPED_TRACE(s.Text);
     SystemErrorHandler.ClearErrors();
@@ -427,8 +441,8 @@ TEST(NpcTexts, NameSettersNeverAddAndTheAnimationComesAndGoes) {
   EXPECT_EQ(pNpc->GetNumSubRecords(), 10);
   EXPECT_STREQ(pNpc->GetAnimation(), "");
 
-  Loaded<CEsmNpc> bare = LoadOne<CEsmNpc>(Rec("NPC_", {Sub("NAME", Text("x")), Sub("MODL", Text("a")),
-                                                       Sub("MODL", Text("b"))}));
+  Loaded<CEsmNpc> bare =
+      LoadOne<CEsmNpc>(Rec("NPC_", {Sub("NAME", Text("x")), Sub("MODL", Text("a")), Sub("MODL", Text("b"))}));
   ASSERT_NE(bare.Record, nullptr);
   EXPECT_STREQ(bare.Record->GetAnimation(), "b");
   EXPECT_TRUE(bare.Record->SetFieldValue(ESM_FIELD_RACE, "Nord"));
@@ -446,6 +460,7 @@ TEST(NpcEntries, ItemsAndSpellsAreAddedAtTheEnd) {
     const char* Text;
     const char* Type;
     Bytes Block;
+    // clang-format off
   } cases[] = {
       {ESM_FIELD_ITEMEX, "  gold_001 \t= 3", "NPCO", Cat({I32(3), Padded("gold_001", 32)})},
       {ESM_FIELD_ITEMEX, "pick=0", "NPCO", Cat({I32(1), Padded("pick", 32)})},
@@ -458,6 +473,7 @@ TEST(NpcEntries, ItemsAndSpellsAreAddedAtTheEnd) {
       {ESM_FIELD_SPELL, "a_spell_id_much_longer_than_thirty_two", "NPCS",
        Padded("a_spell_id_much_longer_than_thir", 32)},
   };
+  // clang-format on
   int32_t count = pNpc->GetNumSubRecords();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -479,8 +495,8 @@ TEST(NpcEntries, ItemsAndSpellsAreAddedAtTheEnd) {
 
 TEST(NpcCompare, OwnRulesOnlyAgainstAnotherNpc) {
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({
-      Rec("NPC_", {Sub("NAME", Text("a")), Sub("CNAM", Text("guard")), Sub("NPDT", FullStats()),
-                   Sub("FLAG", U32(0x1))}),
+      Rec("NPC_",
+          {Sub("NAME", Text("a")), Sub("CNAM", Text("guard")), Sub("NPDT", FullStats()), Sub("FLAG", U32(0x1))}),
       Rec("NPC_", {Sub("NAME", Text("b")), Sub("CNAM", Text("Guard")), Sub("NPDT", Cat({I16(10), Fill(10)})),
                    Sub("FLAG", U32(0x10))}),
       Rec("CREA", {Sub("NAME", Text("c"))}),
@@ -527,6 +543,7 @@ TEST(NpcBlocks, AIBlocksKeepTheirBytesAndNewOnesTheirDefaults) {
   const struct {
     const char* Type;
     Bytes New;
+    // clang-format off
   } blocks[] = {
       {"AIDT", Fill(12)},
       {"AI_A", WithAt(Fill(33), 32, {1})},
@@ -537,6 +554,7 @@ TEST(NpcBlocks, AIBlocksKeepTheirBytesAndNewOnesTheirDefaults) {
       {"DODT", Fill(24)},
       {"NPDT", Fill(52)},  // a statistics block of no form's size becomes the full form
   };
+  // clang-format on
   CEsmFile file;
   CEsmNpc* pNpc = NewNpc(file);
   ASSERT_NE(pNpc, nullptr);

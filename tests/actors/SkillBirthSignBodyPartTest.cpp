@@ -24,8 +24,7 @@ Bytes Skdt(int32_t attribute, int32_t specialization) {
 }
 
 Bytes BodyRec(const char* pID, const char* pRace, Bytes bydt, const char* pModel = "b.nif") {
-  return Rec("BODY", {Sub("NAME", Text(pID)), Sub("MODL", Text(pModel)), Sub("FNAM", Text(pRace)),
-                      Sub("BYDT", bydt)});
+  return Rec("BODY", {Sub("NAME", Text(pID)), Sub("MODL", Text(pModel)), Sub("FNAM", Text(pRace)), Sub("BYDT", bydt)});
 }
 
 // Reports of the error registry made while `action` runs, the last one's message.
@@ -47,11 +46,13 @@ TEST(NewCharacterRecords, HoldTheirSubrecordsInOrderWithDefaultBytes) {
     const char* DataType;
     Bytes Data;
     const char* ItemType;
+    // clang-format off
   } cases[] = {
       {"SKIL", {"INDX", "DESC", "SKDT"}, "SKDT", kNewSkillData, "Skill"},
       {"BSGN", {"NAME", "FNAM", "TNAM", "DESC"}, "DESC", Text(""), "Birth Sign"},
       {"BODY", {"NAME", "FNAM", "MODL", "BYDT"}, "BYDT", Fill(4), "Body Part"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Type);
     CEsmFile file;
@@ -97,6 +98,7 @@ TEST(SkillFields, NamesComeFromTheTablesOfTheStoredNumbers) {
     const char* Name;
     const char* Type;
     const char* Attribute;
+    // clang-format off
   } cases[] = {
       {SkillRec(26, Skdt(7, 2)), "Hand-to-hand", "Stealth", "Luck"},
       {SkillRec(27, Skdt(8, 3)), "", "Unknown", ""},
@@ -104,6 +106,7 @@ TEST(SkillFields, NamesComeFromTheTablesOfTheStoredNumbers) {
       {SkillRec(6, Skdt(static_cast<int32_t>(0x80000000), 1)), "Axe", "Magic", ""},
       {Rec("SKIL", {Sub("DESC", Text("no number, no data"))}), "", "", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Loaded<CEsmSkill> loaded = LoadOne<CEsmSkill>(c.Record);
     ASSERT_NE(loaded.Record, nullptr);
@@ -163,24 +166,24 @@ TEST(SkillFields, NamedAccessorsStoreAtTheirOffsets) {
 }
 
 TEST(SkillCompare, NamesSortAlphabeticallyAndOtherKindsGoToTheBase) {
-  std::unique_ptr<CEsmFile> file = LoadFile(Cat({SkillRec(0, Skdt(0, 0)), SkillRec(6, Skdt(5, 2)),
-                                                 Rec("SKIL", {Sub("INDX", I32(0))}),
-                                                 Rec("BSGN", {Sub("NAME", Text("b")), Sub("FNAM", Text("Block"))})}));
+  std::unique_ptr<CEsmFile> file =
+      LoadFile(Cat({SkillRec(0, Skdt(0, 0)), SkillRec(6, Skdt(5, 2)), Rec("SKIL", {Sub("INDX", I32(0))}),
+                    Rec("BSGN", {Sub("NAME", Text("b")), Sub("FNAM", Text("Block"))})}));
   ASSERT_EQ(file->GetNumRecords(), 4);
   CEsmRecord* pBlock = file->GetRecord(0);
   CEsmRecord* pAxe = file->GetRecord(1);
   CEsmRecord* pNoData = file->GetRecord(2);
   CEsmRecord* pSign = file->GetRecord(3);
-  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_NAME, pAxe), 0);             // "Block" after "Axe"
-  EXPECT_LT(pBlock->CompareFields(ESM_FIELD_TYPE, pAxe), 0);             // "Combat" before "Stealth"
-  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_ATTRIBUTE, pAxe), 0);        // "Strength" after "Endurance"
+  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_NAME, pAxe), 0);       // "Block" after "Axe"
+  EXPECT_LT(pBlock->CompareFields(ESM_FIELD_TYPE, pAxe), 0);       // "Combat" before "Stealth"
+  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_ATTRIBUTE, pAxe), 0);  // "Strength" after "Endurance"
   EXPECT_EQ(pBlock->CompareFields(ESM_FIELD_NAME, pNoData), 0);
-  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_TYPE, pNoData), 0);          // a missing SKDT is ""
+  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_TYPE, pNoData), 0);  // a missing SKDT is ""
   EXPECT_LT(pNoData->CompareFields(ESM_FIELD_ATTRIBUTE, pBlock), 0);
-  EXPECT_EQ(pBlock->CompareFields(ESM_FIELD_DESC, pAxe), 0);             // neither answers a text
+  EXPECT_EQ(pBlock->CompareFields(ESM_FIELD_DESC, pAxe), 0);  // neither answers a text
   // Against a birth sign the base compares the two field texts.
   EXPECT_EQ(pBlock->CompareFields(ESM_FIELD_NAME, pSign), 0);
-  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_ITEMTYPE, pSign), 0);        // "Skill" after "Birth Sign"
+  EXPECT_GT(pBlock->CompareFields(ESM_FIELD_ITEMTYPE, pSign), 0);  // "Skill" after "Birth Sign"
 }
 
 TEST(SkillIsSame, SkillsAreTheSameByNumberAlone) {
@@ -281,6 +284,7 @@ TEST(BodyPartFields, PartAndKindAreNamesFromTheirTables) {
     const char* Female;
     const char* Playable;
     const char* Name;
+    // clang-format off
   } cases[] = {
       {{1, 0, 0x2, 0}, "Hair", "Skin", "No", "Yes", "Nord"},
       {{5, 0, 0x3, 0}, "Hand", "Skin", "Yes", "No", "Nord"},
@@ -289,6 +293,7 @@ TEST(BodyPartFields, PartAndKindAreNamesFromTheirTables) {
       {{15, 0, 0, 3}, "Unknown", "Unknown", "No", "No", ""},
       {{0xFF, 0, 0x2, 0xFF}, "Unknown", "Unknown", "No", "No", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Part + std::string("/") + c.Type);
     Loaded<CEsmBodyPart> loaded = LoadOne<CEsmBodyPart>(BodyRec("p", "Nord", c.Data));
@@ -310,6 +315,7 @@ TEST(BodyPartFields, SettersChangeOnlyTheirBitsAndBytes) {
     int32_t Field;
     const char* Text;
     Bytes After;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_PART, "upperarm", {8, 9, 0xF4, 0}},  {ESM_FIELD_PART, "Upper arm", {8, 9, 0xF4, 0}},
       {ESM_FIELD_PART, "", {8, 9, 0xF4, 0}},          {ESM_FIELD_TYPE, "ARMOR", {8, 9, 0xF4, 2}},
@@ -317,6 +323,7 @@ TEST(BodyPartFields, SettersChangeOnlyTheirBitsAndBytes) {
       {ESM_FIELD_PLAYABLE, "true", {8, 9, 0xF7, 2}},  {ESM_FIELD_FEMALE, "0", {8, 9, 0xF6, 2}},
       {ESM_FIELD_PLAYABLE, "no", {8, 9, 0xF4, 2}},    {ESM_FIELD_NAME, "Breton", {8, 9, 0xF4, 2}},
   };
+  // clang-format on
   Loaded<CEsmBodyPart> loaded = LoadOne<CEsmBodyPart>(BodyRec("p", "Nord", {5, 9, 0xF4, 0}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmBodyPart& part = *loaded.Record;
@@ -348,15 +355,14 @@ TEST(BodyPartFields, SettersChangeOnlyTheirBitsAndBytes) {
 }
 
 TEST(BodyPartFields, WithoutDataEverythingReadsAsMissingAndSettersReturnTrue) {
-  Loaded<CEsmBodyPart> loaded =
-      LoadOne<CEsmBodyPart>(Rec("BODY", {Sub("NAME", Text("p")), Sub("FNAM", Text("Nord"))}));
+  Loaded<CEsmBodyPart> loaded = LoadOne<CEsmBodyPart>(Rec("BODY", {Sub("NAME", Text("p")), Sub("FNAM", Text("Nord"))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmBodyPart& part = *loaded.Record;
   const struct {
     int32_t Field;
     const char* Text;
   } fields[] = {{ESM_FIELD_PART, "Unknown"}, {ESM_FIELD_TYPE, "Unknown"}, {ESM_FIELD_FEMALE, "No"},
-                {ESM_FIELD_PLAYABLE, "No"},  {ESM_FIELD_NAME, ""},         {ESM_FIELD_MODEL, ""}};
+                {ESM_FIELD_PLAYABLE, "No"},  {ESM_FIELD_NAME, ""},        {ESM_FIELD_MODEL, ""}};
   for (const auto& f : fields) {
     EXPECT_TRUE(part.SetFieldValue(f.Field, f.Field == ESM_FIELD_PART ? "Hair" : "yes"));
     EXPECT_STREQ(part.GetFieldString(f.Field), f.Text) << f.Field;
@@ -374,17 +380,17 @@ TEST(BodyPartCompare, ByNamesFlagsAndTheShownRace) {
                     Rec("CLOT", {Sub("NAME", Text("e")), Sub("MODL", Text("a.nif"))})}));
   ASSERT_EQ(file->GetNumRecords(), 5);
   auto at = [&](int32_t i) { return file->GetRecord(i); };
-  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_TYPE, at(1)), 0);      // "Armor" before "Skin"
-  EXPECT_LT(at(2)->CompareFields(ESM_FIELD_TYPE, at(1)), 0);      // "Clothing" before "Skin"
-  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_PART, at(1)), 0);      // "Chest" before "Hair"
-  EXPECT_GT(at(3)->CompareFields(ESM_FIELD_PART, at(1)), 0);      // "Unknown" after "Hair"
+  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_TYPE, at(1)), 0);  // "Armor" before "Skin"
+  EXPECT_LT(at(2)->CompareFields(ESM_FIELD_TYPE, at(1)), 0);  // "Clothing" before "Skin"
+  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_PART, at(1)), 0);  // "Chest" before "Hair"
+  EXPECT_GT(at(3)->CompareFields(ESM_FIELD_PART, at(1)), 0);  // "Unknown" after "Hair"
   EXPECT_EQ(at(0)->CompareFields(ESM_FIELD_FEMALE, at(1)), 1);
   EXPECT_EQ(at(3)->CompareFields(ESM_FIELD_FEMALE, at(0)), -1);
   EXPECT_EQ(at(0)->CompareFields(ESM_FIELD_PLAYABLE, at(1)), -1);  // the chest's bit counts for nothing
-  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_NAME, at(1)), 0);      // "" (armor) before "Breton"
-  EXPECT_LT(at(2)->CompareFields(ESM_FIELD_RACE, at(1)), 0);      // "" (clothing) before "Breton"
+  EXPECT_LT(at(0)->CompareFields(ESM_FIELD_NAME, at(1)), 0);       // "" (armor) before "Breton"
+  EXPECT_LT(at(2)->CompareFields(ESM_FIELD_RACE, at(1)), 0);       // "" (clothing) before "Breton"
   EXPECT_LT(at(3)->CompareFields(ESM_FIELD_MODEL, at(0)), 0);
-  EXPECT_GT(at(0)->CompareFields(ESM_FIELD_MODEL, at(4)), 0);     // against clothing: the two model texts
+  EXPECT_GT(at(0)->CompareFields(ESM_FIELD_MODEL, at(4)), 0);  // against clothing: the two model texts
 }
 
 // ---- blocks of other sizes ----
@@ -398,6 +404,7 @@ TEST(CharacterDataBlocks, FieldsPastTheEndReadAsMissingAndSizesAreKept) {
     const char* Read;
     const char* SetText;
     Bytes After;
+    // clang-format off
   } cases[] = {
       {"SKIL", "SKDT", {}, ESM_FIELD_ATTRIBUTE, "", nullptr, {}},
       {"SKIL", "SKDT", {6, 0}, ESM_FIELD_ATTRIBUTE, "", nullptr, {6, 0}},
@@ -414,6 +421,7 @@ TEST(CharacterDataBlocks, FieldsPastTheEndReadAsMissingAndSizesAreKept) {
       {"BODY", "BYDT", {1, 0, 0}, ESM_FIELD_TYPE, "Unknown", "Armor", {1, 0, 0}},
       {"BODY", "BYDT", {1, 0, 1, 1, 0xEE, 0xFF}, ESM_FIELD_TYPE, "Clothing", "Armor", {1, 0, 1, 2, 0xEE, 0xFF}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Type) + " " + std::to_string(c.Data.size()) + " bytes, field " +
                  std::to_string(c.Field));
@@ -431,7 +439,8 @@ TEST(CharacterDataBlocks, FieldsPastTheEndReadAsMissingAndSizesAreKept) {
       Bytes expected = c.After;
       if (expected.size() >= 4) std::copy_n(I32(1).begin(), 4, expected.begin());
       if (expected.size() >= 8) std::copy_n(I32(0).begin(), 4, expected.begin() + 4);
-      for (size_t at = 8; at + 4 <= expected.size() && at < 24; at += 4) std::copy_n(F32(5).begin(), 4, expected.begin() + at);
+      for (size_t at = 8; at + 4 <= expected.size() && at < 24; at += 4)
+        std::copy_n(F32(5).begin(), 4, expected.begin() + at);
       EXPECT_EQ(BlockOf(record, c.DataType), expected);
     } else {
       EXPECT_EQ(BlockOf(record, c.DataType), c.After);

@@ -25,8 +25,8 @@ struct CListRun {
 // Runs `esmkit list` in `dir` with the arguments (none may need quoting), its output
 // to `outPath`.
 CListRun RunList(const fs::path& dir, const std::string& arguments, const std::string& outPath = "out.txt") {
-  const std::string command = "cd '" + dir.string() + "' && COLUMNS= '" + ESMKIT_PATH + "' list " + arguments +
-                              " >" + outPath + " 2>err.txt </dev/null";
+  const std::string command = "cd '" + dir.string() + "' && COLUMNS= '" + ESMKIT_PATH + "' list " + arguments + " >" +
+                              outPath + " 2>err.txt </dev/null";
   CListRun run;
   const int status = std::system(command.c_str());
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -39,7 +39,9 @@ constexpr int MANY = 6000;
 // The last record's ID is the longest, and its first letters are Western ones
 // outside ASCII ("Épée" in the file's code page): a column's width is known only
 // once every row has been seen, and counts characters, not bytes.
-const std::string LAST_ID = "\xC9p\xE9" "e_with_the_longest_id_of_the_file";
+const std::string LAST_ID =
+    "\xC9p\xE9"
+    "e_with_the_longest_id_of_the_file";
 const std::string LAST_ID_UTF8 = "Épée_with_the_longest_id_of_the_file";
 
 // A plugin of many MISC records, more than one block of output.
@@ -110,6 +112,7 @@ TEST(EsmkitList, AnOutputThatCannotBeWrittenFailsTheCommand) {
 // Every cell of a JSON output reads back as the text it was, byte for byte as the
 // JSON library writes it; bytes that are not UTF-8 become U+FFFD.
 TEST(EsmkitList, JsonCellsAreEscapedAsTheJsonLibraryEscapesThem) {
+  // clang-format off
   const std::vector<std::string> texts = {
       "",
       "plain",
@@ -121,6 +124,7 @@ TEST(EsmkitList, JsonCellsAreEscapedAsTheJsonLibraryEscapesThem) {
       "bad \xFF byte",
       "cut \xD0",
   };
+  // clang-format on
   for (const std::string& text : texts) {
     SCOPED_TRACE(nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
     CKitTable table({"id"});
@@ -129,9 +133,9 @@ TEST(EsmkitList, JsonCellsAreEscapedAsTheJsonLibraryEscapesThem) {
     object["id"] = text;
     const std::string expected = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     EXPECT_EQ(table.Format(EKitFormat::JsonLines, 0), expected + "\n");
-    EXPECT_EQ(table.Format(EKitFormat::Json, 0),
-              nlohmann::ordered_json::array({object}).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                  "\n");
+    EXPECT_EQ(
+        table.Format(EKitFormat::Json, 0),
+        nlohmann::ordered_json::array({object}).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
 }
 

@@ -27,7 +27,8 @@ inline std::string QuoteForShell(const std::string& text) {
 // messages go through the file stderr.txt in `dir`.
 inline CKitRun RunEsmkit(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                          const std::string& columns = "") {
-  std::string command = "cd " + QuoteForShell(dir.string()) + " && COLUMNS=" + columns + " " + QuoteForShell(ESMKIT_PATH);
+  std::string command =
+      "cd " + QuoteForShell(dir.string()) + " && COLUMNS=" + columns + " " + QuoteForShell(ESMKIT_PATH);
   for (const std::string& argument : arguments) command += " " + QuoteForShell(argument);
   command += " 2>stderr.txt </dev/null";
   CKitRun run;

@@ -14,12 +14,14 @@ TEST(EsmkitEncoding, ConvertsEachCodePageToUtf8AndBack) {
     const char* pFileBytes;
     const char* pUtf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"win1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Привет, мир"},
       {"win1252", "Caf\xE9 \x80 \x93q\x94", "Café € “q”"},
       {"win1250", "\x8A\xE8\xF8\xEC", "Ščřě"},
       {"win1252", "plain ascii", "plain ascii"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pName) + " " + c.pUtf8);
     CKitEncoding encoding;
@@ -33,7 +35,10 @@ TEST(EsmkitEncoding, BytesWithoutACharacterStayValidUtf8) {
   CKitEncoding encoding;
   ASSERT_TRUE(encoding.Open("win1252"));
   // 0x81 has no character in 1252; the rest of the text still arrives.
-  EXPECT_EQ(encoding.ToUtf8("a\x81" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(encoding.ToUtf8("a\x81"
+                            "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A character 1252 lacks, and a broken UTF-8 sequence, become '?'.
   EXPECT_EQ(encoding.FromUtf8("x\xD0\x96y"), "x?y");
   EXPECT_EQ(encoding.FromUtf8("x\xE2\x82"), "x?");
@@ -46,6 +51,7 @@ TEST(EsmkitEncoding, BytesWithoutACharacterStayValidUtf8) {
 // and a sequence that is no UTF-8 (an overlong form, a surrogate, a stray
 // continuation byte) is one '?' however long it is.
 TEST(EsmkitEncoding, TablesAgreeWithTheSystemConverter) {
+  // clang-format off
   const std::pair<const char*, const char*> pages[] = {
       {"win1252", "WINDOWS-1252"}, {"win1251", "WINDOWS-1251"}, {"win1250", "WINDOWS-1250"}};
   auto convert = [](iconv_t cd, std::string in) {
@@ -57,6 +63,7 @@ TEST(EsmkitEncoding, TablesAgreeWithTheSystemConverter) {
     if (iconv(cd, &pIn, &inLeft, &pOut, &outLeft) == static_cast<size_t>(-1)) return std::string();
     return std::string(out, static_cast<size_t>(pOut - out));
   };
+  // clang-format on
   for (const auto& [pName, pSystem] : pages) {
     SCOPED_TRACE(pName);
     CKitEncoding encoding;
@@ -100,12 +107,14 @@ TEST(EsmkitPattern, GlobsMatchIDsIgnoringCase) {
     const char* pID;
     bool matches;
   };
+  // clang-format off
   const Case cases[] = {
       {"*dagger*", "Iron DAGGER of doom", true}, {"iron?dagger", "iron dagger", true},
       {"iron?dagger", "iron  dagger", false},    {"[ab]*", "Bolt", true},
       {"[ab]*", "crossbow", false},              {"dagger", "iron dagger", false},
       {"*", "", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pPattern) + " / " + c.pID);
     EXPECT_EQ(MatchKitPattern(c.pPattern, c.pID), c.matches);
@@ -138,11 +147,13 @@ TEST(EsmkitText, CutsByCharactersNotBytes) {
 namespace {
 CKitTable SampleTable() {
   CKitTable table({"type", "id", "Weight"});
+  // clang-format off
   std::vector<std::vector<std::string>> rows = {
       {"WEAP", "a \"quoted\", id", "1.50"},
       {"MISC", "line\nbreak", "12.00"},
       {"BOOK", "Книга с очень длинным именем", ""},
   };
+  // clang-format on
   for (auto& row : rows) table.AddRow(row);
   return table;
 }

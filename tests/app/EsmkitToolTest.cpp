@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "EsmkitRun.h"
 #include "SampleWriter.h"
 #include "app/ObjectListText.h"
 #include "esm/core/EsmFile.h"
-#include "EsmkitRun.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +70,7 @@ TEST_F(EsmkitTool, ListSortsStablyByFieldsInEitherDirection) {
     std::vector<std::string> Sort;
     std::vector<std::string> IDs;
   };
+  // clang-format off
   const Case cases[] = {
       {{"--sort", "-chopmax"}, {"iron dagger", "steel_longsword"}},
       {{"--sort", "chopmax"}, {"steel_longsword", "iron dagger"}},
@@ -77,10 +78,11 @@ TEST_F(EsmkitTool, ListSortsStablyByFieldsInEitherDirection) {
       // Equal values keep the file order.
       {{"--sort", "value"}, {"iron dagger", "steel_longsword"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Sort[1]);
-    std::vector<std::string> arguments = {"list", "Morrowind.esm", "-t", "weap", "-f", "chopmax,value",
-                                          "--format", "json"};
+    std::vector<std::string> arguments = {"list", "Morrowind.esm", "-t",       "weap",
+                                          "-f",   "chopmax,value", "--format", "json"};
     arguments.insert(arguments.end(), c.Sort.begin(), c.Sort.end());
     const CRun run = Run(arguments);
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -105,8 +107,8 @@ TEST_F(EsmkitTool, ListNamesTheFileOfEachRowOfALoadOrder) {
   plugin.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "9");
   ASSERT_TRUE(plugin.Write(Path("plugin.esp").c_str()));
 
-  const CRun run = Run({"list", "Morrowind.esm", "plugin.esp", "-t", "WEAP", "--id", "iron*", "-f", "weight",
-                        "--format", "csv"});
+  const CRun run =
+      Run({"list", "Morrowind.esm", "plugin.esp", "-t", "WEAP", "--id", "iron*", "-f", "weight", "--format", "csv"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "file,type,id,Weight\r\n"
@@ -161,10 +163,10 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
 
   CEsmFile changed;
   CopySample(changed);
-  changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");            // iron dagger
-  changed.GetRecord(3)->SetFieldValue(ESM_FIELD_ID, "STEEL_LONGSWORD");    // the same record to the game
-  changed.GetRecord(12)->SetFieldValue(ESM_FIELD_ID, "sample_lamp");       // was sample_torch
-  changed.GetRecord(6)->DeleteSubRecords(MakeEsmType("MODL"));              // the helm's model, mid-record
+  changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");          // iron dagger
+  changed.GetRecord(3)->SetFieldValue(ESM_FIELD_ID, "STEEL_LONGSWORD");  // the same record to the game
+  changed.GetRecord(12)->SetFieldValue(ESM_FIELD_ID, "sample_lamp");     // was sample_torch
+  changed.GetRecord(6)->DeleteSubRecords(MakeEsmType("MODL"));           // the helm's model, mid-record
   ASSERT_TRUE(changed.Write(Path("changed.esp").c_str()));
 
   const CRun run = Run({"diff", "Morrowind.esm", "changed.esp", "--format", "json"});
@@ -174,8 +176,7 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   EXPECT_EQ(diff["removed"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_torch"}])"));
   ASSERT_EQ(diff["changed"].size(), 3u);
   EXPECT_EQ(diff["changed"][0]["id"], "iron dagger");
-  EXPECT_EQ(diff["changed"][0]["fields"],
-            nlohmann::json::parse(R"([{"field":"Weight","a":"1.50","b":"2.50"}])"));
+  EXPECT_EQ(diff["changed"][0]["fields"], nlohmann::json::parse(R"([{"field":"Weight","a":"1.50","b":"2.50"}])"));
   EXPECT_EQ(diff["changed"][0]["subrecords"],
             nlohmann::json::parse(R"([{"subrecord":"WPDT 1","change":"changed","size_a":"32","size_b":"32"}])"));
   EXPECT_EQ(diff["changed"][1]["id"], "STEEL_LONGSWORD");
@@ -277,6 +278,7 @@ TEST_F(EsmkitTool, UsageErrorsExitWithTwoAndHelpWithZero) {
     std::vector<std::string> Arguments;
     int Status;
   };
+  // clang-format off
   const Case cases[] = {
       {{}, 2},
       {{"bogus"}, 2},
@@ -296,6 +298,7 @@ TEST_F(EsmkitTool, UsageErrorsExitWithTwoAndHelpWithZero) {
       {{"diff", "--help"}, 0},
       {{"objects", "--help"}, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& argument : c.Arguments) line += argument + " ";

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "EsmkitRun.h"
 #include "MasterWriter.h"
 #include "SampleWriter.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
-#include "EsmkitRun.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +265,7 @@ TEST_F(EsmkitWrite, EditsThatCannotBeMadeWriteNothing) {
     std::vector<std::string> Arguments;
     const char* pMessage;
   };
+  // clang-format off
   const Case cases[] = {
       {{"set", "-t", "weap", "--id", "iron dagger", "chopmax=300"}, "does not take '300' (it would read '44')"},
       {{"set", "-t", "weap", "--id", "iron dagger", "chopmax=sharp"}, "does not take 'sharp'"},
@@ -280,6 +281,7 @@ TEST_F(EsmkitWrite, EditsThatCannotBeMadeWriteNothing) {
       {{"new", "-t", "skil", "--id", "fresh"}, "cannot take the ID"},
       {{"delete", "-t", "weap", "--id", "bronze dagger"}, "no WEAP record has the ID"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.Arguments;
     arguments.insert(arguments.begin() + 1, {"-q", "Morrowind.esm"});
@@ -300,6 +302,7 @@ TEST_F(EsmkitWrite, SetTakesEveryNameTheFieldsLookupKnows) {
     const char* pValue;
     const char* pShown;  // null: refused
   };
+  // clang-format off
   const Case cases[] = {
       {"Skeleton (White)", "Skeleton (White)"},
       {"white", "Skeleton (White)"},
@@ -313,6 +316,7 @@ TEST_F(EsmkitWrite, SetTakesEveryNameTheFieldsLookupKnows) {
       {"1", nullptr},
       {"", nullptr},
   };
+  // clang-format on
   ASSERT_EQ(Run({"new", "-q", "Morrowind.esm", "-t", "npc_", "--id", "beast", "-o", "beast.esm"}).Status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pValue);
@@ -401,12 +405,14 @@ TEST_F(EsmkitWrite, ImportReadsTheSameRecordsWhateverTheLayoutAndEscapes) {
   for (int i = 0; i < 64; ++i) name += "x\"}}\\";
   pSword->erase("fields");
   (*pSword)["subrecords"][1]["text"] = name;
+  // clang-format off
   const std::pair<const char*, std::string> layouts[] = {
       {"no white space", form.dump()},
       {"indented", form.dump(3)},
       {"every key and text escaped where it is not ASCII", form.dump(1, ' ', true)},
       {"a key of the top object escaped", "{\"enc\\u006fding\"" + form.dump().substr(11)},
   };
+  // clang-format on
   ASSERT_EQ(form.dump().substr(0, 11), "{\"encoding\"");
   std::string first;
   for (const auto& [pName, text] : layouts) {
@@ -435,6 +441,7 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
     std::function<void(nlohmann::json&)> Edit;
     std::string Message;
   };
+  // clang-format off
   const Case cases[] = {
       {"a field that rejects its value", [&](nlohmann::json& f) { f["records"][dagger]["fields"]["ChopMax"] = 300; },
        at + "field 'ChopMax' does not take '300'"},
@@ -458,6 +465,7 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
       {"a size the block does not have", [&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0]["size"] = 3; },
        "subrecord 0 (NAME): a block of 12 bytes cannot have the size 3"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pName);
     nlohmann::json edited = form;
@@ -473,6 +481,7 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
   }
 
   // Faults in the JSON itself are named where they stand, in the top object as in a record.
+  // clang-format off
   const std::pair<const char*, const char*> broken[] = {
       {"{\"records\": [\n{\"type\": \"WEAP\",, }]}", "at line 2, column 17"},
       {"{\"version\": 1\n \"records\": []}", "at line 2, column 2: expected '}'"},
@@ -480,6 +489,7 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
       // A string that never ends: the record it is in.
       {"{\"records\": [{\"type\": \"WEAP\", \"id\": \"a\\\"}]\n}", "at line 1, column 14"},
   };
+  // clang-format on
   for (const auto& [pText, pWhere] : broken) {
     SCOPED_TRACE(pText);
     WriteFileBytes(Path("broken.json"), pText);

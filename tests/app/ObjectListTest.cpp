@@ -50,7 +50,8 @@ TEST(ObjectList, ListsTheSevenTypesInTypeOrderThenFileOrder) {
                               "<object id=\"helm\" name=\"Helm\" image=\"helm.jpg\"/>\r\n"
                               "<object id=\"shirt\" name=\"Shirt\" image=\"shirt.jpg\"/>\r\n"
                               "<object id=\"bread\" name=\"Bread\" image=\"bread.jpg\"/>\r\n"
-                              "<object id=\"book1\" name=\"Book One\" image=\"book1.jpg\"/>\r\n" + TAIL);
+                              "<object id=\"book1\" name=\"Book One\" image=\"book1.jpg\"/>\r\n" +
+                              TAIL);
 }
 
 TEST(ObjectList, EscapesOnlyAmpersandLessThanAndQuote) {
@@ -58,7 +59,8 @@ TEST(ObjectList, EscapesOnlyAmpersandLessThanAndQuote) {
   AddItem(file, "MISC", "a&b<c\"d>e'", "N\xE9 \"q\" & <x> \x7F");
   EXPECT_EQ(ListOf(file), std::string(HEAD) +
                               "<object id=\"a&amp;b&lt;c&quot;d>e'\" name=\"N\xE9 &quot;q&quot; &amp; &lt;x> \x7F\" "
-                              "image=\"a&amp;b&lt;c&quot;d>e'.jpg\"/>\r\n" + TAIL);
+                              "image=\"a&amp;b&lt;c&quot;d>e'.jpg\"/>\r\n" +
+                              TAIL);
 }
 
 TEST(ObjectList, ListsDeletedRecordsAndRecordsWithoutNameOrFnam) {
@@ -74,7 +76,8 @@ TEST(ObjectList, ListsDeletedRecordsAndRecordsWithoutNameOrFnam) {
   const std::string expected = std::string(HEAD) +
                                "<object id=\"gone\" name=\"Gone\" image=\"gone.jpg\"/>\r\n"
                                "<object id=\"x\" name=\"\" image=\"x.jpg\"/>\r\n"
-                               "<object id=\"\" name=\"Nameless\" image=\".jpg\"/>\r\n" + TAIL;
+                               "<object id=\"\" name=\"Nameless\" image=\".jpg\"/>\r\n" +
+                               TAIL;
   EXPECT_EQ(ListOf(file), expected);
 
   // The same records read back from a file list the same.

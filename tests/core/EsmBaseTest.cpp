@@ -1,7 +1,4 @@
 // Tests of the game value name tables and their lookups.
-#include "esm/core/EsmBase.h"
-#include "esm/core/EsmType.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "esm/core/EsmBase.h"
+#include "esm/core/EsmType.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ std::string RegularSettingKey(const std::string& name) {
 }
 
 // The rows whose setting key does not follow the naming rule.
+// clang-format off
 const std::map<int32_t, std::string> kIrregularKeys = {
     {19, "sEffectDrainSpellpoints"},       {76, "sEffectRestoreSpellPoints"},
     {81, "sEffectFortifySpellpoints"},     {84, "sEffectFortifyMagickaMultiplier"},
@@ -39,6 +40,7 @@ const std::map<int32_t, std::string> kIrregularKeys = {
     {126, "sEffectExtraSpell"},            {132, "sEffectCorpus"},
     {137, "sEffectStuntedFabricant"},
 };
+// clang-format on
 
 struct SFlagRange {
   uint32_t Flags;
@@ -46,6 +48,7 @@ struct SFlagRange {
   int32_t Last;
 };
 
+// clang-format off
 const SFlagRange kFlagRanges[] = {
     {0x00, 126, 126}, {0x08, 69, 73},   {0x09, 0, 0},     {0x09, 2, 2},     {0x09, 45, 46},
     {0x0A, 39, 39},   {0x0A, 57, 57},   {0x0B, 1, 1},     {0x0B, 3, 11},    {0x0B, 14, 38},
@@ -55,6 +58,7 @@ const SFlagRange kFlagRanges[] = {
     {0x1D, 137, 137}, {0x21, 58, 58},   {0x23, 44, 44},   {0x23, 49, 56},   {0x23, 118, 119},
     {0x2B, 12, 13},   {0x31, 101, 101},
 };
+// clang-format on
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -99,12 +103,14 @@ TEST(EsmBaseEffects, FlagsByRow) {
 }
 
 TEST(EsmBaseEffects, NamesByNumber) {
+  // clang-format off
   const std::pair<int32_t, const char*> cases[] = {
       {0, "Water Breathing"}, {11, "SlowFall"},       {28, "Weakness to Fire"},
       {63, "Almsivi Intervention"}, {84, "Fortify Maximum Magicka"},
       {101, "Turn Undead"},   {126, "EXTRA SPELL"},    {132, "Corprus"},
       {136, "Stunted Magicka"}, {137, "sEffectSummonFabricant"},
   };
+  // clang-format on
   for (const auto& [number, name] : cases) EXPECT_STREQ(GetEffectName(number), name) << number;
   for (int32_t number : {-1, 138, INT32_MIN, INT32_MAX}) {
     ASSERT_NE(GetEffectName(number), nullptr);
@@ -122,6 +128,7 @@ TEST(EsmBaseEffects, IndexOfEveryKeyAndNameInAnyCase) {
 }
 
 TEST(EsmBaseEffects, IndexOfTextsNoRowHolds) {
+  // clang-format off
   const char* cases[] = {
       "sEffectDrainMagicka",   // what the naming rule alone gives for row 19
       "Summon Fabricant",
@@ -133,6 +140,7 @@ TEST(EsmBaseEffects, IndexOfTextsNoRowHolds) {
       "",
       nullptr,
   };
+  // clang-format on
   for (const char* text : cases) EXPECT_EQ(GetEffectIndex(text), -1) << (text ? text : "(null)");
 }
 
@@ -140,11 +148,10 @@ TEST(EsmBaseEffects, IndexOfTextsNoRowHolds) {
 
 TEST(EsmBaseSkills, NamesAndActionsByNumber) {
   const char* names[ESM_SKILL_COUNT] = {
-      "Block",       "Armorer",     "Medium Armor", "Heavy Armor", "Blunt Weapon", "Long Blade",
-      "Axe",         "Spear",       "Athletics",    "Enchant",     "Destruction",  "Alteration",
-      "Illusion",    "Conjuration", "Mysticism",    "Restoration", "Alchemy",      "Unarmored",
-      "Security",    "Sneak",       "Acrobatics",   "Light Armor", "Short Blade",  "Marksman",
-      "Mercantile",  "Speechcraft", "Hand-to-hand"};
+      "Block",       "Armorer",     "Medium Armor", "Heavy Armor", "Blunt Weapon", "Long Blade",  "Axe",
+      "Spear",       "Athletics",   "Enchant",      "Destruction", "Alteration",   "Illusion",    "Conjuration",
+      "Mysticism",   "Restoration", "Alchemy",      "Unarmored",   "Security",     "Sneak",       "Acrobatics",
+      "Light Armor", "Short Blade", "Marksman",     "Mercantile",  "Speechcraft",  "Hand-to-hand"};
   const int actionCounts[ESM_SKILL_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 4, 1, 1, 1, 1,
                                              1, 1, 2, 1, 2, 2, 2, 1, 1, 1, 2, 2, 1};
   for (int32_t i = 0; i < ESM_SKILL_COUNT; ++i) {
@@ -152,10 +159,8 @@ TEST(EsmBaseSkills, NamesAndActionsByNumber) {
     EXPECT_STREQ(GetSkillName(i), names[i]);
     EXPECT_EQ(GetSkillName(i), g_EsmSkills[i].pName);
     for (int slot = 0; slot < 4; ++slot) {
-      if (slot < actionCounts[i])
-        EXPECT_NE(g_EsmSkills[i].pActions[slot], nullptr) << "slot " << slot;
-      else
-        EXPECT_EQ(g_EsmSkills[i].pActions[slot], nullptr) << "slot " << slot;
+      if (slot < actionCounts[i]) EXPECT_NE(g_EsmSkills[i].pActions[slot], nullptr) << "slot " << slot;
+      else EXPECT_EQ(g_EsmSkills[i].pActions[slot], nullptr) << "slot " << slot;
     }
   }
   EXPECT_STREQ(g_EsmSkills[9].pActions[3], "Cast When Strikes");
@@ -194,7 +199,7 @@ TEST(EsmBaseSkills, FindSkillSetsNumberOnlyOnMatch) {
 // ---- Attributes ----
 
 TEST(EsmBaseAttributes, ListHoldsFullThenShortNames) {
-  const char* full[] = {"Strength", "Intelligence", "Willpower", "Agility",
+  const char* full[] = {"Strength", "Intelligence", "Willpower",   "Agility",
                         "Speed",    "Endurance",    "Personality", "Luck"};
   const char* brief[] = {"Str", "Int", "Wil", "Agi", "Spd", "End", "Per", "Luc"};
   for (int32_t i = 0; i < ESM_ATTRIBUTE_COUNT; ++i) {
@@ -233,8 +238,7 @@ TEST(EsmBaseAttributes, FindAttributeFailsWithoutTouchingNumber) {
 // ---- Schools and specializations ----
 
 TEST(EsmBaseSchools, NamesByNumber) {
-  const char* names[] = {"Alteration", "Conjuration", "Destruction",
-                         "Illusion",   "Mysticism",   "Restoration"};
+  const char* names[] = {"Alteration", "Conjuration", "Destruction", "Illusion", "Mysticism", "Restoration"};
   for (int32_t i = 0; i < ESM_SCHOOL_COUNT; ++i) EXPECT_STREQ(GetMagicSchoolName(i), names[i]);
   for (int32_t number : {-1, 6, INT32_MIN, INT32_MAX}) {
     ASSERT_NE(GetMagicSchoolName(number), nullptr);
@@ -246,8 +250,7 @@ TEST(EsmBaseSpecializations, NamesByNumber) {
   EXPECT_STREQ(GetSpecializationName(0), "Combat");
   EXPECT_STREQ(GetSpecializationName(1), "Magic");
   EXPECT_STREQ(GetSpecializationName(2), "Stealth");
-  for (int32_t number : {-1, 3, INT32_MIN, INT32_MAX})
-    EXPECT_STREQ(GetSpecializationName(number), "Unknown") << number;
+  for (int32_t number : {-1, 3, INT32_MIN, INT32_MAX}) EXPECT_STREQ(GetSpecializationName(number), "Unknown") << number;
 }
 
 // ---- Animation groups and biped parts ----
@@ -268,11 +271,13 @@ TEST(EsmBaseAnimGroups, RowsCoverGroupNumbersExceptTheGaps) {
   EXPECT_EQ(numbers, expected);
 
   // Rows whose numbers do not follow their names' order.
+  // clang-format off
   const std::pair<int32_t, std::pair<int32_t, const char*>> spots[] = {
       {0, {131, "BowAndArrow"}}, {12, {22, "Hit3"}},           {13, {21, "Hit4"}},
       {15, {0, "idle"}},         {86, {125, "SpellTurnRight"}}, {87, {124, "SpellTurnLeft"}},
       {137, {135, "WeaponTwoWide"}},
   };
+  // clang-format on
   for (const auto& [row, entry] : spots) {
     EXPECT_EQ(g_EsmAnimGroups[row].Value, entry.first) << row;
     EXPECT_STREQ(g_EsmAnimGroups[row].pName, entry.second) << row;

@@ -1,8 +1,6 @@
 // Tests of the field-id table and its lookups, and of the field text conventions
 // shared by every record class: the class text buffer and the integer and float
 // orderings of CompareFields.
-#include "esm/core/EsmFields.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "EsmTestBytes.h"
+#include "esm/core/EsmFields.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -30,11 +29,13 @@ struct FieldListRow {
   bool IsMain;
   std::string Name;
 };
+// clang-format off
 const std::vector<FieldListRow> kFieldList = {
 #define ESM_FIELD_ROW(name, id, text) {id, true, text},
 #define ESM_FIELD_ALIAS(name, text) {ESM_FIELD_##name, false, text},
 #include "esm/core/EsmFieldList.def"
 };
+// clang-format on
 
 TEST_F(EsmFieldsTest, TableHoldsTheListInOrderAndEndsWithTheEndRow) {
   // 111 ids and 14 aliases; `esmkit fields` prints them all.
@@ -72,8 +73,8 @@ TEST_F(EsmFieldsTest, LookupsIgnoreCaseAndShareIds) {
     const char* pName;
     int32_t Id;
   };
-  const Row rows[] = {{"icon", 5},   {"INVENTORY", 5},    {"desc", 94}, {"Descript", 94}, {"DESCRIPTION", 94},
-                      {"spd", 49},   {"weapshield", 33},  {"Id", 200},  {"wil", 107}};
+  const Row rows[] = {{"icon", 5}, {"INVENTORY", 5},   {"desc", 94}, {"Descript", 94}, {"DESCRIPTION", 94},
+                      {"spd", 49}, {"weapshield", 33}, {"Id", 200},  {"wil", 107}};
   for (const Row& row : rows) {
     int32_t id = 0;
     EXPECT_TRUE(FindEsmFieldID(row.pName, id)) << row.pName;
@@ -131,6 +132,7 @@ TEST_F(EsmFieldsTest, FloatOrderIsTheTruncatedDifferenceTimes100) {
     float B;
     int32_t Result;
   };
+  // clang-format off
   const Row rows[] = {
       {1.5f, 1.25f, 25},
       {1.25f, 1.5f, -25},
@@ -145,6 +147,7 @@ TEST_F(EsmFieldsTest, FloatOrderIsTheTruncatedDifferenceTimes100) {
       {-1e30f, 0.0f, INT32_MIN},
       {std::numeric_limits<float>::infinity(), 0.0f, INT32_MAX},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_EQ(CompareEsmFloats(row.A, row.B), row.Result) << row.A << " " << row.B;
   EXPECT_EQ(CompareEsmFloats(std::nanf(""), 1.0f), 0);
 }

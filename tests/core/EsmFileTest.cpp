@@ -1,8 +1,6 @@
 // Tests of CEsmFile: reading whole record files (good and damaged), the record
 // factory table, lookup by type, the DIAL/INFO link, the progress callback and
 // writing a file back.
-#include "esm/core/EsmFile.h"
-
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -12,6 +10,7 @@
 
 #include "EsmTestBytes.h"
 #include "esm/EsmRecordClasses.h"
+#include "esm/core/EsmFile.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -34,8 +33,9 @@ std::string TypeText(EsmType type) {
 // A small file: header (counting the three records after it), two items and a
 // record of a type without a class.
 Bytes SampleFile() {
-  return Cat(Record("TES3", 0, {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(3))), Sub("MAST", Z("Morrowind.esm")),
-                                Sub("DATA", Cat(Le32(1234), Le32(0)))}),
+  return Cat(Record("TES3", 0,
+                    {Sub("HEDR", Cat(F32(1.3f), Zeros(292), Le32(3))), Sub("MAST", Z("Morrowind.esm")),
+                     Sub("DATA", Cat(Le32(1234), Le32(0)))}),
              Record("WEAP", 0x400, {Sub("NAME", Z("dagger")), Sub("FNAM", Z("Iron Dagger")), Sub("WPDT", Zeros(32))}),
              RecordSized("MISC", 13, 77, 0x2000 | 0x1, Sub("NAME", Z("gold"))),
              Record("ZZZZ", 0, {Sub("NAME", Z("odd")), Sub("DELE", Le32(0)), Sub("FNAM", Str("raw"))}));
@@ -104,8 +104,8 @@ TEST_F(EsmFileTest, SecondReadReplacesTheFirstFilesRecords) {
 struct DamagedCase {
   const char* pName;
   Bytes FileBytes;
-  int32_t Records;        // records in the list after the failed read
-  const char* pMessage;   // the newest report
+  int32_t Records;       // records in the list after the failed read
+  const char* pMessage;  // the newest report
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* pOut) { *pOut << c.pName; }
@@ -137,10 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to read section from file, only 0 of 4 bytes received!"},
         DamagedCase{"TruncatedSubrecordType", Cat(kGood, RecordSized("MISC", 20, 0, 0, Str("NA"))), 2,
                     "Failed to read section from file, only 2 of 4 bytes received!"},
-        DamagedCase{"TruncatedSubrecordSize", Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(Type("NAME"), Bytes{5}))),
-                    2, "Failed to read section from file, only 1 of 4 bytes received!"},
-        DamagedCase{"TruncatedDataBlock", Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(SubSized("NAME", 10), Str("abc")))),
-                    2, "Failed to read section from file, only 3 of 10 bytes received!"},
+        DamagedCase{"TruncatedSubrecordSize", Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(Type("NAME"), Bytes{5}))), 2,
+                    "Failed to read section from file, only 1 of 4 bytes received!"},
+        DamagedCase{"TruncatedDataBlock",
+                    Cat(kGood, RecordSized("MISC", 20, 0, 0, Cat(SubSized("NAME", 10), Str("abc")))), 2,
+                    "Failed to read section from file, only 3 of 10 bytes received!"},
         DamagedCase{"RecordSizePastTheFileEnd", RecordSized("MISC", 0x7FFFFFFF, 0, 0, Sub("NAME", Z("a"))), 1,
                     "Failed to read section from file, only 0 of 4 bytes received!"},
         DamagedCase{"HugeRawSize", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("ABCD", 0x7FFFFFFF), Str("xyz"))), 1,
@@ -151,13 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to read section from file, only 4 of 2147483647 bytes received!"},
         // A number subrecord a little larger than the bytes left: it must not skip
         // past the end of the file and pass for a whole record.
-        DamagedCase{"NumberSizePastTheFileEnd", RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("DELE", 8), Le32(0), Bytes{0})),
-                    1, "Failed to read section from file, only 5 of 8 bytes received!"}),
+        DamagedCase{"NumberSizePastTheFileEnd",
+                    RecordSized("ZZZZ", 100, 0, 0, Cat(SubSized("DELE", 8), Le32(0), Bytes{0})), 1,
+                    "Failed to read section from file, only 5 of 8 bytes received!"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.pName); });
 
 TEST_F(EsmFileTest, SubrecordsBeforeAFailureStayInTheFailedRecord) {
   CEsmFile file;
-  EXPECT_FALSE(LoadFile(file, RecordSized("MISC", 40, 0, 0, Cat(Sub("NAME", Z("coin")), SubSized("FNAM", 9), Str("Go")))));
+  EXPECT_FALSE(
+      LoadFile(file, RecordSized("MISC", 40, 0, 0, Cat(Sub("NAME", Z("coin")), SubSized("FNAM", 9), Str("Go")))));
   ASSERT_EQ(file.GetNumRecords(), 1);
   CEsmRecord* pRecord = file.GetRecord(0);
   ASSERT_EQ(pRecord->GetNumSubRecords(), 2);
@@ -178,8 +181,8 @@ TEST_F(EsmFileTest, NegativeRecordSizeReadsNoSubrecordsAndReadingGoesOn) {
 TEST_F(EsmFileTest, SubrecordRunningPastItsRecordIsReadWhole) {
   // The record says 4 bytes, its NAME takes 8 + 5; the next record follows the NAME.
   CEsmFile file;
-  ASSERT_TRUE(LoadFile(file, Cat(RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin"))),
-                                 Record("BOOK", 0, {Sub("NAME", Z("tome"))}))));
+  ASSERT_TRUE(LoadFile(
+      file, Cat(RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin"))), Record("BOOK", 0, {Sub("NAME", Z("tome"))}))));
   ASSERT_EQ(file.GetNumRecords(), 2);
   ASSERT_EQ(file.GetRecord(0)->GetNumSubRecords(), 1);
   EXPECT_STREQ(file.GetRecord(0)->GetID(), "coin");
@@ -193,10 +196,12 @@ struct ListedRecord {
   const char* pType;
   const std::type_info& Class;
 };
+// clang-format off
 const ListedRecord kListedRecords[] = {
 #define ESM_RECORD(code, cls, start) {#code, typeid(cls)},
 #include "esm/core/EsmTypeList.def"
 };
+// clang-format on
 
 TEST_F(EsmFileTest, FactoryTableMakesTheClassOfEachListedTypeInOrder) {
   int32_t rows = 0;
@@ -219,10 +224,10 @@ TEST_F(EsmFileTest, FactoryTableMakesTheClassOfEachListedTypeInOrder) {
 TEST_F(EsmFileTest, CreateRecordPicksTheClassIgnoringCaseAndKeepsTheGivenType) {
   // Every listed type, then other letter cases and types outside the list.
   std::vector<ListedRecord> rows(std::begin(kListedRecords), std::end(kListedRecords));
-  for (const ListedRecord& row : {ListedRecord{"weap", typeid(CEsmWeapon)}, ListedRecord{"Misc", typeid(CEsmMisc)},
-                                  ListedRecord{"tes3", typeid(CEsmTES3)}, ListedRecord{"ZZZZ", typeid(CEsmRecord)},
-                                  ListedRecord{"WEA_", typeid(CEsmRecord)},
-                                  ListedRecord{"\0\0\0\0", typeid(CEsmRecord)}}) {
+  for (const ListedRecord& row :
+       {ListedRecord{"weap", typeid(CEsmWeapon)}, ListedRecord{"Misc", typeid(CEsmMisc)},
+        ListedRecord{"tes3", typeid(CEsmTES3)}, ListedRecord{"ZZZZ", typeid(CEsmRecord)},
+        ListedRecord{"WEA_", typeid(CEsmRecord)}, ListedRecord{"\0\0\0\0", typeid(CEsmRecord)}}) {
     rows.push_back(row);
   }
   CEsmFile file;
@@ -257,8 +262,9 @@ TEST_F(EsmFileTest, LowerCaseTypeIsReadByItsClassButNotFoundByTheUpperCaseType) 
 
 TEST_F(EsmFileTest, UnknownTypeIsAPlainRecordWithBaseSubrecordKinds) {
   CEsmFile file;
-  ASSERT_TRUE(LoadFile(file, Record("ZZZZ", 0, {Sub("NAME", Z("z")), Sub("DELE", Le32(3)), Sub("FNAM", Z("raw")),
-                                                 Sub("dele", Le32(4))})));
+  ASSERT_TRUE(LoadFile(
+      file,
+      Record("ZZZZ", 0, {Sub("NAME", Z("z")), Sub("DELE", Le32(3)), Sub("FNAM", Z("raw")), Sub("dele", Le32(4))})));
   CEsmRecord* pRecord = file.GetRecord(0);
   EXPECT_EQ(typeid(*pRecord), typeid(CEsmRecord));
   ASSERT_EQ(pRecord->GetNumSubRecords(), 4);
@@ -354,6 +360,7 @@ TEST_F(EsmFileTest, ReadFailureNamesTheRecordItsOffsetAndTheReason) {
     int64_t Offset;
     const char* pReason;
   };
+  // clang-format off
   const Case cases[] = {
       {"truncated record", Cat(header, book, Type("WEAP"), Le32(0), Bytes{0, 0}), EsmReadFault::Record, 2, "WEAP", second,
        "Failed to read section from file, only 0 of 4 bytes received!"},
@@ -362,6 +369,7 @@ TEST_F(EsmFileTest, ReadFailureNamesTheRecordItsOffsetAndTheReason) {
       {"stray bytes", Cat(header, book, Bytes{'x', 'y'}), EsmReadFault::StrayBytes, -1, nullptr, second,
        "Failed to read section from file, only 2 of 4 bytes received!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pName);
     CEsmFile file;

@@ -1,8 +1,6 @@
 // Tests of the item bases CEsmItem1, CEsmItem2 and CEsmItem3: remembered subrecords,
 // new records, the field ids they answer and the class-type rules of CompareFields.
 // Small classes of the tests' own give the bases a subrecord table and numbers.
-#include "esm/core/EsmItem3.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,6 +9,7 @@
 
 #include "EsmTestBytes.h"
 #include "esm/EsmRecordClasses.h"
+#include "esm/core/EsmItem3.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -18,10 +17,12 @@ using namespace EsmTypes;
 
 namespace {
 
+// clang-format off
 const CEsmSubCreate kItemSubs[] = {
     ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ITEX"), ESM_NAME_ROW("ENAM"),
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
+// clang-format on
 
 template <class Base>
 class TTestItem : public Base {
@@ -92,9 +93,9 @@ const char* SubText(const CEsmSubRecord* pSub) {
   return pName != nullptr ? pName->GetName() : "<not a name>";
 }
 
-const Bytes kFullItem = Record("MISC", 0, {Sub("NAME", Z("gem")), Sub("MODL", Z("gem.nif")),
-                                           Sub("FNAM", Z("Red Gem")), Sub("SCRI", Z("gemScript")),
-                                           Sub("ITEX", Z("gem.tga")), Sub("ENAM", Z("fireEnchant"))});
+const Bytes kFullItem = Record("MISC", 0,
+                               {Sub("NAME", Z("gem")), Sub("MODL", Z("gem.nif")), Sub("FNAM", Z("Red Gem")),
+                                Sub("SCRI", Z("gemScript")), Sub("ITEX", Z("gem.tga")), Sub("ENAM", Z("fireEnchant"))});
 
 // ---- class types ----
 
@@ -116,10 +117,10 @@ TEST_F(EsmItemBaseTest, FieldTextsComeFromTheRememberedSubrecords) {
     int32_t Field;
     const char* pText;
   };
-  const Row rows[] = {{ESM_FIELD_ID, "gem"},          {ESM_FIELD_NAME, "Red Gem"}, {ESM_FIELD_MODEL, "gem.nif"},
+  const Row rows[] = {{ESM_FIELD_ID, "gem"},           {ESM_FIELD_NAME, "Red Gem"}, {ESM_FIELD_MODEL, "gem.nif"},
                       {ESM_FIELD_SCRIPT, "gemScript"}, {ESM_FIELD_ICON, "gem.tga"}, {ESM_FIELD_ENCHANT, "fireEnchant"},
-                      {ESM_FIELD_WEIGHT, "0.00"},       {ESM_FIELD_VALUE, "0"},      {ESM_FIELD_ENCHANTPTS, "0"},
-                      {ESM_FIELD_ITEMTYPE, "?"},        {ESM_FIELD_PERSIST, "No"},   {150, ""}};
+                      {ESM_FIELD_WEIGHT, "0.00"},      {ESM_FIELD_VALUE, "0"},      {ESM_FIELD_ENCHANTPTS, "0"},
+                      {ESM_FIELD_ITEMTYPE, "?"},       {ESM_FIELD_PERSIST, "No"},   {150, ""}};
   for (const Row& row : rows) EXPECT_STREQ(pItem->GetFieldString(row.Field), row.pText) << row.Field;
   EXPECT_STREQ(pItem->GetModel(), "gem.nif");
   EXPECT_STREQ(pItem->GetIcon(), "gem.tga");
@@ -134,8 +135,9 @@ TEST_F(EsmItemBaseTest, MissingSubrecordsGiveEmptyTexts) {
 }
 
 TEST_F(EsmItemBaseTest, OnlyExactTypesAreRememberedAndTheLaterOneWins) {
-  auto pItem = Load<CTestItem3>(Record("MISC", 0, {Sub("fnam", Z("lower")), Sub("FNAM", Z("first")),
-                                                   Sub("FNAM", Z("second")), Sub("Scri", Z("mixed"))}));
+  auto pItem = Load<CTestItem3>(
+      Record("MISC", 0,
+             {Sub("fnam", Z("lower")), Sub("FNAM", Z("first")), Sub("FNAM", Z("second")), Sub("Scri", Z("mixed"))}));
   ASSERT_EQ(pItem->GetNumSubRecords(), 4);
   EXPECT_NE(dynamic_cast<CEsmSubName*>(pItem->GetSubRecord(0)), nullptr);  // still a text
   EXPECT_STREQ(pItem->GetFieldString(ESM_FIELD_NAME), "second");
@@ -174,8 +176,8 @@ TEST_F(EsmItemBaseTest, NewItemsHoldTheirEmptyDefaultTexts) {
   EXPECT_EQ(SubTypes(*pItem2), "NAME FNAM MODL ITEX");
   auto pItem3 = New<CTestItem3>("WEAP");
   EXPECT_EQ(SubTypes(*pItem3), "NAME FNAM MODL ITEX");  // no enchantment in a new item
-  EXPECT_TRUE(SameBytes(WriteRecordBody(*pItem3), Cat(Sub("NAME", Z("")), Sub("FNAM", Z("")), Sub("MODL", Z("")),
-                                                      Sub("ITEX", Z("")))));
+  EXPECT_TRUE(SameBytes(WriteRecordBody(*pItem3),
+                        Cat(Sub("NAME", Z("")), Sub("FNAM", Z("")), Sub("MODL", Z("")), Sub("ITEX", Z("")))));
   // The new texts are remembered.
   EXPECT_TRUE(pItem3->SetFieldValue(ESM_FIELD_NAME, "Named"));
   EXPECT_TRUE(pItem3->SetFieldValue(ESM_FIELD_MODEL, "m.nif"));
@@ -218,8 +220,8 @@ TEST_F(EsmItemBaseTest, OptionalTextsAreAddedChangedAndRemoved) {
     EXPECT_STREQ(pItem->GetFieldString(row.Field), "first");
     EXPECT_TRUE(pItem->SetFieldValue(row.Field, "second"));
     EXPECT_EQ(pItem->GetNumSubRecords(), 3);
-    EXPECT_TRUE(SameBytes(WriteRecordBody(*pItem),
-                          Cat(Sub("NAME", Z("n")), Sub("FNAM", Z("f")), Sub(row.pType, Z("second")))));
+    EXPECT_TRUE(
+        SameBytes(WriteRecordBody(*pItem), Cat(Sub("NAME", Z("n")), Sub("FNAM", Z("f")), Sub(row.pType, Z("second")))));
 
     EXPECT_TRUE(pItem->SetFieldValue(row.Field, ""));
     EXPECT_EQ(SubTypes(*pItem), "NAME FNAM") << row.pType;
@@ -251,6 +253,7 @@ TEST_F(EsmItemBaseTest, NumbersAreSetThroughTheVirtualSetters) {
     const char* pText;
     const char* pAfter;
   };
+  // clang-format off
   const Row rows[] = {
       {ESM_FIELD_WEIGHT, " 2.345xyz", "2.35"},
       {ESM_FIELD_WEIGHT, "abc", "0.00"},
@@ -260,6 +263,7 @@ TEST_F(EsmItemBaseTest, NumbersAreSetThroughTheVirtualSetters) {
       {ESM_FIELD_ENCHANTPTS, "-7", "-7"},
       {ESM_FIELD_ENCHANTPTS, "12.9", "12"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     EXPECT_TRUE(pItem->SetFieldValue(row.Field, row.pText)) << row.pText;
     EXPECT_STREQ(pItem->GetFieldString(row.Field), row.pAfter) << row.pText;
@@ -303,8 +307,8 @@ TEST_F(EsmItemBaseTest, IsUsedSeesTheTextsAndFindSearchesThem) {
 
 TEST_F(EsmItemBaseTest, CompareFieldsOfTheSameKind) {
   auto pA = Load<CTestItem3>(kFullItem);
-  auto pB = Load<CTestItem3>(Record("MISC", 0, {Sub("NAME", Z("b")), Sub("FNAM", Z("red gem")),
-                                                Sub("SCRI", Z("aaa")), Sub("ENAM", Z("zzz"))}));
+  auto pB = Load<CTestItem3>(Record(
+      "MISC", 0, {Sub("NAME", Z("b")), Sub("FNAM", Z("red gem")), Sub("SCRI", Z("aaa")), Sub("ENAM", Z("zzz"))}));
   pA->SetWeight(1.5f);
   pB->SetWeight(1.25f);
   pA->SetValue(INT32_MAX);
@@ -326,8 +330,8 @@ TEST_F(EsmItemBaseTest, CompareFieldsOfTheSameKind) {
 }
 
 TEST_F(EsmItemBaseTest, CompareFieldsWithoutTheClassBitGoesStraightToTheRecordBase) {
-  auto pItem3 = Load<CTestItem3>(Record("MISC", 0, {Sub("NAME", Z("a")), Sub("FNAM", Z("Alpha")),
-                                                    Sub("ENAM", Z("ench"))}));
+  auto pItem3 =
+      Load<CTestItem3>(Record("MISC", 0, {Sub("NAME", Z("a")), Sub("FNAM", Z("Alpha")), Sub("ENAM", Z("ench"))}));
   auto pItem2 = Load<CTestItem2>(Record("MISC", 0, {Sub("NAME", Z("b")), Sub("FNAM", Z("beta"))}));
   auto pItem1 = Load<CTestItem1>(Record("ACTI", 0, {Sub("NAME", Z("c")), Sub("FNAM", Z("Gamma"))}));
   auto pPlain = std::make_unique<CEsmRecord>();

@@ -75,8 +75,9 @@ static_assert(!EsmLayoutIsValid(6, kGenerated.Rows));
 // True when a layout of these rows can be built: it is built only when compiling, so
 // a broken row makes the expression below ill-formed instead of running.
 template <int32_t Size, const auto& Rows>
-concept BuildsAsLayout =
-    requires { typename std::integral_constant<int32_t, CEsmDataLayout(Size, Rows).NumFields>; };
+concept BuildsAsLayout = requires {
+  typename std::integral_constant<int32_t, CEsmDataLayout(Size, Rows).NumFields>;
+};
 
 static_assert(BuildsAsLayout<7, kSound>);
 static_assert(!BuildsAsLayout<6, kSound>);
@@ -93,8 +94,9 @@ constexpr CEsmDataLayout kFull(8, kLastPastEnd);
 constexpr CEsmDataLayout kShort(4);
 constexpr CEsmDataLayout kAlsoShort(4);
 template <const CEsmDataLayout& First, const CEsmDataLayout& Second, int32_t Count>
-concept BuildsAsForms =
-    requires { typename std::integral_constant<int32_t, CEsmDataForms({&First, &Second}, Count).Count>; };
+concept BuildsAsForms = requires {
+  typename std::integral_constant<int32_t, CEsmDataForms({&First, &Second}, Count).Count>;
+};
 
 static_assert(BuildsAsForms<kFull, kShort, 2>);
 static_assert(!BuildsAsForms<kShort, kAlsoShort, 2>);

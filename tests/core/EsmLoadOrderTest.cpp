@@ -46,7 +46,8 @@ std::vector<std::string> SourceFiles() {
   const std::string generated = TempPath("loadorder_master.esm");
   if (!std::filesystem::exists(generated)) WriteMasterShaped(generated.c_str(), 0.03);
   paths.push_back(generated);
-  const std::filesystem::path corpus = std::filesystem::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus" / "oaab_data.esm";
+  const std::filesystem::path corpus =
+      std::filesystem::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus" / "oaab_data.esm";
   if (std::filesystem::exists(corpus)) paths.push_back(corpus.string());
   return paths;
 }
@@ -92,7 +93,8 @@ TEST(EsmLoadOrderTest, ThreadsWorkOnTheirOwnFilesAtOnce) {
     for (int t = 0; t < THREADS; ++t) {
       threads.emplace_back([&, t] {
         CEsmFile file;
-        if (file.Read(path.c_str())) digests[t] = Digest(file, TempPath(("threads_" + std::to_string(t) + ".esm").c_str()));
+        if (file.Read(path.c_str()))
+          digests[t] = Digest(file, TempPath(("threads_" + std::to_string(t) + ".esm").c_str()));
       });
     }
     for (std::thread& thread : threads) thread.join();

@@ -1,11 +1,7 @@
 // Tests of CEsmRecord and the raw CEsmSubRecord: loading and writing, the subrecord
 // factory, remembered subrecords, Copy, CreateNew, deletion, lookups and the base
 // field ids.
-#include "esm/core/EsmRecord.h"
-
 #include <gtest/gtest.h>
-
-#include "esm/items/EsmWeapon.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,8 +12,10 @@
 #include <vector>
 
 #include "EsmTestBytes.h"
-#include "esm/core/EsmFile.h"
 #include "esm/EsmRecordClasses.h"
+#include "esm/core/EsmFile.h"
+#include "esm/core/EsmRecord.h"
+#include "esm/items/EsmWeapon.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -179,9 +177,9 @@ TEST_F(EsmRecordTest, AllocNewSubRecordUsesTheClassTableThenTheBaseTable) {
     const std::type_info& Kind;
   };
   CEsmTES3 header;
-  const Row headerRows[] = {{"HEDR", typeid(CEsmSubHEDR)},     {"MAST", typeid(CEsmSubName)},
-                            {"mast", typeid(CEsmSubName)},     {"DATA", typeid(CEsmSubLongPair)},
-                            {"NAME", typeid(CEsmSubName)},     {"Dele", typeid(CEsmSubLong)},
+  const Row headerRows[] = {{"HEDR", typeid(CEsmSubHEDR)},  {"MAST", typeid(CEsmSubName)},
+                            {"mast", typeid(CEsmSubName)},  {"DATA", typeid(CEsmSubLongPair)},
+                            {"NAME", typeid(CEsmSubName)},  {"Dele", typeid(CEsmSubLong)},
                             {"FNAM", typeid(CEsmSubRecord)}};
   const Row plainRows[] = {{"NAME", typeid(CEsmSubName)},
                            {"nAmE", typeid(CEsmSubName)},
@@ -241,8 +239,8 @@ TEST_F(EsmRecordTest, SetIDWithoutNameChangesNothing) {
 
 TEST_F(EsmRecordTest, CopyIsADeepCopyWithItsOwnRememberedSubrecords) {
   CEsmFile owner;
-  const Bytes body = Subs({Sub("NAME", Z("blade")), Sub("FNAM", Z("Blade")), Sub("DELE", Le32(0)),
-                           Sub("XTRA", Str("xyz"))});
+  const Bytes body =
+      Subs({Sub("NAME", Z("blade")), Sub("FNAM", Z("Blade")), Sub("DELE", Le32(0)), Sub("XTRA", Str("xyz"))});
   LoadedRecord loaded = LoadRecord(RecordSized("WEAP", static_cast<int32_t>(body.size()), 99, 0x2400, body));
   ASSERT_TRUE(loaded.Ok);
   CEsmRecord* pSource = loaded.pRecord.get();
@@ -283,7 +281,8 @@ TEST_F(EsmRecordTest, CopyIsADeepCopyWithItsOwnRememberedSubrecords) {
 TEST_F(EsmRecordTest, CopyIntoAnotherClassTakesValuesFromRawBytes) {
   // A plain record keeps FNAM and INDX raw; the armour class reads them as a text and
   // a byte.
-  const Bytes bytes = Record("ARMO", 0, {Sub("NAME", Z("cuirass")), Sub("FNAM", Z("Iron Cuirass")), Sub("INDX", Bytes{5})});
+  const Bytes bytes =
+      Record("ARMO", 0, {Sub("NAME", Z("cuirass")), Sub("FNAM", Z("Iron Cuirass")), Sub("INDX", Bytes{5})});
   auto pPlain = PlainRecord(MakeEsmType("ARMO"));
   ASSERT_TRUE(LoadInto(*pPlain, bytes));
   ASSERT_EQ(KindOf(pPlain->GetSubRecord(1)), typeid(CEsmSubRecord));
@@ -406,8 +405,9 @@ TEST_F(EsmRecordTest, SetDeleteAddsOneMarkerAndRemovesAll) {
 }
 
 TEST_F(EsmRecordTest, DeleteSubRecordsRemovesOneExactTypeAndCountsThem) {
-  auto pRecord = Loaded(Record("ZZZZ", 0, {Sub("ABCD", Str("1")), Sub("NAME", Z("n")), Sub("ABCD", Str("2")),
-                                           Sub("abcd", Str("3")), Sub("ABCD", Str("4"))}));
+  auto pRecord = Loaded(Record("ZZZZ", 0,
+                               {Sub("ABCD", Str("1")), Sub("NAME", Z("n")), Sub("ABCD", Str("2")),
+                                Sub("abcd", Str("3")), Sub("ABCD", Str("4"))}));
   EXPECT_EQ(pRecord->DeleteSubRecords(MakeEsmType("ABCD")), 3);
   ASSERT_EQ(pRecord->GetNumSubRecords(), 2);
   EXPECT_TRUE(pRecord->GetSubRecord(0)->IsType(NAME));
@@ -471,6 +471,7 @@ TEST_F(EsmRecordTest, ToggleDeletePlacesTheMarkAfterTheName) {
     Bytes RecordBytes;
     std::vector<std::string> Expected;
   };
+  // clang-format off
   const Case cases[] = {
       {Record("WEAP", 0, {Sub("NAME", Z("blade")), Sub("MODL", Z("w.nif")), Sub("FNAM", Z("Blade"))}),
        {"NAME", "DELE", "MODL", "FNAM"}},
@@ -479,6 +480,7 @@ TEST_F(EsmRecordTest, ToggleDeletePlacesTheMarkAfterTheName) {
        {"INAM", "PNAM", "NAME", "DELE"}},
       {Record("SCPT", 0, {Sub("SCHD", Zeros(52)), Sub("SCTX", Str("begin"))}), {"SCHD", "SCTX", "DELE"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto pRecord = Loaded(c.RecordBytes);
     SCOPED_TRACE(c.Expected.front());
@@ -536,8 +538,8 @@ TEST_F(EsmRecordTest, DeleteSubRecordRefusesAStranger) {
 // ---- lookups ----
 
 TEST_F(EsmRecordTest, FindSubRecordMatchesTheExactTypeAndLeavesThePosition) {
-  auto pRecord = Loaded(Record("ZZZZ", 0, {Sub("MAST", Z("a")), Sub("DATA", Zeros(8)), Sub("mast", Z("b")),
-                                           Sub("MAST", Z("c"))}));
+  auto pRecord =
+      Loaded(Record("ZZZZ", 0, {Sub("MAST", Z("a")), Sub("DATA", Zeros(8)), Sub("mast", Z("b")), Sub("MAST", Z("c"))}));
   int32_t position = 42;
   CEsmSubRecord* pSub = pRecord->FindFirstSubRecord(MakeEsmType("MAST"), position);
   EXPECT_EQ(pSub, pRecord->GetSubRecord(0));
@@ -551,12 +553,14 @@ TEST_F(EsmRecordTest, FindSubRecordMatchesTheExactTypeAndLeavesThePosition) {
 
 TEST_F(EsmRecordTest, FindSearchesEverySubrecordIgnoringCase) {
   const Bytes zero = {0};
-  auto pRecord = Loaded(Record("ZZZZ", 0, {Sub("NAME", Z("ident")), Sub("RAWS", Cat(Str("Hello"), zero, Str("World"))),
-                                           Sub("DELE", Le32(0x6C6C6548))}));
+  auto pRecord = Loaded(Record(
+      "ZZZZ", 0,
+      {Sub("NAME", Z("ident")), Sub("RAWS", Cat(Str("Hello"), zero, Str("World"))), Sub("DELE", Le32(0x6C6C6548))}));
   struct Row {
     Bytes Search;  // searched as its bytes, and by text subrecords up to its first zero
     bool Found;
   };
+  // clang-format off
   const Row rows[] = {
       {Str("IDEN"), true},                               // in the NAME text
       {Str("WORLD"), true},                              // in the raw bytes, after a zero byte
@@ -564,6 +568,7 @@ TEST_F(EsmRecordTest, FindSearchesEverySubrecordIgnoringCase) {
       {Cat(Str("Hello"), zero, Str("World!")), false},   // longer than every block
       {Str("absent"), false},
   };
+  // clang-format on
   for (const Row& row : rows) {
     const Bytes text = Cat(row.Search, zero);
     CEsmFindData data{text.data(), static_cast<int32_t>(row.Search.size())};
@@ -586,6 +591,7 @@ TEST_F(EsmRecordTest, IsSameNeedsOneTypeAndOneNonEmptyID) {
   const std::string long64(64, 'k');
   const std::string longA = long64 + "A";
   const std::string longB = long64 + "B";
+  // clang-format off
   const Row rows[] = {
       {"WEAP", "Sword", "WEAP", "sWORD", true},
       {"WEAP", "Sword", "weap", "Sword", false},
@@ -596,6 +602,7 @@ TEST_F(EsmRecordTest, IsSameNeedsOneTypeAndOneNonEmptyID) {
       {"WEAP", longA.c_str(), "WEAP", longB.c_str(), true},
       {"WEAP", long64.c_str(), "WEAP", longB.c_str(), true},
   };
+  // clang-format on
   for (const Row& row : rows) {
     auto pA = Loaded(Record(row.pTypeA, 0, {Sub("NAME", Z(row.pIDA))}));
     auto pB = Loaded(Record(row.pTypeB, 0, {Sub("NAME", Z(row.pIDB))}));
@@ -606,11 +613,11 @@ TEST_F(EsmRecordTest, IsSameNeedsOneTypeAndOneNonEmptyID) {
 }
 
 TEST_F(EsmRecordTest, IsIDAndIsUsedCompareIgnoringCase) {
-  auto pRecord = Loaded(Record("ZZZZ", 0, {Sub("NAME", Z("Self")), Sub("SCRI", Z("OtherScript")),
-                                           Sub("RAWS", Z("rawid"))}));
+  auto pRecord =
+      Loaded(Record("ZZZZ", 0, {Sub("NAME", Z("Self")), Sub("SCRI", Z("OtherScript")), Sub("RAWS", Z("rawid"))}));
   EXPECT_TRUE(pRecord->IsID("sElF"));
   EXPECT_FALSE(pRecord->IsID("Sel"));
-  EXPECT_FALSE(pRecord->IsUsed("SELF"));  // a record does not use itself
+  EXPECT_FALSE(pRecord->IsUsed("SELF"));         // a record does not use itself
   EXPECT_FALSE(pRecord->IsUsed("OtherScript"));  // SCRI is raw in a plain record
   EXPECT_FALSE(pRecord->IsUsed("rawid"));
 
@@ -631,12 +638,14 @@ TEST_F(EsmRecordTest, BaseFieldTexts) {
     int32_t Field;
     const char* pText;
   };
+  // clang-format off
   const Row rows[] = {
       {ESM_FIELD_COUNT, "-12"},  {ESM_FIELD_NAME, ""},       {ESM_FIELD_PERSIST, "No"},
       {ESM_FIELD_BLOCKED, "Yes"}, {ESM_FIELD_CHANGED, ""},   {ESM_FIELD_ITEMTYPE, "?"},
       {ESM_FIELD_USERDATA, "2147483647"}, {ESM_FIELD_DELETE, ""}, {ESM_FIELD_ID, "id"},
       {ESM_FIELD_WEIGHT, ""},    {150, ""},                  {-1, ""},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_STREQ(pRecord->GetFieldString(row.Field), row.pText) << row.Field;
 
   pRecord->SetFile(&owner);
@@ -654,6 +663,7 @@ TEST_F(EsmRecordTest, SetBaseFieldsFromText) {
     bool Result;
     const char* pAfter;  // GetFieldString of the field afterwards
   };
+  // clang-format off
   const Row rows[] = {
       {ESM_FIELD_COUNT, "  42abc", true, "42"},
       {ESM_FIELD_COUNT, "abc", true, "0"},
@@ -669,6 +679,7 @@ TEST_F(EsmRecordTest, SetBaseFieldsFromText) {
       {ESM_FIELD_ID, "", false, "orig"},
       {ESM_FIELD_ID, "Renamed", true, "Renamed"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     auto pRecord = Loaded(Record("ZZZZ", 0x0001, {Sub("NAME", Z("orig"))}));
     EXPECT_EQ(pRecord->SetFieldValue(row.Field, row.pText), row.Result) << row.Field << " " << row.pText;

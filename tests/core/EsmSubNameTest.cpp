@@ -1,8 +1,6 @@
 // Tests of the shared subrecord kinds: the text kinds (CEsmSubName, CEsmSubName32,
 // CEsmSubName512) and the number kinds (byte, short, long, float, long pair), read
 // from bytes, written back, made new, copied and searched.
-#include "esm/core/EsmSubName.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "EsmTestBytes.h"
+#include "esm/core/EsmSubName.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -99,16 +98,13 @@ const std::string k33(33, 's');
 INSTANTIATE_TEST_SUITE_P(
     Names, EsmSubNameReadTest,
     ::testing::Values(NameCase{"TrailingZeros", Cat(Str("Gold"), Zeros(2)), "Gold", 4},
-                      NameCase{"OneCharacter", Z("a"), "a", 1},
-                      NameCase{"NoTerminator", Str("abc"), "abc", 3},
-                      NameCase{"AllZeros", Zeros(4), "", 0},
-                      NameCase{"SizeZero", {}, "", 0},
+                      NameCase{"OneCharacter", Z("a"), "a", 1}, NameCase{"NoTerminator", Str("abc"), "abc", 3},
+                      NameCase{"AllZeros", Zeros(4), "", 0}, NameCase{"SizeZero", {}, "", 0},
                       // An embedded zero is part of the text's length; the text reads up to it.
                       NameCase{"EmbeddedZero", Cat(Str("ab"), Zeros(1), Str("cd"), Zeros(2)), "ab", 5},
                       NameCase{"ThirtyOneWithTerminator", Z(k31), k31, 31},
                       NameCase{"ThirtyTwoWithoutTerminator", Str(k32), k32, 32},
-                      NameCase{"ThirtyTwoWithTerminator", Z(k32), k32, 32},
-                      NameCase{"ThirtyThree", Z(k33), k33, 33}),
+                      NameCase{"ThirtyTwoWithTerminator", Z(k32), k32, 32}, NameCase{"ThirtyThree", Z(k33), k33, 33}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.pName); });
 
 TEST_F(EsmSubKindTest, NameWithANegativeSizeReadsAnEmptyTextAndNothingElse) {
@@ -152,7 +148,8 @@ TEST_F(EsmSubKindTest, NameSetCopyFindAndIsUsed) {
   EXPECT_NE(copy.GetName(), source.GetName());  // a text of its own
 
   auto find = [&](const char* pText) {
-    CEsmFindData data{reinterpret_cast<const uint8_t*>(pText), static_cast<int32_t>(std::char_traits<char>::length(pText))};
+    CEsmFindData data{reinterpret_cast<const uint8_t*>(pText),
+                      static_cast<int32_t>(std::char_traits<char>::length(pText))};
     return copy.Find(data);
   };
   EXPECT_TRUE(find("DAGGER"));
@@ -196,6 +193,7 @@ TEST_F(EsmSubKindTest, Name32KeepsTheFileSizeUntilSet) {
     int64_t End;
     Bytes Written;
   };
+  // clang-format off
   const Row rows[] = {
       {10, Str("abcdefghijKLM"), "abcdefghij", 10, Str("abcdefghij")},
       {5, Cat(Str("ab"), Zeros(1), Str("cd")), "ab", 5, Cat(Str("ab"), Zeros(1), Str("cd"))},
@@ -203,6 +201,7 @@ TEST_F(EsmSubKindTest, Name32KeepsTheFileSizeUntilSet) {
       {0, Str("abc"), "", 0, {}},
       {-5, Str("abc"), "", 0, Fixed("", 32)},
   };
+  // clang-format on
   for (const Row& row : rows) {
     CEsmSubName32 sub;
     sub.SetType(MakeEsmType("NPCS"));
@@ -233,12 +232,14 @@ TEST_F(EsmSubKindTest, FixedNamesRejectSizesBeyondTheirBuffer) {
     int32_t Size;
     const char* pMessage;
   };
+  // clang-format off
   const Row rows[] = {
       {[] { return new CEsmSubName32; }, 33, "Invalid CEsmSubName32 record size of '33'!"},
       {[] { return new CEsmSubName32; }, 40, "Invalid CEsmSubName32 record size of '40'!"},
       {[] { return new CEsmSubName32; }, 0x7FFFFFFF, "Invalid CEsmSubName32 record size of '2147483647'!"},
       {[] { return new CEsmSubName512; }, 513, "Invalid CEsmSubName512 record size of '513'!"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     std::unique_ptr<CEsmSubRecord> pSub(row.Make());
     SystemErrorHandler.ClearErrors();
@@ -399,8 +400,8 @@ const NumberKind kPair{"Pair", [] { return new CEsmSubLongPair; }, PairText, 8};
 struct NumberCase {
   const char* pName;
   const NumberKind* pKind;
-  int32_t Size;        // declared size
-  Bytes Data;          // the file's bytes from the data block on
+  int32_t Size;  // declared size
+  Bytes Data;    // the file's bytes from the data block on
   std::string Value;
   int64_t End;         // the position after the read
   Bytes WrittenBytes;  // what WriteData gives back (the header keeps the declared size)
@@ -446,8 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"PairShorter", &kPair, 4, Cat(Le32(7), Le32(-8)), "7,0", 4, Le32(7)},
         NumberCase{"PairShorterOddly", &kPair, 6, Cat(Le32(7), Le32(0x7FFF0102)), "7,258", 6,
                    Cat(Le32(7), Bytes{2, 1})},
-        NumberCase{"PairLonger", &kPair, 12, Cat(Le32(1), Le32(2), Le32(3)), "1,2", 12,
-                   Cat(Le32(1), Le32(2), Le32(3))},
+        NumberCase{"PairLonger", &kPair, 12, Cat(Le32(1), Le32(2), Le32(3)), "1,2", 12, Cat(Le32(1), Le32(2), Le32(3))},
         NumberCase{"PairLongerByMany", &kPair, 40, Cat(Le32(1), Le32(2), Zeros(32)), "1,2", 40,
                    Cat(Le32(1), Le32(2), Zeros(32))}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.pName); });
@@ -473,6 +473,7 @@ TEST_F(EsmSubKindTest, NumberKindsReportShortReads) {
     Bytes Data;
     const char* pMessage;
   };
+  // clang-format off
   const Row rows[] = {
       {&kByte, 1, {}, "Failed to read character from file!"},
       {&kShort, 2, Bytes{1}, "Failed to read section from file, only 1 of 2 bytes received!"},
@@ -484,6 +485,7 @@ TEST_F(EsmSubKindTest, NumberKindsReportShortReads) {
       {&kLong, 8, Zeros(5), "Failed to read section from file, only 5 of 8 bytes received!"},
       {&kPair, 0x7FFFFFFF, Zeros(8), "Failed to read section from file, only 8 of 2147483647 bytes received!"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SystemErrorHandler.ClearErrors();
     std::unique_ptr<CEsmSubRecord> pSub(row.pKind->Make());
@@ -506,12 +508,14 @@ TEST_F(EsmSubKindTest, KindsReportWritesThatFail) {
     CEsmSubRecord* pSub;
     const char* pMessage;
   };
+  // clang-format off
   const Row rows[] = {
       {&byteSub, "Failed to write character to file!"},
       {&pair, "Failed to write section to file, only 0 of 8 bytes output!"},
       {&name32, "Failed to write section to file, only 0 of 32 bytes output!"},
       {&name, "Failed to write section to file, only 0 of 4 bytes output!"},
   };
+  // clang-format on
   const std::string path = WriteTemp("readonly.esm", Zeros(4));
   CGenFile file;
   ASSERT_TRUE(file.Open(path.c_str(), "rb"));

@@ -2,8 +2,6 @@
 // that joins a record is remembered (the last of two, or the first where the class
 // keeps the first), its field shows, sets and compares its text, and once it leaves
 // the list or the record is destroyed nothing points to it any more.
-#include "esm/core/EsmSubTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,6 +10,7 @@
 
 #include "EsmTestBytes.h"
 #include "esm/EsmRecordClasses.h"
+#include "esm/core/EsmSubTable.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;

@@ -1,6 +1,4 @@
 // Tests of the file header record CEsmTES3 and its HEDR block.
-#include "esm/core/EsmTES3.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 
 #include "EsmTestBytes.h"
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmTES3.h"
 #include "support/ErrorHandler.h"
 
 using namespace esmbytes;
@@ -49,9 +48,10 @@ TEST_F(EsmTES3Test, NewHeaderHoldsOneDefaultHedrBlock) {
 }
 
 TEST_F(EsmTES3Test, MastersStayInFileOrderAndWriteBackUnchanged) {
-  const Bytes bytes = Record("TES3", 0, {Sub("HEDR", HeaderBlock(1.3f, 1234, 0xAB)), Sub("MAST", Z("Morrowind.esm")),
-                                         Sub("DATA", Cat(Le32(79837557), Le32(0))), Sub("MAST", Z("Tribunal.esm")),
-                                         Sub("DATA", Cat(Le32(4565686), Le32(-1)))});
+  const Bytes bytes = Record("TES3", 0,
+                             {Sub("HEDR", HeaderBlock(1.3f, 1234, 0xAB)), Sub("MAST", Z("Morrowind.esm")),
+                              Sub("DATA", Cat(Le32(79837557), Le32(0))), Sub("MAST", Z("Tribunal.esm")),
+                              Sub("DATA", Cat(Le32(4565686), Le32(-1)))});
   LoadedRecord loaded = LoadRecord(bytes);
   ASSERT_TRUE(loaded.Ok);
   CEsmTES3* pHeader = AsHeader(loaded);
@@ -90,6 +90,7 @@ TEST_F(EsmTES3Test, DamagedHedrFailsTheRead) {
     Bytes Body;
     const char* pMessage;
   };
+  // clang-format off
   const Row rows[] = {
       {Cat(SubSized("HEDR", 300), Zeros(120)), "Failed to read section from file, only 120 of 300 bytes received!"},
       {Cat(SubSized("HEDR", 0x7FFFFFFF), Zeros(300)),
@@ -97,6 +98,7 @@ TEST_F(EsmTES3Test, DamagedHedrFailsTheRead) {
       {Cat(Sub("HEDR", NewHeaderBlock()), SubSized("DATA", 8), Le32(1)),
        "Failed to read section from file, only 0 of 4 bytes received!"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SystemErrorHandler.ClearErrors();
     CEsmFile file;
@@ -109,9 +111,9 @@ TEST_F(EsmTES3Test, DamagedHedrFailsTheRead) {
 
 TEST_F(EsmTES3Test, RememberedHedrFollowsTheList) {
   // Only the exact type code is remembered; the later block replaces the earlier.
-  LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("hedr", HeaderBlock(9.0f, 9, 0)),
-                                                      Sub("HEDR", HeaderBlock(1.5f, 2, 0)),
-                                                      Sub("HEDR", HeaderBlock(2.5f, 3, 0))}));
+  LoadedRecord loaded = LoadRecord(Record("TES3", 0,
+                                          {Sub("hedr", HeaderBlock(9.0f, 9, 0)), Sub("HEDR", HeaderBlock(1.5f, 2, 0)),
+                                           Sub("HEDR", HeaderBlock(2.5f, 3, 0))}));
   ASSERT_TRUE(loaded.Ok);
   CEsmTES3* pHeader = AsHeader(loaded);
   EXPECT_EQ(KindOf(pHeader->GetSubRecord(0)), typeid(CEsmSubHEDR));
@@ -131,8 +133,9 @@ TEST_F(EsmTES3Test, RememberedHedrFollowsTheList) {
 }
 
 TEST_F(EsmTES3Test, CopyDuplicatesTheBlock) {
-  const Bytes bytes = Record("TES3", 0x400, {Sub("HEDR", HeaderBlock(1.25f, 42, 0x3C)), Sub("MAST", Z("m.esm")),
-                                             Sub("DATA", Cat(Le32(1), Le32(2)))});
+  const Bytes bytes =
+      Record("TES3", 0x400,
+             {Sub("HEDR", HeaderBlock(1.25f, 42, 0x3C)), Sub("MAST", Z("m.esm")), Sub("DATA", Cat(Le32(1), Le32(2)))});
   LoadedRecord loaded = LoadRecord(bytes);
   ASSERT_TRUE(loaded.Ok);
   CEsmTES3 copy;

@@ -8,16 +8,16 @@
 //   CEsmFile esm;
 //   bool ok = LoadFile(esm, file);
 #pragma once
-#include <typeinfo>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmRecord.h"

@@ -2,14 +2,14 @@
 // copied without change, and listed as a plain reading of the file predicts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <typeinfo>
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "app/ObjectList.h"
@@ -145,8 +145,7 @@ TEST_P(CorpusTest, WritesEveryRecordBackAsRead) {
     }
     char type[5] = {};
     EsmTypeToBytes(record.GetType(), type);
-    ADD_FAILURE() << "record " << i << " (" << type << ") differs at byte " << position
-                  << ", subrecord " << s;
+    ADD_FAILURE() << "record " << i << " (" << type << ") differs at byte " << position << ", subrecord " << s;
   }
 }
 

@@ -48,9 +48,9 @@ TEST(ActivatorFields, NameOfARecordWithoutFnamIsNotCreated) {
 }
 
 TEST(DoorSounds, AreRememberedByTypeAndUsedButHaveNoFields) {
-  Loaded<CEsmDoor> loaded = LoadOne<CEsmDoor>(
-      Rec("DOOR", {Sub("NAME", Text("door_a")), Sub("FNAM", Text("Door")), Sub("MODL", Text("d.nif")),
-                   Sub("ANAM", Text("Door Close")), Sub("SNAM", Text("Door Open"))}));
+  Loaded<CEsmDoor> loaded =
+      LoadOne<CEsmDoor>(Rec("DOOR", {Sub("NAME", Text("door_a")), Sub("FNAM", Text("Door")), Sub("MODL", Text("d.nif")),
+                                     Sub("ANAM", Text("Door Close")), Sub("SNAM", Text("Door Open"))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmDoor& door = *loaded.Record;
   EXPECT_STREQ(door.GetOpenSound(), "Door Open");
@@ -104,10 +104,10 @@ TEST(StaticModel, AStaticWithoutModelGetsNone) {
 }
 
 TEST(StaticModel, ModelsOrderStaticsIgnoringCase) {
-  std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec("STAT", {Sub("NAME", Text("a")), Sub("MODL", Text("b.nif"))}),
-                                                  Rec("STAT", {Sub("NAME", Text("b")), Sub("MODL", Text("A.NIF"))}),
-                                                  Rec("STAT", {Sub("NAME", Text("c")), Sub("MODL", Text("B.NIF"))}),
-                                                  Rec("STAT", {Sub("NAME", Text("d"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Rec("STAT", {Sub("NAME", Text("a")), Sub("MODL", Text("b.nif"))}),
+           Rec("STAT", {Sub("NAME", Text("b")), Sub("MODL", Text("A.NIF"))}),
+           Rec("STAT", {Sub("NAME", Text("c")), Sub("MODL", Text("B.NIF"))}), Rec("STAT", {Sub("NAME", Text("d"))})}));
   ASSERT_EQ(file->GetNumRecords(), 4);
   EXPECT_GT(file->GetRecord(0)->CompareFields(ESM_FIELD_MODEL, file->GetRecord(1)), 0);
   EXPECT_LT(file->GetRecord(1)->CompareFields(ESM_FIELD_MODEL, file->GetRecord(0)), 0);

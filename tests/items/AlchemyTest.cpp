@@ -27,10 +27,10 @@ TEST(AlchemyEffect, EntriesAreWrittenBackUnchangedInOrder) {
   const Bytes first = Effect(0, 0xFF, 0xFF, 0, 10);
   const Bytes second = Effect(14, 0xFF, 0xFF, 2, 20);
   const Bytes third = Effect(1, 4, 2, 1, 1);
-  Loaded<CEsmAlchemy> loaded = LoadOne<CEsmAlchemy>(
-      Rec("ALCH", {Sub("NAME", Text("p_potion")), Sub("MODL", Text("m.nif")), Sub("TEXT", Text("p.dds")),
-                   Sub("ALDT", Cat({F32(1), I32(20), I32(0)})), Sub("ENAM", first), Sub("ENAM", second),
-                   Sub("ENAM", third)}));
+  Loaded<CEsmAlchemy> loaded =
+      LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p_potion")), Sub("MODL", Text("m.nif")),
+                                        Sub("TEXT", Text("p.dds")), Sub("ALDT", Cat({F32(1), I32(20), I32(0)})),
+                                        Sub("ENAM", first), Sub("ENAM", second), Sub("ENAM", third)}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmAlchemy& potion = *loaded.Record;
   for (int32_t i = 4; i < 7; ++i) EXPECT_NE(dynamic_cast<CEsmSubENAM*>(potion.GetSubRecord(i)), nullptr);
@@ -56,6 +56,7 @@ TEST(AlchemyEffect, EntriesShorterThanTheirLayoutAreReadSafely) {
     Bytes Block;
     int32_t Effect;
     bool UsesSwiftSwim;
+    // clang-format off
   } cases[] = {
       {{}, -1, false},
       {{1}, -1, false},
@@ -63,10 +64,10 @@ TEST(AlchemyEffect, EntriesShorterThanTheirLayoutAreReadSafely) {
       {Cat({I16(1), {0xFF}}), 1, true},
       {I16(600), 600, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Block.size());
-    Loaded<CEsmAlchemy> loaded =
-        LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p")), Sub("ENAM", c.Block)}));
+    Loaded<CEsmAlchemy> loaded = LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p")), Sub("ENAM", c.Block)}));
     ASSERT_NE(loaded.Record, nullptr);
     auto* pEntry = dynamic_cast<CEsmSubENAM*>(loaded.Record->GetSubRecord(1));
     ASSERT_NE(pEntry, nullptr);
@@ -103,8 +104,8 @@ TEST(AlchemyIcon, TheIconIsTheTextSubrecord) {
 // An ITEX has no kind in a potion's table: it stays a raw subrecord and the TEXT
 // before it remains the icon.
 TEST(AlchemyIcon, ARawItexDoesNotReplaceTheTextIcon) {
-  Loaded<CEsmAlchemy> loaded =
-      LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p")), Sub("TEXT", Text("icon.dds")), Sub("ITEX", Text("x"))}));
+  Loaded<CEsmAlchemy> loaded = LoadOne<CEsmAlchemy>(
+      Rec("ALCH", {Sub("NAME", Text("p")), Sub("TEXT", Text("icon.dds")), Sub("ITEX", Text("x"))}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_STREQ(loaded.Record->GetFieldString(ESM_FIELD_ICON), "icon.dds");
 }
@@ -113,16 +114,17 @@ TEST(AlchemyIcon, ARawItexDoesNotReplaceTheTextIcon) {
 TEST(AlchemyEffect, EntriesOutsideTheEffectTableUseNothing) {
   for (int32_t index : {-1, 138, 600}) {
     SCOPED_TRACE(index);
-    Loaded<CEsmAlchemy> loaded = LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p")), Sub("ENAM", Effect(index))}));
+    Loaded<CEsmAlchemy> loaded =
+        LoadOne<CEsmAlchemy>(Rec("ALCH", {Sub("NAME", Text("p")), Sub("ENAM", Effect(index))}));
     ASSERT_NE(loaded.Record, nullptr);
     EXPECT_FALSE(loaded.Record->IsUsed(""));
   }
 }
 
 TEST(AlchemyIcon, IconsCompareAsTexts) {
-  std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec("ALCH", {Sub("NAME", Text("a")), Sub("TEXT", Text("b.dds"))}),
-                                                  Rec("ALCH", {Sub("NAME", Text("b")), Sub("TEXT", Text("A.DDS"))}),
-                                                  Rec("ALCH", {Sub("NAME", Text("c"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Rec("ALCH", {Sub("NAME", Text("a")), Sub("TEXT", Text("b.dds"))}),
+           Rec("ALCH", {Sub("NAME", Text("b")), Sub("TEXT", Text("A.DDS"))}), Rec("ALCH", {Sub("NAME", Text("c"))})}));
   ASSERT_EQ(file->GetNumRecords(), 3);
   EXPECT_GT(file->GetRecord(0)->CompareFields(ESM_FIELD_ICON, file->GetRecord(1)), 0);
   EXPECT_GT(file->GetRecord(1)->CompareFields(ESM_FIELD_ICON, file->GetRecord(2)), 0);
@@ -153,7 +155,7 @@ TEST(AlchemyAutoCalc, ComparesTheStoredValues) {
 TEST(AlchemyFields, ENAMIsAnEffectEntryOnlyInPotions) {
   const Bytes entry = Effect(0);
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec("ALCH", {Sub("NAME", Text("p")), Sub("ENAM", entry)}),
-                                                  Rec("WEAP", {Sub("NAME", Text("w")), Sub("ENAM", Text("ench"))})}));
+                                                 Rec("WEAP", {Sub("NAME", Text("w")), Sub("ENAM", Text("ench"))})}));
   ASSERT_EQ(file->GetNumRecords(), 2);
   EXPECT_NE(dynamic_cast<CEsmSubENAM*>(file->GetRecord(0)->GetSubRecord(1)), nullptr);
   EXPECT_NE(dynamic_cast<CEsmSubName*>(file->GetRecord(1)->GetSubRecord(1)), nullptr);

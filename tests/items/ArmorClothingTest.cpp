@@ -16,8 +16,8 @@ TEST(ArmorType, NamesFromTheTableAndUnknownOutsideIt) {
   const struct {
     int32_t Stored;
     const char* Name;
-  } cases[] = {{0, "Helmet"}, {3, "Right Pauldron"}, {6, "Left Gauntlet"}, {8, "Shield"},
-               {10, "Right Bracer"}, {11, "Unknown"}, {-1, "Unknown"}};
+  } cases[] = {{0, "Helmet"},        {3, "Right Pauldron"}, {6, "Left Gauntlet"}, {8, "Shield"},
+               {10, "Right Bracer"}, {11, "Unknown"},       {-1, "Unknown"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Stored);
     Loaded<CEsmArmor> loaded =
@@ -51,11 +51,13 @@ TEST(ArmorType, FindFunctionsMatchIgnoringCase) {
     int32_t ArmorIndex;
     bool ClothingFound;
     int32_t ClothingIndex;
+    // clang-format off
   } cases[] = {
       {"left bracer", true, 9, false, 0}, {"HELMET", true, 0, false, 0},  {"Right Gauntlet", true, 7, false, 0},
       {"r. glove", false, 0, true, 5},    {"AMULET", false, 0, true, 9},  {"Pants", false, 0, true, 0},
       {"Bow", false, 0, false, 0},        {"", false, 0, false, 0},       {"Shield ", false, 0, false, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     int32_t armor = -99;
@@ -163,8 +165,8 @@ TEST(ArmorBodyParts, ListIsWrittenBackUnchangedAndItsNamesAreUsed) {
     ASSERT_NE(loaded.Record, nullptr);
     CEsmRecord& record = *loaded.Record;
     const std::vector<WrittenSub> written = WriteRecord(record);
-    EXPECT_EQ(Types(written), (std::vector<std::string>{"NAME", "MODL", kind.DataType, "INDX", "BNAM", "CNAM",
-                                                        "INDX", "BNAM"}));
+    EXPECT_EQ(Types(written),
+              (std::vector<std::string>{"NAME", "MODL", kind.DataType, "INDX", "BNAM", "CNAM", "INDX", "BNAM"}));
     ASSERT_EQ(written.size(), 8u);
     EXPECT_EQ(written[3].Data, Bytes{3});
     EXPECT_EQ(written[4].Data, Text("part_male"));

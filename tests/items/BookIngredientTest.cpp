@@ -42,8 +42,8 @@ TEST(BookText, ABookWithoutTextGetsNoneFromSetField) {
 
 TEST(BookText, TextsCompareThroughTheBaseIgnoringCase) {
   std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec("BOOK", {Sub("NAME", Text("a")), Sub("TEXT", Text("beta"))}),
-                                                  Rec("BOOK", {Sub("NAME", Text("b")), Sub("TEXT", Text("ALPHA"))}),
-                                                  Rec("BOOK", {Sub("NAME", Text("c")), Sub("TEXT", Text("Beta"))})}));
+                                                 Rec("BOOK", {Sub("NAME", Text("b")), Sub("TEXT", Text("ALPHA"))}),
+                                                 Rec("BOOK", {Sub("NAME", Text("c")), Sub("TEXT", Text("Beta"))})}));
   ASSERT_EQ(file->GetNumRecords(), 3);
   EXPECT_GT(file->GetRecord(0)->CompareFields(ESM_FIELD_TEXT, file->GetRecord(1)), 0);
   EXPECT_EQ(file->GetRecord(0)->CompareFields(ESM_FIELD_TEXT, file->GetRecord(2)), 0);
@@ -91,11 +91,10 @@ TEST(BookSkill, TeachesAndSkillAreOneField) {
 }
 
 TEST(BookSkill, IndexesOutsideTheSkillTableShowEmptyAndSortFirst) {
-  std::unique_ptr<CEsmFile> file =
-      LoadFile(Cat({Rec("BOOK", {Sub("NAME", Text("a")), Sub("BKDT", BookBlock(0, 27))}),
-                    Rec("BOOK", {Sub("NAME", Text("b")), Sub("BKDT", BookBlock(0, 26))}),
-                    Rec("BOOK", {Sub("NAME", Text("c"))}),
-                    Rec("BOOK", {Sub("NAME", Text("d")), Sub("BKDT", BookBlock(0, -5))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Rec("BOOK", {Sub("NAME", Text("a")), Sub("BKDT", BookBlock(0, 27))}),
+           Rec("BOOK", {Sub("NAME", Text("b")), Sub("BKDT", BookBlock(0, 26))}), Rec("BOOK", {Sub("NAME", Text("c"))}),
+           Rec("BOOK", {Sub("NAME", Text("d")), Sub("BKDT", BookBlock(0, -5))})}));
   ASSERT_EQ(file->GetNumRecords(), 4);
   CEsmRecord* pOutside = file->GetRecord(0);
   EXPECT_STREQ(pOutside->GetFieldString(ESM_FIELD_TEACHES), "");

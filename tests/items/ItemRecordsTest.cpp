@@ -15,11 +15,13 @@ using namespace itemkit;
 namespace {
 
 // The data subrecord of each record type that has one.
+// clang-format off
 const std::map<std::string, std::string> kDataType = {
     {"WEAP", "WPDT"}, {"ARMO", "AODT"}, {"CLOT", "CTDT"}, {"BOOK", "BKDT"}, {"INGR", "IRDT"},
     {"ALCH", "ALDT"}, {"APPA", "AADT"}, {"LOCK", "LKDT"}, {"PROB", "PBDT"}, {"REPA", "RIDT"},
     {"LIGH", "LHDT"}, {"MISC", "MCDT"}, {"CONT", "CNDT"},
 };
+// clang-format on
 
 struct NewRecordCase {
   const char* Type;
@@ -32,6 +34,7 @@ struct NewRecordCase {
 };
 
 const std::vector<NewRecordCase>& NewRecordCases() {
+  // clang-format off
   static const std::vector<NewRecordCase> cases = {
       {"WEAP", {"NAME", "FNAM", "MODL", "ITEX", "WPDT"}, {{"WPDT", Fill(32)}}, 15, "Weapon"},
       {"ARMO", {"NAME", "FNAM", "MODL", "ITEX", "AODT"}, {{"AODT", Fill(24)}}, 15, "Armor"},
@@ -58,6 +61,7 @@ const std::vector<NewRecordCase>& NewRecordCases() {
       {"STAT", {"NAME", "MODL"}, {}, 1, "Static"},
       {"CONT", {"NAME", "FNAM", "MODL", "CNDT", "FLAG"}, {{"CNDT", Fill(4)}, {"FLAG", I32(8)}}, 3, "Container"},
   };
+  // clang-format on
   return cases;
 }
 
@@ -122,6 +126,7 @@ struct FieldCase {
 };
 
 const std::vector<FieldCase>& FieldCases() {
+  // clang-format off
   static const std::vector<FieldCase> cases = {
       // Weapon: WPDT
       {"WEAP", ESM_FIELD_WEIGHT, "1.5", "1.50", 0, F32(1.5f)},
@@ -214,6 +219,7 @@ const std::vector<FieldCase>& FieldCases() {
       {"CONT", ESM_FIELD_WEIGHT, "12.5", "12.50", 0, F32(12.5f)},
       {"CONT", ESM_FIELD_WEIGHT, "heavy", "0.00", 0, F32(0.0f)},
   };
+  // clang-format on
   return cases;
 }
 
@@ -245,6 +251,7 @@ struct MissingCase {
 };
 
 TEST(ItemMissingData, FieldsReadAsZeroAndSettingStoresNothing) {
+  // clang-format off
   const MissingCase cases[] = {
       {"WEAP", ESM_FIELD_TYPE, "Short Blade", true},   {"WEAP", ESM_FIELD_HEALTH, "0", true},
       {"WEAP", ESM_FIELD_SPEED, "0.00", true},         {"WEAP", ESM_FIELD_REACH, "0.00", true},
@@ -267,6 +274,7 @@ TEST(ItemMissingData, FieldsReadAsZeroAndSettingStoresNothing) {
       {"MISC", ESM_FIELD_UNKNOWN, "0", true},          {"CONT", ESM_FIELD_WEIGHT, "0.00", true},
       {"CONT", ESM_FIELD_ORGANIC, "No", true},         {"CONT", ESM_FIELD_RESPAWN, "No", true},
   };
+  // clang-format on
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(std::string(c.Type) + " field " + std::to_string(c.Field));
     Loaded<CEsmRecord> loaded = LoadOne<CEsmRecord>(Rec(c.Type, {Sub("NAME", Text("thing"))}));
@@ -293,6 +301,7 @@ struct ShortCase {
 };
 
 TEST(ItemShortBlock, FieldsPastTheEndReadAsMissingAndAreNotStored) {
+  // clang-format off
   const ShortCase cases[] = {
       {"WEAP", Cat({F32(2), I32(5), I16(9)}), ESM_FIELD_TYPE, "Bow", "spear", "Spear"},
       {"WEAP", Cat({F32(2), I32(5), I16(9)}), ESM_FIELD_HEALTH, "0", "12", "0"},
@@ -330,6 +339,7 @@ TEST(ItemShortBlock, FieldsPastTheEndReadAsMissingAndAreNotStored) {
       {"MISC", Cat({F32(1), I32(3), I16(4)}), ESM_FIELD_UNKNOWN, "0", "5", "0"},
       {"CONT", I16(0x4000), ESM_FIELD_WEIGHT, "0.00", "5", "0.00"},
   };
+  // clang-format on
   for (const ShortCase& c : cases) {
     SCOPED_TRACE(std::string(c.Type) + " field " + std::to_string(c.Field) + " block of " +
                  std::to_string(c.Block.size()));
@@ -367,6 +377,7 @@ struct CompareCase {
 int Sign(int32_t v) { return (v > 0) - (v < 0); }
 
 TEST(ItemCompareSameKind, OrdersByTheClassRules) {
+  // clang-format off
   const CompareCase cases[] = {
       {"WEAP", ESM_FIELD_TYPE, "Spear", "Bow", 1, false},
       {"WEAP", ESM_FIELD_HEALTH, "-5", "3", -8, true},
@@ -414,9 +425,10 @@ TEST(ItemCompareSameKind, OrdersByTheClassRules) {
       {"STAT", ESM_FIELD_MODEL, "b\\Model.nif", "A\\MODEL.NIF", 1, false},
       {"STAT", ESM_FIELD_MODEL, "a\\Model.nif", "A\\MODEL.NIF", 0, true},
   };
+  // clang-format on
   for (const CompareCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Type) + " field " + std::to_string(c.Field) + ": \"" + c.This + "\" vs \"" +
-                 c.Other + "\"");
+    SCOPED_TRACE(std::string(c.Type) + " field " + std::to_string(c.Field) + ": \"" + c.This + "\" vs \"" + c.Other +
+                 "\"");
     CEsmFile file;
     CEsmRecord* pThis = NewRecord(file, c.Type);
     CEsmRecord* pOther = NewRecord(file, c.Type);
@@ -446,6 +458,7 @@ struct CrossCase {
 };
 
 TEST(ItemCompareAcrossKinds, FallsBackToTheBase) {
+  // clang-format off
   const CrossCase cases[] = {
       // Health is the weapon's and the armour's own: between them it compares the
       // two texts ("9" after "10").
@@ -474,6 +487,7 @@ TEST(ItemCompareAcrossKinds, FallsBackToTheBase) {
       // A book that is not a scroll against a weapon: "No" against "".
       {"BOOK", "WEAP", ESM_FIELD_SCROLL, "no", "", 1},
   };
+  // clang-format on
   for (const CrossCase& c : cases) {
     SCOPED_TRACE(std::string(c.This) + " vs " + c.Other + " field " + std::to_string(c.Field));
     CEsmFile file;

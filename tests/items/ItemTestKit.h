@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/EsmTestBytes.h"
-#include "esm/core/EsmFile.h"
 #include "esm/EsmRecordClasses.h"
+#include "esm/core/EsmFile.h"
 
 namespace itemkit {
 

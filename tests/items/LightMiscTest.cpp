@@ -35,9 +35,9 @@ TEST(LightSound, SettingTheSoundAddsOneSnamAfterTheData) {
 }
 
 TEST(LightSound, SoundsCompareIgnoringCaseAndMissingIsEmpty) {
-  std::unique_ptr<CEsmFile> file = LoadFile(Cat({Rec("LIGH", {Sub("NAME", Text("a")), Sub("SNAM", Text("fire"))}),
-                                                  Rec("LIGH", {Sub("NAME", Text("b")), Sub("SNAM", Text("FIRE"))}),
-                                                  Rec("LIGH", {Sub("NAME", Text("c"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Rec("LIGH", {Sub("NAME", Text("a")), Sub("SNAM", Text("fire"))}),
+           Rec("LIGH", {Sub("NAME", Text("b")), Sub("SNAM", Text("FIRE"))}), Rec("LIGH", {Sub("NAME", Text("c"))})}));
   ASSERT_EQ(file->GetNumRecords(), 3);
   EXPECT_EQ(file->GetRecord(0)->CompareFields(ESM_FIELD_SOUND, file->GetRecord(1)), 0);
   EXPECT_GT(file->GetRecord(0)->CompareFields(ESM_FIELD_SOUND, file->GetRecord(2)), 0);

@@ -19,6 +19,7 @@ TEST(ToolsQualityAndUses, SettingOneLeavesTheOtherAlone) {
     int32_t Field;
     const char* Text;
     Bytes Expected;
+    // clang-format off
   } cases[] = {
       {"LOCK", "LKDT", Cat({F32(0.25f), I32(20), F32(1.0f), I32(25)}), ESM_FIELD_QUALITY, "1.25",
        Cat({F32(0.25f), I32(20), F32(1.25f), I32(25)})},
@@ -39,6 +40,7 @@ TEST(ToolsQualityAndUses, SettingOneLeavesTheOtherAlone) {
       {"APPA", "AADT", Cat({I32(1), F32(1.0f), F32(6.0f), I32(90)}), ESM_FIELD_TYPE, "Bow",
        Cat({I32(1), F32(1.0f), F32(6.0f), I32(90)})},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Type) + " field " + std::to_string(c.Field));
     Loaded<CEsmRecord> loaded = LoadOne<CEsmRecord>(Rec(c.Type, {Sub("NAME", Text("t")), Sub(c.DataType, c.Block)}));
@@ -86,8 +88,8 @@ TEST(ToolsApparatusType, NamesAndUnknownOutsideTheTable) {
   const struct {
     int32_t Stored;
     const char* Name;
-  } cases[] = {{0, "Mortar and Pestle"}, {1, "Albemic"}, {2, "Calcinator"}, {3, "Retort"}, {4, "Unknown"},
-               {-1, "Unknown"}};
+  } cases[] = {{0, "Mortar and Pestle"}, {1, "Albemic"}, {2, "Calcinator"}, {3, "Retort"},
+               {4, "Unknown"},           {-1, "Unknown"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Stored);
     Loaded<CEsmApparatus> loaded = LoadOne<CEsmApparatus>(
@@ -109,11 +111,11 @@ TEST(ToolsApparatusType, FindApparatusTypeIgnoresCase) {
 }
 
 TEST(ToolsApparatusType, TypesCompareByName) {
-  std::unique_ptr<CEsmFile> file = LoadFile(
-      Cat({Rec("APPA", {Sub("NAME", Text("a")), Sub("AADT", Cat({I32(3), Fill(12)}))}),
-           Rec("APPA", {Sub("NAME", Text("b")), Sub("AADT", Cat({I32(2), Fill(12)}))}),
-           Rec("APPA", {Sub("NAME", Text("c")), Sub("AADT", Cat({I32(9), Fill(12)}))}),
-           Rec("APPA", {Sub("NAME", Text("d"))})}));
+  std::unique_ptr<CEsmFile> file =
+      LoadFile(Cat({Rec("APPA", {Sub("NAME", Text("a")), Sub("AADT", Cat({I32(3), Fill(12)}))}),
+                    Rec("APPA", {Sub("NAME", Text("b")), Sub("AADT", Cat({I32(2), Fill(12)}))}),
+                    Rec("APPA", {Sub("NAME", Text("c")), Sub("AADT", Cat({I32(9), Fill(12)}))}),
+                    Rec("APPA", {Sub("NAME", Text("d"))})}));
   ASSERT_EQ(file->GetNumRecords(), 4);
   // "Retort" (3) after "Calcinator" (2); "Unknown" after "Retort"; a missing block
   // and a stored 9 are both "Unknown".

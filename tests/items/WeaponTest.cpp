@@ -32,6 +32,7 @@ struct AccessorCase {
 };
 
 TEST(WeaponAccessors, SettersStoreAtTheirOffsetWithTheFieldWidth) {
+  // clang-format off
   const AccessorCase cases[] = {
       {"SetTypeIndex(13)", [](CEsmWeapon& w) { w.SetTypeIndex(13); }, [](const CEsmWeapon& w) { return w.GetTypeIndex(); }, 8,
        I16(13), 13},
@@ -68,6 +69,7 @@ TEST(WeaponAccessors, SettersStoreAtTheirOffsetWithTheFieldWidth) {
       {"SetValue", [](CEsmWeapon& w) { w.SetValue(-7); },
        [](const CEsmWeapon& w) { return const_cast<CEsmWeapon&>(w).GetValue(); }, 4, I32(-7), -7},
   };
+  // clang-format on
   for (const AccessorCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CEsmFile file;
@@ -192,11 +194,13 @@ TEST(WeaponType, FindWeaponTypeMatchesNamesIgnoringCase) {
   const struct {
     const char* Name;
     int32_t Index;
+    // clang-format off
   } cases[] = {
       {"Short Blade", 0}, {"LONG BLADE", 1}, {"long blade, 2-hand", 2}, {"Blunt, 2-Close", 4},
       {"blunt, 2-wide", 5}, {"Axe, 2-Hand", 8}, {"thrown", 11}, {"Bolt", 13},
       {"Long Blade ", -1}, {"Bolts", -1}, {"", -1}, {"Helmet", -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(FindWeaponType(c.Name), c.Index);
@@ -215,9 +219,9 @@ TEST(WeaponType, SetFieldOfAnUnknownNameKeepsTheStoredType) {
 }
 
 TEST(WeaponData, TheLastDataSubrecordIsTheOneUsed) {
-  Loaded<CEsmWeapon> loaded = LoadOne<CEsmWeapon>(Rec(
-      "WEAP", {Sub("NAME", Text("w")), Sub("WPDT", Cat({Fill(10), I16(11), Fill(20)})),
-               Sub("WPDT", Cat({Fill(10), I16(22), Fill(20)}))}));
+  Loaded<CEsmWeapon> loaded =
+      LoadOne<CEsmWeapon>(Rec("WEAP", {Sub("NAME", Text("w")), Sub("WPDT", Cat({Fill(10), I16(11), Fill(20)})),
+                                       Sub("WPDT", Cat({Fill(10), I16(22), Fill(20)}))}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_EQ(loaded.Record->GetHealth(), 22);
   ASSERT_TRUE(loaded.Record->SetFieldValue(ESM_FIELD_HEALTH, "33"));

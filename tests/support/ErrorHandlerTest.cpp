@@ -1,7 +1,5 @@
 // Tests of the error database, the global error registry and the two log lines
 // written for every report.
-#include "support/ErrorHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "support/ErrorHandler.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ class ErrorReportTest : public ::testing::Test {
 TEST_F(ErrorReportTest, RuntimeErrorCodeWritesRuntimeTextAndUserMessage) {
   LogCapture log;
   SystemErrorHandler.AddError(ERR_SYSTEM, 2, "Failed to open the file '%s'!", "a.esm");
-  EXPECT_EQ(log.Messages(), (Lines{"Error (9 / 2): No such file or directory",
-                                   "\t\t User Message: Failed to open the file 'a.esm'!"}));
+  EXPECT_EQ(log.Messages(),
+            (Lines{"Error (9 / 2): No such file or directory", "\t\t User Message: Failed to open the file 'a.esm'!"}));
 
   ASSERT_EQ(SystemErrorHandler.GetNumErrors(), 1);
   const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
@@ -48,6 +47,7 @@ struct ErrorLineCase {
 };
 
 TEST_F(ErrorReportTest, FirstLineNamesTheDatabaseText) {
+  // clang-format off
   const ErrorLineCase cases[] = {
       {0, 0, "Error (0 / 0): No error generated."},
       {1, 0, "Error (1 / 0): Failed to allocate memory!"},
@@ -71,6 +71,7 @@ TEST_F(ErrorReportTest, FirstLineNamesTheDatabaseText) {
       {13, 4, "Error (13 / 4): No database entry for error found!"},
       {-1, 0, "Error (-1 / 0): No database entry for error found!"},
   };
+  // clang-format on
   for (const ErrorLineCase& c : cases) {
     LogCapture log;
     SystemErrorHandler.AddError(c.Code, c.SecondCode, "user text");
@@ -118,10 +119,9 @@ TEST_F(ErrorReportTest, MessageKeptOnlyWhenItFitsIn1024Characters) {
   SystemErrorHandler.AddError(ERR_CUSTOM, 0, "%1024d", 5);
   EXPECT_EQ(SystemErrorHandler.GetLastError()->pMessage, nullptr);
 
-  EXPECT_EQ(log.MessagesFrom(1),
-            (Lines{"\t\t User Message: " + fits, "Error (12 / 0): Custom application error!",
-                   "\t\t User Message: (null)", "Error (12 / 0): Custom application error!",
-                   "\t\t User Message: (null)"}));
+  EXPECT_EQ(log.MessagesFrom(1), (Lines{"\t\t User Message: " + fits, "Error (12 / 0): Custom application error!",
+                                        "\t\t User Message: (null)", "Error (12 / 0): Custom application error!",
+                                        "\t\t User Message: (null)"}));
 }
 
 TEST_F(ErrorReportTest, IncidentsAreKeptNewestFirst) {

@@ -1,10 +1,7 @@
 // Tests of opening files with their log line and failure report, measuring files,
 // and the buffered CGenFile handle.
-#include "support/GenFile.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +13,7 @@
 
 #include "TestFiles.h"
 #include "support/ErrorHandler.h"
+#include "support/GenFile.h"
 
 namespace {
 
@@ -74,11 +72,13 @@ TEST_F(FileTest, OpenFileWithAnEmptyPathOrModeReportsWithoutOpening) {
     const char* pMode;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "rb", "Failed to open the file '' (mode was 'reading')!"},
       {"", "wb", "Failed to open the file '' (mode was 'writing')!"},
       {path.c_str(), "", "Failed to open the file '" + path + "' (mode was 'unknown')!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SystemErrorHandler.ClearErrors();
     EXPECT_EQ(OpenFile(c.pPath, c.pMode), nullptr);
@@ -242,6 +242,7 @@ TEST_F(FileTest, SeekAndTellAgreeWithTheBytesRead) {
     size_t readSize;
   };
   const int64_t B = static_cast<int64_t>(CGenFile::BUFFER_SIZE);
+  // clang-format off
   const Step steps[] = {
       {0, SEEK_CUR, 10},            // fills the buffer
       {5, SEEK_CUR, 20},            // forward inside it
@@ -258,6 +259,7 @@ TEST_F(FileTest, SeekAndTellAgreeWithTheBytesRead) {
       {-8, SEEK_CUR, 8},
       {0, SEEK_SET, 0},
   };
+  // clang-format on
   for (const Step& step : steps) {
     const int64_t before = file.Tell();
     const int64_t target = step.origin == SEEK_CUR ? before + step.offset : step.offset;
@@ -360,10 +362,12 @@ TEST_F(FileTest, CheckBytesLeftReportsTheShortReadWithoutReading) {
     int64_t n;
     const char* pMessage;
   };
+  // clang-format off
   const Case cases[] = {
       {11, "Failed to read section from file, only 10 of 11 bytes received!"},
       {4000000000LL, "Failed to read section from file, only 10 of 4000000000 bytes received!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SystemErrorHandler.ClearErrors();
     ASSERT_TRUE(file.Seek(90));

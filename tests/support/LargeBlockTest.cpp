@@ -44,8 +44,8 @@ bool Keeps(const Block& block) {
 // fill several slabs.
 // `kinds` limits the sizes to the first ones (the threads carve small blocks only).
 std::vector<Block> AllocateMany(uint32_t seed, size_t kinds = 10) {
-  const size_t sizes[] = {1, 63, 64, 65, 4096, 300000, (size_t{4} << 20) - 1, size_t{4} << 20,
-                          (size_t{4} << 20) + 1, size_t{9} << 20};
+  const size_t sizes[] = {
+      1, 63, 64, 65, 4096, 300000, (size_t{4} << 20) - 1, size_t{4} << 20, (size_t{4} << 20) + 1, size_t{9} << 20};
   std::mt19937 random(seed);
   std::vector<Block> blocks;
   for (int i = 0; i < 60; ++i) {
@@ -67,7 +67,7 @@ TEST(LargeBlock, BlocksKeepTheirBytesAndAreAllUnmappedWhenFreed) {
   for (size_t i = 0; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
   for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_TRUE(Keeps(blocks[i])) << "block " << i;
   for (size_t i = 1; i < blocks.size(); i += 2) FreeLargeBlock(blocks[i].p, blocks[i].size);
-  // The slab still taking blocks may stay; nothing else does.
+    // The slab still taking blocks may stay; nothing else does.
 #if !defined(ESM_SANITIZED_BUILD)
   EXPECT_LE(CountMappings(), before + 1);
 #else

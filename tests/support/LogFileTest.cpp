@@ -1,7 +1,5 @@
 // Tests of the global log: the line form, the closed log, echoing to a stream, tabs,
 // the line callback and the closing summary.
-#include "support/LogFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "support/LogFile.h"
 
 namespace {
 

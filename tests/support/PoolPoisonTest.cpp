@@ -18,9 +18,9 @@ namespace {
 bool IsPoisoned(const uint8_t* pByte) { return __asan_address_is_poisoned(pByte) != 0; }
 #endif
 
-#define ESM_SKIP_UNLESS_POISONED_POOL()                                                      \
-  do {                                                                                       \
-    if (std::string(PoolAllocatorName()) != "pool") GTEST_SKIP() << "not the pool";          \
+#define ESM_SKIP_UNLESS_POISONED_POOL()                                             \
+  do {                                                                              \
+    if (std::string(PoolAllocatorName()) != "pool") GTEST_SKIP() << "not the pool"; \
   } while (false)
 
 TEST(PoolPoison, HandedOutBytesAreOpenSlackAndFreedBlocksArePoisoned) {

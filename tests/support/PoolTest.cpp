@@ -22,8 +22,8 @@ struct Block {
 TEST(Pool, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   std::vector<Block> blocks;
   for (size_t round = 0; round < 3000; ++round) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{100}, size_t{256},
-                        size_t{257}, size_t{4000}}) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{100}, size_t{256}, size_t{257},
+                        size_t{4000}}) {
       auto* p = static_cast<uint8_t*>(PoolAllocate(size));
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);

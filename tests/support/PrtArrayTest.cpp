@@ -1,6 +1,4 @@
 // Tests of the growable pointer array and the allocation-failure rule.
-#include "support/PrtArray.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "TestFiles.h"
 #include "support/ErrorHandler.h"
 #include "support/MemAlloc.h"
+#include "support/PrtArray.h"
 
 namespace {
 
@@ -177,8 +176,9 @@ TEST_F(PrtArrayTest, FullArrayWithGrowByZeroReportsAndDropsThePointer) {
   EXPECT_EQ(array.GetCapacity(), 2);
   EXPECT_EQ(SystemErrorHandler.GetNumErrors(), 2);
   EXPECT_STREQ(SystemErrorHandler.GetLastError()->pMessage, "A maximum of 2 array elements has been reached!");
-  EXPECT_EQ(log.MessagesFrom(2), (Lines{"Error (8 / " + std::to_string(EAGAIN) + "): Array has reached it's maximum size!",
-                                        "\t\t User Message: A maximum of 2 array elements has been reached!"}));
+  EXPECT_EQ(log.MessagesFrom(2),
+            (Lines{"Error (8 / " + std::to_string(EAGAIN) + "): Array has reached it's maximum size!",
+                   "\t\t User Message: A maximum of 2 array elements has been reached!"}));
 }
 
 TEST_F(PrtArrayTest, AllocationFailureLogsEchoesAndThrows) {

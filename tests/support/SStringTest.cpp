@@ -1,7 +1,5 @@
 // Tests of SString, the text helpers, the number and boolean readers and the
 // name/value list lookups.
-#include "support/SString.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +10,7 @@
 #include "TestFiles.h"
 #include "support/ErrorHandler.h"
 #include "support/NameList.h"
+#include "support/SString.h"
 
 namespace {
 
@@ -154,6 +153,7 @@ TEST(SStringTest, TrimRemovesWhiteSpaceAtEachEnd) {
     const char* pLeft;
     const char* pBoth;
   };
+  // clang-format off
   const Case cases[] = {
       {"  Iron  ", "Iron  ", "Iron"},
       {"Iron", "Iron", "Iron"},
@@ -161,6 +161,7 @@ TEST(SStringTest, TrimRemovesWhiteSpaceAtEachEnd) {
       {"\t\n\v\f\r Iron Dagger \r\n", "Iron Dagger \r\n", "Iron Dagger"},
       {"", "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SString s(c.pText);
     s.TrimLeft();
@@ -185,6 +186,7 @@ TEST(TextTest, CompareText) {
     bool caseSensitive;
     int expectedSign;
   };
+  // clang-format off
   const Case cases[] = {
       {"A", "a", false, 0},
       {"abc", "ABD", false, -1},
@@ -197,6 +199,7 @@ TEST(TextTest, CompareText) {
       // Bytes above 127 count as unsigned.
       {"\xe9", "a", true, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const int32_t result = CompareText(c.a, c.b, c.caseSensitive);
     EXPECT_EQ((result > 0) - (result < 0), c.expectedSign) << "'" << c.a << "' '" << c.b << "' " << c.caseSensitive;
@@ -239,10 +242,12 @@ TEST(TextTest, FindBytesIgnoresCaseFromStart) {
     int32_t start;
     int32_t expected;
   };
+  // clang-format off
   const Case cases[] = {
       {lo, 2, 0, 3}, {lo, 2, 3, 3},  {lo, 2, 4, -1}, {lo, 2, 5, -1}, {lo, 2, 6, -1},
       {l, 1, 0, 2},  {l, 1, 3, 3},   {l, 1, 4, -1},  {o, 1, 4, 4},   {lo, 0, 0, -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(FindBytes(hello, c.pPattern, 5, c.patternLength, c.start), c.expected)
         << "pattern length " << c.patternLength << " start " << c.start;
@@ -318,6 +323,7 @@ TEST(TextTest, ParseBooleanWordsAndWholeIntegers) {
     const char* pText;
     bool expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"TRUE", true},  {"true", true},   {"Yes", true},   {"yes", true},    {"1", true},     {"0x10", true},
       {"-3", true},    {"  7", true},    {"+2", true},    {"017", true},    {"0X1f", true},  {"99999999999999999999", true},
@@ -325,6 +331,7 @@ TEST(TextTest, ParseBooleanWordsAndWholeIntegers) {
       {"", false},     {"on", false},    {"1a", false},   {"0x", false},    {"08", false},   {"1 ", false},
       {" ", false},    {"yes ", false},  {"y", false},    {"1.0", false},   {"TRUEX", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseBoolean(c.pText), c.expected) << "'" << c.pText << "'";
   EXPECT_FALSE(ParseBoolean(nullptr));
 }
@@ -334,6 +341,7 @@ TEST(TextTest, ParseLongReadsTheLeadingDecimalNumberWithin32Bits) {
     const char* pText;
     int32_t expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"123", 123},
       {"  -45", -45},
@@ -350,6 +358,7 @@ TEST(TextTest, ParseLongReadsTheLeadingDecimalNumberWithin32Bits) {
       {"99999999999999999999999", INT32_MAX},
       {"-99999999999999999999999", INT32_MIN},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseLong(c.pText), c.expected) << "'" << c.pText << "'";
   EXPECT_EQ(ParseLong(nullptr), 0);
 }
@@ -391,12 +400,14 @@ TEST_F(NameListTest, FindNameValueReportsAMissingName) {
     const char* pName;
     const char* pMessage;
   };
+  // clang-format off
   const Case cases[] = {
       {"Sped", "Value for the string 'Sped' was not found!"},
       {"Hidden", "Value for the string 'Hidden' was not found!"},
       {"", "Value for the string '' was not found!"},
       {nullptr, "Value name string was not specified!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SystemErrorHandler.ClearErrors();
     int32_t value = 77;

@@ -1,16 +1,13 @@
 // Whole-file writes never leave a half-written target: a failure at any point keeps
 // the target as it was and leaves no temporary file behind.
-#include "support/SafeFile.h"
-
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -19,6 +16,7 @@
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmSubBase.h"
 #include "support/ErrorHandler.h"
+#include "support/SafeFile.h"
 
 namespace {
 

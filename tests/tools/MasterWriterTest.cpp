@@ -1,8 +1,6 @@
 // Tests of the benchmark file generator: a scaled master and a small load order load
 // through the record file without an error, as their record classes, and write back
 // unchanged.
-#include "MasterWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "MasterWriter.h"
 #include "esm/EsmRecordClasses.h"
 #include "esm/core/EsmFile.h"
 #include "support/ErrorHandler.h"
@@ -17,6 +16,7 @@
 
 namespace {
 
+// clang-format off
 const char* const s_MasterTypes[] = {
     "GMST", "GLOB", "CLAS", "FACT", "RACE", "SOUN", "SKIL", "MGEF", "SCPT", "REGN", "BSGN", "LTEX", "STAT", "DOOR",
     "MISC", "WEAP", "CONT", "SPEL", "CREA", "BODY", "LIGH", "ENCH", "NPC_", "ARMO", "CLOT", "REPA", "ACTI", "APPA",
@@ -52,6 +52,7 @@ class MasterWriterTest : public ::testing::Test {
     RemoveFile(copy);
   }
 };
+// clang-format on
 
 TEST_F(MasterWriterTest, ScaledMasterHoldsEveryTypeAsItsClassAndWritesBackUnchanged) {
   const double scale = 0.02;

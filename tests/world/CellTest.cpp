@@ -182,6 +182,7 @@ TEST(CellFields, NameAndGridFollowTheInteriorBitTheIdAndTheRegion) {
     const char* Name;
     const char* Grid;
     const char* Region;
+    // clang-format off
   } cases[] = {
       {"interior", Rec("CELL", {Sub("NAME", Text("Vault")), Sub("DATA", CellData(0x81, 4, 5))}), "Vault", "Interior",
        ""},
@@ -199,6 +200,7 @@ TEST(CellFields, NameAndGridFollowTheInteriorBitTheIdAndTheRegion) {
       {"no DATA, ID", Rec("CELL", {Sub("NAME", Text("Nowhere"))}), "Nowhere", "0, 0", ""},
       {"no DATA, region", Rec("CELL", {Sub("RGNN", Text("West Gash"))}), "West Gash", "0, 0", "West Gash"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(c.Record);
@@ -237,6 +239,7 @@ TEST(CellFields, CompareAndSameness) {
     CEsmRecord* pThis;
     CEsmRecord* pOther;
     bool Same;
+    // clang-format off
   } pairs[] = {
       {pVault, pUpper, true},                        // interior: by ID, ignoring case
       {pUpper, pVault, false},                       // exterior: by grid (9, 9) against (1, 0)
@@ -244,6 +247,7 @@ TEST(CellFields, CompareAndSameness) {
       {pNoData, pNoData, true},                      // no DATA counts as 0, 0
       {pB, pNoData, false},     {pA, pLand, false},  // another record type
   };
+  // clang-format on
   for (const auto& pair : pairs) {
     SCOPED_TRACE(std::string(pair.pThis->GetID()) + " / " + pair.pOther->GetID());
     EXPECT_EQ(pair.pThis->IsSame(pair.pOther), pair.Same);
@@ -363,6 +367,7 @@ TEST(CellDamagedBlocks, ShortAndOversizedBlocksKeepTheirSize) {
     Bytes Block;        // the subrecord as stored in the cell
     const char* Grid;   // the grid text read from it
     const char* Later;  // the grid text after SetInterior(false) and SetGrid(7, 8)
+    // clang-format off
   } cases[] = {
       {"DATA empty", Sub("DATA", {}), "0, 0", "0, 0"},
       {"DATA 4 bytes, interior", Sub("DATA", I32(1)), "Interior", "0, 0"},
@@ -381,6 +386,7 @@ TEST(CellDamagedBlocks, ShortAndOversizedBlocksKeepTheirSize) {
       {"ref DATA 12 bytes", Cat({Sub("FRMR", I32(1)), Sub("DATA", CellData(1, 1, 1))}), "0, 0", "0, 0"},
       {"ref DATA 5 bytes", Cat({Sub("FRMR", I32(1)), Sub("DATA", Fill(5, 2))}), "0, 0", "0, 0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     const Bytes record = Rec("CELL", {Sub("NAME", Text("")), c.Block});

@@ -34,6 +34,7 @@ TEST(DialogueType, NamesTheTypeByteAndTheItemType) {
     Bytes Data;
     const char* Type;
     const char* ItemType;
+    // clang-format off
   } cases[] = {
       {"no DATA", {}, "Topic", "Dialogue"},      {"0", {0}, "Topic", "Dialogue"},
       {"1", {1}, "Voice", "Voice"},              {"2", {2}, "Greeting", "Greeting"},
@@ -41,6 +42,7 @@ TEST(DialogueType, NamesTheTypeByteAndTheItemType) {
       {"7", {7}, "Unknown", "Dialogue"},         {"200", {200}, "Unknown", "Dialogue"},
       {"4 and more bytes", {4, 9, 9}, "Journal", "Journal"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     const Bytes bytes = c.Data.empty() ? Rec("DIAL", {Sub("NAME", Text("topic"))})
@@ -164,16 +166,15 @@ TEST(InfoFields, TextsDispositionAndTheCutOfPrevAndNext) {
 
 TEST(InfoConditions, TextsOfEachKindWithTheValueAfterThem) {
   Loaded<CEsmInfo> loaded = LoadOne<CEsmInfo>(Info(
-      "cond", {Sub("SCVR", Condition('1', "64", '3')), Sub("INTV", I32(50)),
-               Sub("SCVR", Condition('1', "99", '0')), Sub("INTV", I32(-2)),
-               Sub("SCVR", Condition('0', "00", '0', "ignored")), Sub("INTV", I32(1)),
+      "cond", {Sub("SCVR", Condition('1', "64", '3')), Sub("INTV", I32(50)), Sub("SCVR", Condition('1', "99", '0')),
+               Sub("INTV", I32(-2)), Sub("SCVR", Condition('0', "00", '0', "ignored")), Sub("INTV", I32(1)),
                Sub("SCVR", Condition('s', "sX", '1', "myVariable")), Sub("FLTV", F32(0.5f)),
                Sub("SCVR", Condition('3', "JX", '9', "A1_Quest")), Sub("NAME", Str("text")),
                Sub("SCVR", Condition('1', "sX", '5'))}));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmInfo& info = *loaded.Record;
-  const char* expected[] = {"PC Health >= 50", "Unknown = -2", "", "myVariable != 0.5", "A1_Quest ?? 0",
-                            "Variable <= 0"};
+  const char* expected[] = {"PC Health >= 50",   "Unknown = -2",  "",
+                            "myVariable != 0.5", "A1_Quest ?? 0", "Variable <= 0"};
   for (int32_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(info.GetFieldString(ESM_FIELD_INFOFUNC1 + i), expected[i]);
@@ -187,12 +188,11 @@ TEST(InfoConditions, TextsOfEachKindWithTheValueAfterThem) {
 }
 
 TEST(InfoConditions, MissingConditionsAreEmptyAndComparisonsUseTheTexts) {
-  std::unique_ptr<CEsmFile> file = LoadFile(
-      Cat({Info("a", {Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5)),
-                      Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5)),
-                      Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5))}),
-           Info("b", {Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(7)),
-                      Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(Cat(
+      {Info("a", {Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5)), Sub("SCVR", Condition('1', "06", '2')),
+                  Sub("INTV", I32(5)), Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(5))}),
+       Info("b", {Sub("SCVR", Condition('1', "06", '2')), Sub("INTV", I32(7)), Sub("SCVR", Condition('1', "06", '2')),
+                  Sub("INTV", I32(5))})}));
   ASSERT_EQ(file->GetNumRecords(), 2);
   CEsmRecord* pA = file->GetRecord(0);
   CEsmRecord* pB = file->GetRecord(1);
@@ -213,6 +213,7 @@ TEST(InfoScript, IsUsedFindsWholeWordsOfTheScriptText) {
   const struct {
     const char* ID;
     bool Used;
+    // clang-format off
   } cases[] = {
       {"a1_quest", true}, {"A1_Ques", false}, {"1_Quest", false}, {"Journal", true}, {"gold_001", true},
       {"player", true},   {"additem", true},  {"10", true},       {"0", false},     {"fargoth", true},
@@ -222,6 +223,7 @@ TEST(InfoScript, IsUsedFindsWholeWordsOfTheScriptText) {
       // The script text is searched before the record's own ID is ruled out.
       {"self_id", true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ID);
     EXPECT_EQ(info.IsUsed(c.ID), c.Used);
@@ -289,12 +291,14 @@ TEST(InfoCondition, BlocksOfAnySizeAreKeptWholeAndCopiedWhole) {
     Bytes Block;
     char Operator;
     const char* Name;
+    // clang-format off
   } cases[] = {
       {"empty", {}, 0, ""},
       {"3 bytes", {'0', '1', '6'}, 0, ""},
       {"zero inside the name", Cat({{0, '2', 'D', 'X', '0'}, Str("ab"), Fill(1), Str("cd")}), '0', "ab"},
       {"80 bytes", Cat({{0, 's', 's', 'X', '2'}, Fill(75, 'v')}), '2', nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     CEsmSubSCVR condition;
@@ -322,6 +326,7 @@ TEST(DialogueDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
     Bytes Record;
     int32_t Field;
     const char* Text;
+    // clang-format off
   } cases[] = {
       {"INFO DATA of 6 bytes", Rec("INFO", {Sub("INAM", Text("i")), Sub("DATA", {1, 2, 3, 4, 5, 6})}),
        ESM_FIELD_DISPOSITION, "0"},
@@ -341,6 +346,7 @@ TEST(DialogueDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
       {"FLTV of 8 bytes", Info("i", {Sub("SCVR", Condition('1', "07", '0')), Sub("FLTV", Cat({F32(2.5f), I32(-1)}))}),
        ESM_FIELD_INFOFUNC1, "PC Health Percent = 2.5"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     std::unique_ptr<CEsmFile> file = LoadFile(c.Record);

@@ -27,10 +27,12 @@ TEST(LandFields, CellXIsTheFirstValueOfIntv) {
   const struct {
     int32_t Field;
     const char* Text;
+    // clang-format off
   } fields[] = {
       {ESM_FIELD_CELLX, "3"},    {ESM_FIELD_CELLY, "-2"}, {ESM_FIELD_GRID, "3, -2"},
       {ESM_FIELD_CELL, "3, -2"}, {ESM_FIELD_DATA, "-7"},  {ESM_FIELD_NAME, ""},
   };
+  // clang-format on
   for (const auto& field : fields) {
     SCOPED_TRACE(field.Field);
     EXPECT_STREQ(land.GetFieldString(field.Field), field.Text);
@@ -121,6 +123,7 @@ TEST(LandDamagedBlocks, BlocksOfAnySizeKeepTheirSize) {
     Bytes Block;
     const char* Grid;
     const char* Data;
+    // clang-format off
   } cases[] = {
       {"INTV empty", Sub("INTV", {}), "0, 0", "0"},
       {"INTV 4 bytes", Sub("INTV", I32(5)), "5, 0", "0"},
@@ -134,6 +137,7 @@ TEST(LandDamagedBlocks, BlocksOfAnySizeKeepTheirSize) {
       {"VTEX 513 bytes", Sub("VTEX", Fill(513, 0x77)), "0, 0", "0"},
       {"WNAM 80 bytes", Sub("WNAM", Fill(80, 0x88)), "0, 0", "0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     const Bytes record = Rec("LAND", {c.Block});

@@ -90,8 +90,10 @@ TEST(LevelListRecord, FlagFieldsShowAndSetTheirBitsOnly) {
     int32_t Field;
     const char* Text;
     uint32_t Flags;
-  } steps[] = {{ESM_FIELD_ALLPC, "yes", 0x80000003}, {ESM_FIELD_CALCEACH, "no", 0x80000001},
-               {ESM_FIELD_ALLPC, "0", 0x80000000}, {ESM_FIELD_CALCEACH, "True", 0x80000002}};
+  } steps[] = {{ESM_FIELD_ALLPC, "yes", 0x80000003},
+               {ESM_FIELD_CALCEACH, "no", 0x80000001},
+               {ESM_FIELD_ALLPC, "0", 0x80000000},
+               {ESM_FIELD_CALCEACH, "True", 0x80000002}};
   auto* pItems = dynamic_cast<CEsmLevelItem*>(pB);
   ASSERT_NE(pItems, nullptr);
   for (const auto& step : steps) {
@@ -128,10 +130,10 @@ TEST(LevelListRecord, ChanceNoneKeepsTheLowEightBits) {
 }
 
 TEST(LevelListEntries, TheListTextShowsEachPairedEntryWithItsLevel) {
-  Loaded<CEsmLevelItem> items = LoadOne<CEsmLevelItem>(
-      Rec("LEVI", {Sub("NAME", Text("l_gold")), Sub("DATA", U32(0)), Sub("NNAM", {0}), Sub("INDX", U32(3)),
-                   Item("Gold_001", 1), Sub("INAM", Text("orphan")), Sub("DATA", U32(1)), Item("gold_005", -1),
-                   Sub("INAM", Text("last"))}));
+  Loaded<CEsmLevelItem> items =
+      LoadOne<CEsmLevelItem>(Rec("LEVI", {Sub("NAME", Text("l_gold")), Sub("DATA", U32(0)), Sub("NNAM", {0}),
+                                          Sub("INDX", U32(3)), Item("Gold_001", 1), Sub("INAM", Text("orphan")),
+                                          Sub("DATA", U32(1)), Item("gold_005", -1), Sub("INAM", Text("last"))}));
   ASSERT_NE(items.Record, nullptr);
   CEsmLevelItem& list = *items.Record;
   EXPECT_STREQ(list.GetFieldString(ESM_FIELD_LIST), "Gold_001 (1),   gold_005 (-1),   ");
@@ -159,10 +161,10 @@ TEST(LevelListEntries, TheListTextShowsEachPairedEntryWithItsLevel) {
   EXPECT_EQ(written[12].Data, I16(12));
   EXPECT_EQ(written[3].Data, U32(3));  // INDX is not kept up to date
 
-  Loaded<CEsmLevelCrea> creatures = LoadOne<CEsmLevelCrea>(
-      Rec("LEVC", {Sub("NAME", Text("l_rats")), Sub("CNAM", Text("rat")), Sub("INTV", I16(2)),
-                   Sub("INAM", Text("not_an_entry")), Sub("INTV", I16(3)), Sub("CNAM", Text("Rat_Diseased")),
-                   Sub("INTV", I16(7))}));
+  Loaded<CEsmLevelCrea> creatures =
+      LoadOne<CEsmLevelCrea>(Rec("LEVC", {Sub("NAME", Text("l_rats")), Sub("CNAM", Text("rat")), Sub("INTV", I16(2)),
+                                          Sub("INAM", Text("not_an_entry")), Sub("INTV", I16(3)),
+                                          Sub("CNAM", Text("Rat_Diseased")), Sub("INTV", I16(7))}));
   ASSERT_NE(creatures.Record, nullptr);
   EXPECT_STREQ(creatures.Record->GetFieldString(ESM_FIELD_LIST), "rat (2), Rat_Diseased (7), ");
   EXPECT_EQ(creatures.Record->GetEntryCount(), 2);
@@ -180,27 +182,26 @@ TEST(LevelListEntries, TheListTextStopsAtTheLastPartThatFits) {
   for (int i = 0; i < 6; ++i) expected += id30 + " (1),   ";
   expected += id27;
   ASSERT_EQ(expected.size(), 255u);
-  Loaded<CEsmLevelItem> loaded = LoadOne<CEsmLevelItem>(Rec(
-      "LEVI", {Sub("NAME", Text("long")), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1),
-               Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id27.c_str(), 1),
-               Item("z", 1)}));
+  Loaded<CEsmLevelItem> loaded =
+      LoadOne<CEsmLevelItem>(Rec("LEVI", {Sub("NAME", Text("long")), Item(id30.c_str(), 1), Item(id30.c_str(), 1),
+                                          Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1),
+                                          Item(id30.c_str(), 1), Item(id27.c_str(), 1), Item("z", 1)}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_EQ(std::string(loaded.Record->GetFieldString(ESM_FIELD_LIST)), expected);
 
   // An ID that does not fit stops the text after the previous piece.
   const std::string id40(40, 'w');
-  Loaded<CEsmLevelItem> over = LoadOne<CEsmLevelItem>(Rec(
-      "LEVI", {Sub("NAME", Text("over")), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1),
-               Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id40.c_str(), 1)}));
+  Loaded<CEsmLevelItem> over = LoadOne<CEsmLevelItem>(
+      Rec("LEVI", {Sub("NAME", Text("over")), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1),
+                   Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id30.c_str(), 1), Item(id40.c_str(), 1)}));
   ASSERT_NE(over.Record, nullptr);
   EXPECT_EQ(std::string(over.Record->GetFieldString(ESM_FIELD_LIST)), expected.substr(0, 228));
 }
 
 TEST(LevelListRecord, ACopyWritesTheSameBytesAndRemembersItsOwnBlocks) {
   auto source = std::make_unique<CEsmFile>();
-  ASSERT_TRUE(esmbytes::LoadFile(
-      *source, Rec("LEVI", {Sub("NAME", Text("l")), Sub("DATA", U32(2)), Sub("NNAM", {25}), Sub("INDX", U32(1)),
-                            Item("a", 1)})));
+  ASSERT_TRUE(esmbytes::LoadFile(*source, Rec("LEVI", {Sub("NAME", Text("l")), Sub("DATA", U32(2)), Sub("NNAM", {25}),
+                                                       Sub("INDX", U32(1)), Item("a", 1)})));
   ASSERT_EQ(source->GetNumRecords(), 1);
   CEsmRecord* pSource = source->GetRecord(0);
   const std::vector<WrittenSub> original = WriteRecord(*pSource);

@@ -14,7 +14,8 @@ namespace {
 Bytes Header(const std::string& name, uint8_t fill = 0) { return Cat({Padded(name.c_str(), 32), Fill(20, fill)}); }
 
 Bytes Script(const std::string& name, const Bytes& code, const char* pText = "begin x\nend") {
-  return Rec("SCPT", {Sub("SCHD", Header(name, 3)), Sub("SCVR", Str("a")), Sub("SCDT", code), Sub("SCTX", Text(pText))});
+  return Rec("SCPT",
+             {Sub("SCHD", Header(name, 3)), Sub("SCVR", Str("a")), Sub("SCDT", code), Sub("SCTX", Text(pText))});
 }
 
 TEST(ScriptRecord, NewScriptHoldsAnEmptyHeaderAndItsParts) {
@@ -64,19 +65,33 @@ TEST(ScriptRecord, IdIsTheHeaderNameAndSetIdKeepsTheNumbers) {
 }
 
 TEST(ScriptRecord, CompiledCodeUsesCountedIds) {
-  const Bytes code = Cat({{0x20, 0x01, 6}, Str("FARGOT"), {0x10, 9}, Str("Gold_0001"), {4}, Str("abc"), {0, 2},
-                          {5}, Str("ring_"), {0x01, 4}, Str("xy"), {0}, {0x7F, 2}, Str("ZZ")});
+  const Bytes code = Cat({{0x20, 0x01, 6},
+                          Str("FARGOT"),
+                          {0x10, 9},
+                          Str("Gold_0001"),
+                          {4},
+                          Str("abc"),
+                          {0, 2},
+                          {5},
+                          Str("ring_"),
+                          {0x01, 4},
+                          Str("xy"),
+                          {0},
+                          {0x7F, 2},
+                          Str("ZZ")});
   Loaded<CEsmScript> loaded = LoadOne<CEsmScript>(Script("user", code));
   ASSERT_NE(loaded.Record, nullptr);
   CEsmScript& script = *loaded.Record;
   const struct {
     const char* ID;
     bool Used;
+    // clang-format off
   } cases[] = {
       {"fargot", true},    {"FarGot", true}, {"gold_0001", true}, {"gold_000", false}, {"abc", true},
       {"ab", false},       {"ring_", true},  {"ring", false},     {"xy", false},       {"zz", true},
       {"begin", false},    {"user", false},  {"", false},         {"a", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ID);
     EXPECT_EQ(script.IsUsed(c.ID), c.Used);
@@ -124,11 +139,13 @@ TEST(GlobalRecord, ValueTextFollowsTheType) {
     float Value;
     const char* TypeText;
     const char* ValueText;
+    // clang-format off
   } cases[] = {
       {{'l'}, 3.7f, "long", "3"},   {{'l'}, -3.7f, "long", "-3"},   {{'f'}, 3.7f, "float", "3.7"},
       {{'s'}, 2.0f, "short", "2"},  {{'x'}, 9.9f, "unknown", "9"},  {{}, 0.25f, "float", "0.25"},
       {{'s'}, 1e10f, "short", "2147483647"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.TypeText);
     const Bytes bytes = c.Type.empty()
@@ -174,12 +191,11 @@ TEST(GlobalRecord, NewSetAndCompare) {
 }
 
 TEST(GameSetting, KindValueAndSettingByKind) {
-  std::unique_ptr<CEsmFile> file = LoadFile(
-      Cat({Rec("GMST", {Sub("NAME", Text("sBoth")), Sub("STRV", Text("shown")), Sub("INTV", I32(4))}),
-           Rec("GMST", {Sub("NAME", Text("iFive")), Sub("INTV", I32(5))}),
-           Rec("GMST", {Sub("NAME", Text("iSeven")), Sub("INTV", I32(7))}),
-           Rec("GMST", {Sub("NAME", Text("fHalf")), Sub("FLTV", F32(0.5f))}),
-           Rec("GMST", {Sub("NAME", Text("sNone"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(Cat(
+      {Rec("GMST", {Sub("NAME", Text("sBoth")), Sub("STRV", Text("shown")), Sub("INTV", I32(4))}),
+       Rec("GMST", {Sub("NAME", Text("iFive")), Sub("INTV", I32(5))}),
+       Rec("GMST", {Sub("NAME", Text("iSeven")), Sub("INTV", I32(7))}),
+       Rec("GMST", {Sub("NAME", Text("fHalf")), Sub("FLTV", F32(0.5f))}), Rec("GMST", {Sub("NAME", Text("sNone"))})}));
   ASSERT_EQ(file->GetNumRecords(), 5);
   CEsmRecord* pBoth = file->GetRecord(0);
   CEsmRecord* pFloat = file->GetRecord(3);
@@ -227,6 +243,7 @@ TEST(ScriptDamagedBlocks, ValuesAndHeadersKeepTheirSizes) {
     int32_t Field;
     const char* Text;
     const char* Set;
+    // clang-format off
   } cases[] = {
       {"SCHD of 0 bytes", Rec("SCPT", {Sub("SCHD", {}), Sub("SCDT", {3})}), ESM_FIELD_ID, "", "name"},
       {"SCHD of 10 bytes", Rec("SCPT", {Sub("SCHD", Str("0123456789"))}), ESM_FIELD_ID, "0123456789", "abcdefghijkl"},
@@ -243,6 +260,7 @@ TEST(ScriptDamagedBlocks, ValuesAndHeadersKeepTheirSizes) {
       {"GMST FLTV of 6 bytes", Rec("GMST", {Sub("NAME", Text("f")), Sub("FLTV", Cat({F32(0.5f), {1, 2}}))}),
        ESM_FIELD_VALUE, "0.5", "1"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     std::unique_ptr<CEsmFile> file = LoadFile(c.Record);

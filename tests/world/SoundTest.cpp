@@ -16,8 +16,8 @@ Bytes Sound(const char* pID, const Bytes& data) {
 }
 
 TEST(SoundRecord, VolumeAndRangesReadAndCompare) {
-  std::unique_ptr<CEsmFile> file = LoadFile(Cat({Sound("loud", {255, 10, 200}), Sound("half", {128, 30, 100}),
-                                                 Rec("SOUN", {Sub("NAME", Text("bare"))})}));
+  std::unique_ptr<CEsmFile> file = LoadFile(
+      Cat({Sound("loud", {255, 10, 200}), Sound("half", {128, 30, 100}), Rec("SOUN", {Sub("NAME", Text("bare"))})}));
   ASSERT_EQ(file->GetNumRecords(), 3);
   CEsmRecord* pLoud = file->GetRecord(0);
   CEsmRecord* pHalf = file->GetRecord(1);
@@ -54,12 +54,14 @@ TEST(SoundRecord, SettingHoldsValuesToAByte) {
     int32_t Field;
     const char* Text;
     Bytes Data;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_VOLUME, "0.5", {127, 0, 0}},   {ESM_FIELD_VOLUME, "1.5", {255, 0, 0}},
       {ESM_FIELD_VOLUME, "-0.2", {0, 0, 0}},    {ESM_FIELD_VOLUME, "1", {255, 0, 0}},
       {ESM_FIELD_MINRANGE, "300", {255, 255, 0}}, {ESM_FIELD_MINRANGE, "-5", {255, 0, 0}},
       {ESM_FIELD_MAXRANGE, "42x", {255, 0, 42}},  {ESM_FIELD_MAXRANGE, "255", {255, 0, 255}},
   };
+  // clang-format on
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Text);
     EXPECT_TRUE(pSound->SetFieldValue(step.Field, step.Text));
@@ -71,12 +73,12 @@ TEST(SoundRecord, SettingHoldsValuesToAByte) {
 }
 
 TEST(SoundGen, TypeNamesSetByNameAndCompareByNumber) {
-  std::unique_ptr<CEsmFile> file = LoadFile(
-      Cat({Rec("SNDG", {Sub("NAME", Text("a")), Sub("DATA", I32(7)), Sub("SNAM", Text("land"))}),
-           Rec("SNDG", {Sub("NAME", Text("b")), Sub("DATA", I32(4)), Sub("SNAM", Text("moan"))}),
-           Rec("SNDG", {Sub("NAME", Text("c")), Sub("DATA", I32(9))}),
-           Rec("SNDG", {Sub("NAME", Text("d")), Sub("DATA", I32(6)), Sub("CNAM", Text("rat"))}),
-           Rec("SNDG", {Sub("NAME", Text("e"))})}));
+  std::unique_ptr<CEsmFile> file =
+      LoadFile(Cat({Rec("SNDG", {Sub("NAME", Text("a")), Sub("DATA", I32(7)), Sub("SNAM", Text("land"))}),
+                    Rec("SNDG", {Sub("NAME", Text("b")), Sub("DATA", I32(4)), Sub("SNAM", Text("moan"))}),
+                    Rec("SNDG", {Sub("NAME", Text("c")), Sub("DATA", I32(9))}),
+                    Rec("SNDG", {Sub("NAME", Text("d")), Sub("DATA", I32(6)), Sub("CNAM", Text("rat"))}),
+                    Rec("SNDG", {Sub("NAME", Text("e"))})}));
   ASSERT_EQ(file->GetNumRecords(), 5);
   CEsmRecord* pLand = file->GetRecord(0);
   CEsmRecord* pMoan = file->GetRecord(1);
@@ -115,8 +117,8 @@ TEST(SoundGen, CreatureIsAddedAtTheEndAndClearedEverywhere) {
   EXPECT_STREQ(pGen->GetFieldString(ESM_FIELD_CREATURE), "mudcrab");
   EXPECT_STREQ(pGen->GetFieldString(ESM_FIELD_SOUND), "crab moan");
 
-  std::unique_ptr<CEsmFile> loaded = LoadFile(Rec(
-      "SNDG", {Sub("NAME", Text("g")), Sub("CNAM", Text("one")), Sub("DATA", I32(1)), Sub("CNAM", Text("two"))}));
+  std::unique_ptr<CEsmFile> loaded = LoadFile(
+      Rec("SNDG", {Sub("NAME", Text("g")), Sub("CNAM", Text("one")), Sub("DATA", I32(1)), Sub("CNAM", Text("two"))}));
   ASSERT_EQ(loaded->GetNumRecords(), 1);
   CEsmRecord* pTwo = loaded->GetRecord(0);
   EXPECT_STREQ(pTwo->GetFieldString(ESM_FIELD_CREATURE), "two");
@@ -135,6 +137,7 @@ TEST(SoundDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
     int32_t Field;
     const char* Text;
     Bytes Expected;  // the DATA written back after setting the field to 7
+    // clang-format off
   } cases[] = {
       {"SOUN DATA of 1 byte", Sound("s", {200}), ESM_FIELD_MAXRANGE, "0", {200}},
       {"SOUN DATA of 0 bytes", Sound("s", {}), ESM_FIELD_VOLUME, "0.00", {}},
@@ -144,6 +147,7 @@ TEST(SoundDamagedBlocks, FieldsStayInsideTheBlockAndSizesAreKept) {
       {"SNDG DATA of 6 bytes", Rec("SNDG", {Sub("NAME", Text("g")), Sub("DATA", {2, 0, 0, 0, 9, 9})}),
        ESM_FIELD_TYPE, "Swim Left", {7, 0, 0, 0, 9, 9}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     std::unique_ptr<CEsmFile> file = LoadFile(c.Record);

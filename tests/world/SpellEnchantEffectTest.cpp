@@ -16,8 +16,8 @@ namespace {
 Bytes Effect(int32_t index) { return Cat({I16(index), {0xFF, 0xFF}, I32(2), I32(0), I32(10), I32(5), I32(15)}); }
 
 Bytes Spell(const char* pID, uint32_t type, int32_t cost, uint32_t flags) {
-  return Rec("SPEL", {Sub("NAME", Text(pID)), Sub("FNAM", Text(pID)),
-                      Sub("SPDT", Cat({U32(type), I32(cost), U32(flags)}))});
+  return Rec("SPEL",
+             {Sub("NAME", Text(pID)), Sub("FNAM", Text(pID)), Sub("SPDT", Cat({U32(type), I32(cost), U32(flags)}))});
 }
 
 Bytes Enchant(const char* pID, uint32_t type, int32_t cost, int32_t charge, int32_t autoCalc) {
@@ -43,8 +43,11 @@ TEST(SpellRecord, ANewSpellIsAPlainSpellWithoutCostOrFlags) {
   const struct {
     int32_t Field;
     const char* Text;
-  } fields[] = {{ESM_FIELD_NAME, ""}, {ESM_FIELD_TYPE, "Spell"}, {ESM_FIELD_COST, "0"},
-                {ESM_FIELD_AUTOCALC, "No"}, {ESM_FIELD_PCSTART, "No"}};
+  } fields[] = {{ESM_FIELD_NAME, ""},
+                {ESM_FIELD_TYPE, "Spell"},
+                {ESM_FIELD_COST, "0"},
+                {ESM_FIELD_AUTOCALC, "No"},
+                {ESM_FIELD_PCSTART, "No"}};
   for (const auto& field : fields) EXPECT_STREQ(pSpell->GetFieldString(field.Field), field.Text) << field.Field;
 
   const struct {
@@ -52,6 +55,7 @@ TEST(SpellRecord, ANewSpellIsAPlainSpellWithoutCostOrFlags) {
     const char* Text;
     const char* Read;
     Bytes Block;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_NAME, "Fireball", "Fireball", Fill(12)},
       {ESM_FIELD_COST, "-7", "-7", Cat({I32(0), I32(-7), I32(0)})},
@@ -62,6 +66,7 @@ TEST(SpellRecord, ANewSpellIsAPlainSpellWithoutCostOrFlags) {
       {ESM_FIELD_TYPE, "Spells", "Ability", Cat({I32(1), I32(-7), I32(1)})},
       {ESM_FIELD_TYPE, "POWER", "Power", Cat({I32(5), I32(-7), I32(1)})},
   };
+  // clang-format on
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Text);
     EXPECT_TRUE(pSpell->SetFieldValue(step.Field, step.Text));
@@ -118,8 +123,7 @@ TEST(SpellRecord, EffectEntriesAreKeptAndUseTheirEffects) {
   const Bytes second = Effect(600);
   Loaded<CEsmSpell> loaded = LoadOne<CEsmSpell>(
       Rec("SPEL", {Sub("NAME", Text("fire bite")), Sub("FNAM", Text("Fire Bite")),
-                   Sub("SPDT", Cat({I32(0), I32(5), I32(1)})),
-                   Sub("ENAM", first), Sub("ENAM", second)}));
+                   Sub("SPDT", Cat({I32(0), I32(5), I32(1)})), Sub("ENAM", first), Sub("ENAM", second)}));
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_NE(dynamic_cast<CEsmSubENAM*>(loaded.Record->GetSubRecord(3)), nullptr);
   EXPECT_TRUE(loaded.Record->IsUsed("fire damage"));
@@ -162,6 +166,7 @@ TEST(EnchantRecord, ANewEnchantmentIsCastOnceAndAutoCalculated) {
     const char* Text;
     const char* Read;
     Bytes Block;
+    // clang-format off
   } steps[] = {
       {ESM_FIELD_TYPE, "constant effect", "Constant Effect", Cat({I32(3), I32(0), I32(0), I32(1)})},
       {ESM_FIELD_TYPE, "Cast Sometimes", "Constant Effect", Cat({I32(3), I32(0), I32(0), I32(1)})},
@@ -170,6 +175,7 @@ TEST(EnchantRecord, ANewEnchantmentIsCastOnceAndAutoCalculated) {
       {ESM_FIELD_AUTOCALC, "no", "No", Cat({I32(3), I32(12), I32(400), I32(0)})},
       {ESM_FIELD_AUTOCALC, "2", "Yes", Cat({I32(3), I32(12), I32(400), I32(1)})},
   };
+  // clang-format on
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Text);
     EXPECT_TRUE(pEnchant->SetFieldValue(step.Field, step.Text));
@@ -322,6 +328,7 @@ TEST(WorldDamagedBlocks, FieldsPastTheEndReadAsMissingAndTheSizesAreKept) {
     const char* Set;  // null: nothing is set
     const char* After;
     Bytes Written;  // the subrecords written back; empty: as read
+    // clang-format off
   } cases[] = {
       {"short WEAT", "REGN", Sub("WEAT", {1, 2, 3}), ESM_FIELD_CREATURE, "", nullptr, "", {}},
       {"long WEAT", "REGN", Sub("WEAT", Fill(12, 9)), ESM_FIELD_NAME, "", nullptr, "", {}},
@@ -345,6 +352,7 @@ TEST(WorldDamagedBlocks, FieldsPastTheEndReadAsMissingAndTheSizesAreKept) {
       {"long MEDT", "MGEF", Sub("MEDT", Cat({I32(3), F32(2), Fill(34, 0xAB)})), ESM_FIELD_SCHOOL, "Illusion", nullptr,
        "Illusion", {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const Bytes record = OneRecord(c.Type, c.Subs);
