@@ -16,6 +16,9 @@
 using namespace itemkit;
 
 namespace {
+// The class of a subrecord (taken apart from the call that finds it, which typeid
+// would otherwise evaluate as an operand with side effects).
+const std::type_info& ClassOf(const CEsmSubRecord* pSub) { return typeid(*pSub); }
 
 Bytes CellData(int32_t flags, int32_t x, int32_t y) { return Cat({I32(flags), I32(x), I32(y)}); }
 Bytes Place(float x) { return Cat({F32(x), Fill(20, 0x11)}); }
@@ -68,9 +71,9 @@ TEST(CellRead, ReferencesKeepTheirSubrecordsInOrderAndWriteBackExactly) {
   EXPECT_EQ(RefTypes(*RefAt(cell, 6)),
             (std::vector<std::string>{"FRMR", "NAME", "DATA", "DNAM", "DODT", "DELE", "NAME", "ZZZZ"}));
   // The data kinds by size, wherever they stand.
-  EXPECT_EQ(typeid(*cell.GetDataSub()), typeid(CEsmSubCellDATA));
-  EXPECT_EQ(typeid(*RefAt(cell, 5)->GetSubRecord(3)), typeid(CEsmSubDODT));
-  EXPECT_EQ(typeid(*RefAt(cell, 6)->GetSubRecord(2)), typeid(CEsmSubCellDATA));
+  EXPECT_EQ(ClassOf(cell.GetDataSub()), typeid(CEsmSubCellDATA));
+  EXPECT_EQ(ClassOf(RefAt(cell, 5)->GetSubRecord(3)), typeid(CEsmSubDODT));
+  EXPECT_EQ(ClassOf(RefAt(cell, 6)->GetSubRecord(2)), typeid(CEsmSubCellDATA));
   EXPECT_EQ(RefAt(cell, 5)->GetFRMR()->GetIndex(), 1u);
   EXPECT_EQ(RefAt(cell, 5)->GetFRMR()->GetExtra(), 1);
   EXPECT_STREQ(RefAt(cell, 6)->GetObjectID(), "door_a");
@@ -97,7 +100,7 @@ TEST(CellRead, ReferencesKeepTheirSubrecordsInOrderAndWriteBackExactly) {
   ASSERT_NE(RefAt(copy, 6), nullptr);
   EXPECT_NE(RefAt(copy, 6)->GetSubRecord(0), RefAt(cell, 6)->GetSubRecord(0));
   EXPECT_EQ(RefTypes(*RefAt(copy, 6)), RefTypes(*RefAt(cell, 6)));
-  EXPECT_EQ(typeid(*RefAt(copy, 5)->GetSubRecord(3)), typeid(CEsmSubDODT));
+  EXPECT_EQ(ClassOf(RefAt(copy, 5)->GetSubRecord(3)), typeid(CEsmSubDODT));
   EXPECT_TRUE(esmbytes::SameBytes(Written(copy), file));
 }
 
@@ -146,14 +149,14 @@ TEST(CellRead, AStoredCrefIsKeptRaw) {
   Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(file);
   ASSERT_NE(loaded.Record, nullptr);
   EXPECT_EQ(loaded.Record->GetRefCount(), 1);
-  EXPECT_EQ(typeid(*loaded.Record->GetSubRecord(1)), typeid(CEsmSubRecord));
+  EXPECT_EQ(ClassOf(loaded.Record->GetSubRecord(1)), typeid(CEsmSubRecord));
   EXPECT_EQ(RefTypes(*RefAt(*loaded.Record, 2)), (std::vector<std::string>{"FRMR", "CREF"}));
   EXPECT_TRUE(esmbytes::SameBytes(Written(*loaded.Record), file));
   // A copy keeps the stored bytes, not an empty reference in their place.
   CEsmCell copy;
   copy.Copy(loaded.Record);
   EXPECT_EQ(copy.GetRefCount(), 1);
-  EXPECT_EQ(typeid(*copy.GetSubRecord(1)), typeid(CEsmSubRecord));
+  EXPECT_EQ(ClassOf(copy.GetSubRecord(1)), typeid(CEsmSubRecord));
   EXPECT_TRUE(esmbytes::SameBytes(Written(copy), file));
 }
 
