@@ -96,25 +96,15 @@ struct CHeaderBlock {
   int32_t RecordCount = 0;
 };
 
-std::string FixedText(const std::string& block, size_t offset, size_t width) {
-  if (offset >= block.size()) return std::string();
-  const std::string_view field(block.data() + offset, std::min(width, block.size() - offset));
-  return std::string(field.substr(0, field.find('\0')));
-}
-
-// The HEDR block: version, file type, author (32 characters), description (256) and
-// the number of records that follow the header.
-CHeaderBlock ReadHeaderBlock(CKitBytes& bytes, CEsmTES3* pHeader) {
+// The header's version, file type, author, description and count of the records
+// after it.
+CHeaderBlock ReadHeaderBlock(CEsmTES3* pHeader) {
   CHeaderBlock header;
   if (pHeader == nullptr || pHeader->GetHeader() == nullptr) return header;
-  const std::string block = bytes.DataOf(pHeader->GetHeader());
-  auto load = [&](size_t offset, void* pValue) {
-    if (offset + 4 <= block.size()) std::memcpy(pValue, block.data() + offset, 4);
-  };
-  load(0, &header.Version);
-  load(4, &header.FileType);
-  header.Author = FixedText(block, 8, 32);
-  header.Description = FixedText(block, 40, 256);
+  header.Version = pHeader->GetVersion();
+  header.FileType = pHeader->GetFileType();
+  header.Author = pHeader->GetAuthor();
+  header.Description = pHeader->GetDescription();
   header.RecordCount = pHeader->GetRecordCount();
   return header;
 }
@@ -128,7 +118,7 @@ const char* FileTypeName(int32_t type) {
   }
 }
 
-void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& source, std::string& out) {
+void DescribeFile(CKitContext& context, const CKitSource& source, std::string& out) {
   const CKitEncoding& encoding = context.Encoding;
   const CEsmFile& file = source.File;
   out += source.Path + "\n";
@@ -139,7 +129,7 @@ void DescribeFile(CKitContext& context, CKitBytes& bytes, const CKitSource& sour
   out += "  file size    " + std::to_string(file.GetFileSize()) + " bytes\n";
   auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
   if (pHeader != nullptr) {
-    const CHeaderBlock header = ReadHeaderBlock(bytes, pHeader);
+    const CHeaderBlock header = ReadHeaderBlock(pHeader);
     out += fmt::format("  version      {:.2f}\n", header.Version);
     out +=
         "  file type    " + std::string(FileTypeName(header.FileType)) + " (" + std::to_string(header.FileType) + ")\n";
@@ -460,7 +450,6 @@ class CListRows : public CKitRows {
 }  // namespace
 
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files) {
-  CKitBytes bytes;
   std::string out;
   bool allRead = true;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -470,7 +459,7 @@ int RunKitInfo(CKitContext& context, const std::vector<std::string>& files) {
       std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
     }
     if (i > 0) out += '\n';
-    DescribeFile(context, bytes, *source, out);
+    DescribeFile(context, *source, out);
   }
   return Finish(context, out, allRead);
 }

@@ -1,14 +1,29 @@
 #include "esm/core/EsmTES3.h"
 
+#include <algorithm>
+
 namespace {
-// Neither header number is reachable by field id; the header answers only the
-// record base's fields.
+// No header number is reachable by field id; the header answers only the record
+// base's fields.
 // clang-format off
 constexpr CEsmFieldDef s_HeaderFields[] = {
-    {0, 0, 4, EsmFieldKind::Float, 0x3F800000},  // 1.0
-    {0, 296, 4, EsmFieldKind::Int, 1},
+    {0, 0, 4, EsmFieldKind::Float, 0x3F800000},  // version, 1.0
+    {0, 296, 4, EsmFieldKind::Int, 1},           // records after the header
+    {0, 4, 4, EsmFieldKind::Int},                // file type
 };
 // clang-format on
+constexpr int32_t AUTHOR_OFFSET = 8, AUTHOR_SIZE = 32;
+constexpr int32_t DESCRIPTION_OFFSET = 40, DESCRIPTION_SIZE = 256;
+
+// A fixed-length text of the block: up to its first zero, its width or the block's
+// end, whichever comes first.
+std::string_view FixedText(const CEsmSubRecord* pData, int32_t offset, int32_t width) {
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  if (offset >= size) return {};
+  const auto* pText = reinterpret_cast<const char*>(pData->GetData()) + offset;
+  const std::string_view field(pText, static_cast<size_t>(std::min(width, size - offset)));
+  return field.substr(0, field.find('\0'));
+}
 
 // clang-format off
 const CEsmSubCreate s_TES3SubCreate[] = {
@@ -26,3 +41,6 @@ const CEsmRecordDef g_EsmTES3Def = {EsmTypes::TES3, EsmTypes::HEDR, "?", s_TES3S
 float CEsmTES3::GetVersion() const { return GetEsmFieldFloat(m_pData, s_HeaderFields[0]); }
 int32_t CEsmTES3::GetRecordCount() const { return GetEsmFieldInt(m_pData, s_HeaderFields[1]); }
 void CEsmTES3::SetRecordCount(int32_t count) { SetEsmFieldInt(m_pData, s_HeaderFields[1], count); }
+int32_t CEsmTES3::GetFileType() const { return GetEsmFieldInt(m_pData, s_HeaderFields[2]); }
+std::string_view CEsmTES3::GetAuthor() const { return FixedText(m_pData, AUTHOR_OFFSET, AUTHOR_SIZE); }
+std::string_view CEsmTES3::GetDescription() const { return FixedText(m_pData, DESCRIPTION_OFFSET, DESCRIPTION_SIZE); }

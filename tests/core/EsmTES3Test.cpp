@@ -85,6 +85,38 @@ TEST_F(EsmTES3Test, HedrKeepsTheSizeTheFileGives) {
   }
 }
 
+// File type, author and description lie at bytes 4, 8 (32 wide) and 40 (256 wide);
+// a text ends at its first zero, its width or the block's end.
+TEST_F(EsmTES3Test, HeaderTextsEndAtZeroWidthOrBlock) {
+  const struct {
+    int32_t Size;
+    int32_t FileType;
+    const char* pAuthor;
+    const char* pDescription;
+  } cases[] = {
+      {300, 1, "Ian", "Tools and armour"},
+      {50, 1, "Ian", "Tools and "},
+      {20, 1, "Ian", ""},
+      {4, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    Bytes block = Cat(F32(1.3f), Le32(1), Str("Ian"), Zeros(29), Str("Tools and armour"), Zeros(240), Le32(3));
+    block.resize(static_cast<size_t>(c.Size));
+    LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("HEDR", block)}));
+    ASSERT_TRUE(loaded.Ok) << c.Size;
+    CEsmTES3* pHeader = AsHeader(loaded);
+    EXPECT_EQ(pHeader->GetFileType(), c.FileType) << c.Size;
+    EXPECT_EQ(pHeader->GetAuthor(), c.pAuthor) << c.Size;
+    EXPECT_EQ(pHeader->GetDescription(), c.pDescription) << c.Size;
+  }
+  // A full-width author has no zero after it: it stops at its 32 bytes.
+  const Bytes wide = Cat(F32(1.3f), Le32(0), Bytes(32, 'a'), Str("desc"), Zeros(256 - 4), Le32(0));
+  LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("HEDR", wide)}));
+  ASSERT_TRUE(loaded.Ok);
+  EXPECT_EQ(AsHeader(loaded)->GetAuthor(), std::string(32, 'a'));
+  EXPECT_EQ(AsHeader(loaded)->GetDescription(), "desc");
+}
+
 TEST_F(EsmTES3Test, DamagedHedrFailsTheRead) {
   struct Row {
     Bytes Body;
