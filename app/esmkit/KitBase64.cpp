@@ -5,12 +5,22 @@
 namespace {
 const char s_Base64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The value of each base64 character; -1 for any other byte.
+// The value of each base64 character at each of the four places of a group, shifted
+// into place; a byte that is no base64 character has the high byte set.
 struct CBase64Values {
-  int8_t Of[256];
+  static constexpr uint32_t BAD = 0xFF000000u;
+  uint32_t At[4][256];
   CBase64Values() {
-    std::memset(Of, -1, sizeof(Of));
-    for (int i = 0; i < 64; ++i) Of[static_cast<unsigned char>(s_Base64[i])] = static_cast<int8_t>(i);
+    for (auto& place : At) {
+      for (uint32_t& value : place) value = BAD;
+    }
+    for (uint32_t i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(s_Base64[i]);
+      At[0][c] = i << 18;
+      At[1][c] = i << 12;
+      At[2][c] = i << 6;
+      At[3][c] = i;
+    }
   }
 };
 
@@ -63,13 +73,19 @@ bool DecodeKitBase64(std::string_view text, std::string& bytes) {
   auto* pOut = reinterpret_cast<uint8_t*>(bytes.data()) + start;
   const auto* pIn = reinterpret_cast<const uint8_t*>(text.data());
   const size_t quads = text.size() / 4;
-  for (size_t q = 0; q < quads; ++q, pIn += 4, pOut += 3) {
-    const bool last = q + 1 == quads;
-    const int a = s_Values.Of[pIn[0]], b = s_Values.Of[pIn[1]];
-    const int c = last && pad == 2 ? 0 : s_Values.Of[pIn[2]];
-    const int d = last && pad >= 1 ? 0 : s_Values.Of[pIn[3]];
-    if ((a | b | c | d) < 0) return false;
-    const uint32_t n = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+  // Every group but the last has no padding.
+  const size_t whole = quads - (pad > 0 ? 1 : 0);
+  for (size_t q = 0; q < whole; ++q, pIn += 4, pOut += 3) {
+    const uint32_t n =
+        s_Values.At[0][pIn[0]] | s_Values.At[1][pIn[1]] | s_Values.At[2][pIn[2]] | s_Values.At[3][pIn[3]];
+    if ((n & CBase64Values::BAD) != 0) return false;
+    pOut[0] = static_cast<uint8_t>(n >> 16);
+    pOut[1] = static_cast<uint8_t>(n >> 8);
+    pOut[2] = static_cast<uint8_t>(n);
+  }
+  if (whole < quads) {
+    const uint32_t n = s_Values.At[0][pIn[0]] | s_Values.At[1][pIn[1]] | (pad == 2 ? 0 : s_Values.At[2][pIn[2]]);
+    if ((n & CBase64Values::BAD) != 0) return false;
     pOut[0] = static_cast<uint8_t>(n >> 16);
     pOut[1] = static_cast<uint8_t>(n >> 8);
     pOut[2] = static_cast<uint8_t>(n);

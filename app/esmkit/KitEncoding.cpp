@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <cstring>
+
 const char* const g_KitEncodingNames[] = {"win1252", "win1251", "win1250", nullptr};
 
 namespace {
@@ -65,6 +67,12 @@ bool CKitEncoding::AppendUtf8(std::string& out, std::string_view text) const {
   bool exact = true;
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // Eight characters at a time while none has its high bit.
+    for (uint64_t word;
+         text.size() - i >= 8 && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080u) == 0);) {
+      i += 8;
+    }
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) continue;
     out.append(text.data() + run, i - run);
@@ -99,9 +107,20 @@ bool CKitEncoding::AppendFromUtf8(std::string& out, std::string_view text) const
     const unsigned char lead = *p;
     if (lead < 0x80) {
       const auto* pRun = p;
+      // Eight characters at a time while none has its high bit.
+      for (uint64_t word; pEnd - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0);) p += 8;
       while (p < pEnd && *p < 0x80) ++p;
       out.append(reinterpret_cast<const char*>(pRun), static_cast<size_t>(p - pRun));
       continue;
+    }
+    // Two bytes, the common case of a code page's letters: taken straight.
+    if (lead >= 0xC2 && lead < 0xE0 && pEnd - p >= 2 && IsContinuation(p[1])) {
+      const int16_t two = m_ByteOf[static_cast<uint32_t>(lead & 0x1F) << 6 | (p[1] & 0x3Fu)];
+      if (two >= 0) {
+        out += static_cast<char>(two);
+        p += 2;
+        continue;
+      }
     }
     const int length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     int16_t byte = -1;

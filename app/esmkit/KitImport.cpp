@@ -1,12 +1,15 @@
 // esmkit import: rebuilds a record file from its JSON form (docs/json-form.md),
 // record by record as the JSON is read, setting the fields edited in it.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +23,6 @@
 #include "esm/core/EsmRecordReader.h"
 #include "esm/core/EsmSubData.h"
 #include "support/ErrorHandler.h"
-#include "support/LargeBlock.h"
 
 namespace {
 // A text may be followed by at most this many zero bytes in the JSON form; more is
@@ -118,20 +120,287 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
   bytes.append(le, static_cast<size_t>(width));
 }
 
-// Rebuilds the records of the JSON form one by one into a record file.
+// One record made ready by the thread that reads the JSON for the one that checks
+// and writes it: its bytes as a file holds them, and the ID and fields the JSON gives.
+struct CReadyRecord {
+  struct CField {
+    std::string Name;
+    std::string Text;
+    bool IsValue = false;   // a text or number (else refused when checked)
+    bool IsString = false;  // given as a string (compared as text)
+  };
+  int32_t Index = 0;
+  bool IsTopic = false;
+  std::string Bytes;
+  std::vector<bool> SizeStated;
+  bool HasID = false;
+  std::string ID;
+  std::vector<CField> Fields;
+  size_t NumFields = 0;
+};
+
+// Records on their way from one thread to the other, some dozens at a time so that
+// the threads meet rarely. A few batches are in use; their buffers are reused.
+struct CReadyBatch {
+  std::vector<CReadyRecord> Records;
+  size_t Count = 0;
+  size_t Bytes = 0;
+  // Full at this many records or bytes.
+  static constexpr size_t MAX_RECORDS = 64;
+  static constexpr size_t MAX_BYTES = size_t{1} << 20;
+  bool IsFull() const { return Count >= MAX_RECORDS || Bytes >= MAX_BYTES; }
+};
+
+class CReadyQueue {
+ public:
+  static constexpr size_t BATCHES = 4;
+  CReadyQueue() {
+    for (CReadyBatch& batch : m_Batches) m_Free.push_back(&batch);
+  }
+  // The reading side: a batch to fill; null once the writing side stopped.
+  CReadyBatch* TakeFree() {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Changed.wait(lock, [&] { return m_Stopped || !m_Free.empty(); });
+    if (m_Stopped) return nullptr;
+    CReadyBatch* pBatch = m_Free.back();
+    m_Free.pop_back();
+    pBatch->Count = pBatch->Bytes = 0;
+    return pBatch;
+  }
+  void PutFull(CReadyBatch* pBatch) { Put(m_Full, pBatch); }
+  // No more batches come.
+  void Close() {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_Closed = true;
+    m_Changed.notify_all();
+  }
+  // The writing side: the next full batch; null when none will come.
+  CReadyBatch* TakeFull() {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Changed.wait(lock, [&] { return m_Stopped || m_Closed || !m_Full.empty(); });
+    if (m_Stopped || m_Full.empty()) return nullptr;
+    CReadyBatch* pBatch = m_Full.front();
+    m_Full.pop_front();
+    return pBatch;
+  }
+  void PutFree(CReadyBatch* pBatch) { Put(m_Free, pBatch); }
+  // The writing side failed: the reading side stops.
+  void Stop() {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stopped = true;
+    m_Changed.notify_all();
+  }
+  bool Stopped() {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Stopped;
+  }
+
+ private:
+  template <class List>
+  void Put(List& list, CReadyBatch* pBatch) {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    list.push_back(pBatch);
+    m_Changed.notify_all();
+  }
+
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  CReadyBatch m_Batches[BATCHES];
+  std::vector<CReadyBatch*> m_Free;
+  std::deque<CReadyBatch*> m_Full;
+  bool m_Closed = false;
+  bool m_Stopped = false;
+};
+
+// The writing side: reads each record from its bytes with the library's reader
+// (which links a response to the topic before it), checks it, sets the fields the
+// JSON edited and writes it.
+class CRecordWriter {
+ public:
+  CRecordWriter(const CKitEncoding& encoding, CKitOutput& output) : m_Encoding(encoding), m_Output(output) {}
+  CRecordWriter(const CRecordWriter&) = delete;
+  CRecordWriter& operator=(const CRecordWriter&) = delete;
+
+  // Takes batches until none come or a record is refused.
+  void Run(CReadyQueue& queue) {
+    while (CReadyBatch* pBatch = queue.TakeFull()) {
+      if (!WriteBatch(*pBatch)) {
+        queue.Stop();
+        return;
+      }
+      queue.PutFree(pBatch);
+    }
+  }
+  // False when a record is refused.
+  bool WriteBatch(const CReadyBatch& batch) {
+    for (size_t i = 0; i < batch.Count; ++i) {
+      if (!Write(batch.Records[i])) return false;
+    }
+    return true;
+  }
+  const std::string& Error() const { return m_Error; }
+  bool WriteFailed() const { return m_WriteFailed; }
+
+ private:
+  bool Fail(CEsmRecord* pRecord, const std::string& message) {
+    std::string where = "record " + std::to_string(m_Index);
+    if (pRecord != nullptr) where += " (" + KitRecordLabel(pRecord, m_Encoding) + ")";
+    if (m_Error.empty()) m_Error = where + ": " + message;
+    return false;
+  }
+
+  bool Write(const CReadyRecord& ready) {
+    m_Index = ready.Index;
+    // Only the last topic stays, for the responses after it. The subrecords keep
+    // their blocks in the bytes, which stay as they are until the record is written.
+    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(ready.Bytes.data()), ready.Bytes.size());
+    m_Records.Attach(m_Memory, static_cast<int64_t>(ready.Bytes.size()));
+    SystemErrorHandler.ClearErrors();
+    CEsmRecord* pRecord = m_Records.Next();
+    if (pRecord == nullptr) {
+      const std::string reason = m_Records.GetFailure().Reason.c_str();
+      SystemErrorHandler.ClearErrors();
+      return Fail(m_Records.GetRecord(),
+                  "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
+    }
+    bool edited = false;
+    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !ApplyEdits(pRecord, ready, edited)) return false;
+    // A record no field edit touched is written as the bytes the JSON gives, which
+    // it was read from whole; an edited one as it writes itself.
+    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(ready.Bytes))) {
+      m_WriteFailed = true;
+      return Fail(pRecord, "cannot be written");
+    }
+    // The topic outlives these bytes.
+    if (ready.IsTopic) {
+      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
+    }
+    m_Records.Release();
+    return true;
+  }
+
+  // The size of the subrecord's layout, -1 for one of no layout.
+  int32_t LayoutSize(const CEsmSubRecord* pSub) {
+    const std::type_info* pClass = &typeid(*pSub);
+    for (const auto& [pKnown, size] : m_Layouts) {
+      if (pKnown == pClass) return size;
+    }
+    const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
+    const int32_t size = pData != nullptr ? pData->GetLayout().Size : -1;
+    m_Layouts.emplace_back(pClass, size);
+    return size;
+  }
+
+  // A data block of another size than its layout's is taken only with its size
+  // stated: a block cut or grown by mistake is refused.
+  bool CheckBlockSizes(CEsmRecord* pRecord, const std::vector<bool>& sizeStated) {
+    std::vector<CEsmSubRecord*>& subs = m_Objects;
+    FlatKitSubRecords(pRecord, subs);
+    if (subs.size() != sizeStated.size()) return true;
+    for (size_t j = 0; j < subs.size(); ++j) {
+      if (sizeStated[j]) continue;
+      const int32_t expected = LayoutSize(subs[j]);
+      if (expected < 0 || subs[j]->GetSize() == expected) continue;
+      const CEsmSubRecord* pData = subs[j];
+      return Fail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) + ") has " +
+                               std::to_string(pData->GetSize()) + " bytes where its layout has " +
+                               std::to_string(expected) + " (state \"size\" to keep such a block)");
+    }
+    return true;
+  }
+
+  // The ID and fields of the JSON that differ from what the rebuilt record shows
+  // are set: an edited field wins over the subrecords.
+  bool ApplyEdits(CEsmRecord* pRecord, const CReadyRecord& ready, bool& edited) {
+    if (ready.HasID) {
+      m_Shown.clear();
+      m_Encoding.AppendUtf8(m_Shown, pRecord->GetID());
+      if (ready.ID != m_Shown) {
+        edited = true;
+        const std::string why = SetKitField(pRecord, ESM_FIELD_ID, ready.ID, m_Encoding);
+        if (!why.empty()) return Fail(pRecord, why);
+      }
+    }
+    for (size_t i = 0; i < ready.NumFields; ++i) {
+      const CReadyRecord::CField& field = ready.Fields[i];
+      int32_t fieldID = 0;
+      if (const auto known = m_FieldIDs.find(field.Name); known != m_FieldIDs.end()) {
+        fieldID = known->second;
+      } else if (FindEsmFieldID(field.Name.c_str(), fieldID)) {
+        m_FieldIDs.emplace(field.Name, fieldID);
+      } else {
+        SystemErrorHandler.ClearErrors();
+        return Fail(pRecord, "unknown field '" + field.Name + "'");
+      }
+      if (!field.IsValue) return Fail(pRecord, "field '" + field.Name + "' is not a text or number");
+      m_Shown.clear();
+      m_Encoding.AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
+      if (field.IsString ? field.Text == m_Shown : IsSameKitValue(field.Text, m_Shown)) continue;
+      edited = true;
+      const std::string why = SetKitField(pRecord, fieldID, field.Text, m_Encoding);
+      if (!why.empty()) return Fail(pRecord, why);
+    }
+    return true;
+  }
+
+  const CKitEncoding& m_Encoding;
+  CKitOutput& m_Output;
+  // Makes the records; it lists none of them: each is let go once written.
+  CEsmFile m_File;
+  CGenFile m_Memory;
+  CEsmRecordReader m_Records{m_File, false};
+  int32_t m_Index = 0;
+  bool m_WriteFailed = false;
+  std::string m_Error;
+  std::string m_Shown;
+  std::vector<CEsmSubRecord*> m_Objects;
+  std::unordered_map<std::string, int32_t> m_FieldIDs;
+  std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
+};
+
+// Rebuilds the records of the JSON form one by one into a record file. This thread
+// reads the JSON and turns each record into its bytes; a second one checks and
+// writes them meanwhile, so a long import keeps both cores at work.
 class CImporter {
  public:
-  CImporter(const CKitContext& context, simdjson::padded_string_view text, CKitOutput& output)
-      : m_Reader(text), m_Output(output) {
+  // The JSON is read from the stream as the records are rebuilt.
+  CImporter(const CKitContext& context, FILE* pJson, CKitOutput& output)
+      : m_Reader(pJson), m_Writer(m_Encoding, output) {
     m_Encoding.Open(context.Encoding.GetName());
   }
   CImporter(const CImporter&) = delete;
   CImporter& operator=(const CImporter&) = delete;
   // True when the JSON was refused because the output could not be written.
-  bool WriteFailed() const { return m_WriteFailed; }
+  bool WriteFailed() const { return m_Writer.WriteFailed(); }
+  // Why the JSON could not be read to its end (an errno value), 0 when it could.
+  int ReadError() const { return m_Reader.StreamError(); }
 
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
+    std::thread writer;
+    try {
+      writer = std::thread([this] { m_Writer.Run(m_Queue); });
+    } catch (const std::system_error&) {
+      // No second thread to be had: this one writes each batch when it is full.
+      m_WriteHere = true;
+    }
+    const bool read = ReadAll();
+    if (m_pBatch != nullptr && m_pBatch->Count > 0) HandOver();
+    m_Queue.Close();
+    if (writer.joinable()) writer.join();
+    // A record the writer refused came before any fault the reader met after it.
+    if (!m_Writer.Error().empty()) {
+      error = m_Writer.Error();
+    } else if (!m_RecordError.empty()) {
+      error = m_RecordError;
+    } else if (!read || !m_Reader.Error().empty()) {
+      error = "not the JSON form at " + m_Reader.Error();
+    }
+    return error.empty();
+  }
+
+ private:
+  bool ReadAll() {
     bool sawRecords = false;
     const bool read = m_Reader.Object([&](const CJsonString& name) {
       const std::string_view key = name.View();
@@ -147,11 +416,14 @@ class CImporter {
       CScalar value;
       if (!m_Reader.Scalar(value)) return false;
       if (key == "encoding") {
-        if (value.Kind != CScalar::EKind::String || !m_Encoding.Open(std::string(value.Text.View()))) {
+        // The writer reads the code page once records went to it: it is not changed
+        // after.
+        CKitEncoding encoding;
+        if (value.Kind != CScalar::EKind::String || !encoding.Open(std::string(value.Text.View()))) {
           return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
         }
         if (m_Count > 0) return m_Reader.Fail("'encoding' must come before the records");
-        return true;
+        return m_Encoding.Open(std::string(value.Text.View()));
       }
       if (key == "format") {
         return (value.Kind == CScalar::EKind::String && value.Text.View() == "esmkit") ||
@@ -164,17 +436,12 @@ class CImporter {
       }
       return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
     });
-    if (read && !m_Reader.AtEnd()) m_Reader.Fail("more text after the JSON object");
-    if (read && m_Reader.Error().empty() && !sawRecords) m_Reader.Fail("no 'records' array");
-    if (!m_RecordError.empty()) {
-      error = m_RecordError;
-    } else if (!m_Reader.Error().empty()) {
-      error = "not the JSON form at " + m_Reader.Error();
-    }
-    return error.empty();
+    if (!read) return false;
+    if (!m_Reader.AtEnd()) return m_Reader.Fail("more text after the JSON object");
+    if (!sawRecords) return m_Reader.Fail("no 'records' array");
+    return true;
   }
 
- private:
   bool ReadRecord() {
     CRecordInput& record = m_Record;
     record.Clear();
@@ -207,7 +474,7 @@ class CImporter {
       }
       return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " + std::to_string(m_Count));
     });
-    return read && AddRecord(record);
+    return read && PrepareRecord(record);
   }
 
   bool ReadSubRecord(CSubInput& sub) {
@@ -234,10 +501,8 @@ class CImporter {
     });
   }
 
-  bool RecordFail(CEsmRecord* pRecord, const std::string& message) {
-    std::string where = "record " + std::to_string(m_Index);
-    if (pRecord != nullptr) where += " (" + KitRecordLabel(pRecord, m_Encoding) + ")";
-    if (m_RecordError.empty()) m_RecordError = where + ": " + message;
+  bool RecordFail(const std::string& message) {
+    if (m_RecordError.empty()) m_RecordError = "record " + std::to_string(m_Count - 1) + ": " + message;
     return false;
   }
 
@@ -334,230 +599,114 @@ class CImporter {
     return true;
   }
 
-  bool AddRecord(const CRecordInput& record) {
-    m_Index = m_Count++;
+  // Turns the record into its bytes and hands it to the writer.
+  bool PrepareRecord(const CRecordInput& record) {
+    // A record the writer refused ends the reading.
+    if (m_pBatch == nullptr && (m_pBatch = m_Queue.TakeFree()) == nullptr) return false;
+    CReadyRecord& ready = m_pBatch->Count < m_pBatch->Records.size() ? m_pBatch->Records[m_pBatch->Count]
+                                                                     : m_pBatch->Records.emplace_back();
+    ready.Index = m_Count++;
     std::string type;
-    if (!ParseTypeCode(record.Type.View(), type)) return RecordFail(nullptr, "'type' is not four characters");
+    if (!ParseTypeCode(record.Type.View(), type)) return RecordFail("'type' is not four characters");
     const EsmType code = MakeEsmType(type.c_str());
     if (!IsKnownKitType(code) && !record.UnknownType) {
-      return RecordFail(nullptr, "unknown record type '" + std::string(record.Type.View()) +
-                                     "' (a type of the game's files, or \"unknown_type\": true)");
+      return RecordFail("unknown record type '" + std::string(record.Type.View()) +
+                        "' (a type of the game's files, or \"unknown_type\": true)");
     }
     int64_t flags = 0, word = 0;
     if (record.HasFlags && !GetInteger(record.Flags, INT32_MIN, UINT32_MAX, flags)) {
-      return RecordFail(nullptr, "'flags' is not a 32-bit whole number");
+      return RecordFail("'flags' is not a 32-bit whole number");
     }
     if (record.HasWord && !GetInteger(record.Word, INT32_MIN, UINT32_MAX, word)) {
-      return RecordFail(nullptr, "'header_word' is not a 32-bit whole number");
+      return RecordFail("'header_word' is not a 32-bit whole number");
     }
-    if (!record.HasSubs) return RecordFail(nullptr, "no 'subrecords' array");
+    if (!record.HasSubs) return RecordFail("no 'subrecords' array");
 
     // The record as a file holds it.
-    m_Bytes.assign(type);
-    m_Bytes.append(4, '\0');  // the size, once known
-    AppendLE(m_Bytes, static_cast<uint32_t>(word), 4);
-    AppendLE(m_Bytes, static_cast<uint32_t>(flags), 4);
-    m_SizeStated.clear();
+    std::string& bytes = ready.Bytes;
+    bytes.assign(type);
+    bytes.append(4, '\0');  // the size, once known
+    AppendLE(bytes, static_cast<uint32_t>(word), 4);
+    AppendLE(bytes, static_cast<uint32_t>(flags), 4);
+    ready.SizeStated.clear();
     std::string subType;
     std::string why;
     for (size_t j = 0; j < record.NumSubs; ++j) {
       const CSubInput& sub = record.Subs[j];
       if (!ParseTypeCode(sub.Type.View(), subType)) {
-        return RecordFail(nullptr, "subrecord " + std::to_string(j) + ": 'type' is not four characters");
+        return RecordFail("subrecord " + std::to_string(j) + ": 'type' is not four characters");
       }
       int32_t size = 0;
-      m_Bytes += subType;
-      const size_t sizeAt = m_Bytes.size();
-      m_Bytes.append(4, '\0');
-      if (!SubRecordBytes(sub, m_Bytes, size, why)) {
-        return RecordFail(nullptr,
-                          "subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
+      bytes += subType;
+      const size_t sizeAt = bytes.size();
+      bytes.append(4, '\0');
+      if (!SubRecordBytes(sub, bytes, size, why)) {
+        return RecordFail("subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) + "): " + why);
       }
       for (int i = 0; i < 4; ++i) {
-        m_Bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
+        bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
       }
-      m_SizeStated.push_back(sub.HasSize);
+      ready.SizeStated.push_back(sub.HasSize);
     }
-    const size_t body = m_Bytes.size() - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
-    if (body > static_cast<size_t>(INT32_MAX)) return RecordFail(nullptr, "the record is too large");
-    for (size_t i = 0; i < 4; ++i) m_Bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+    const size_t body = bytes.size() - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
+    if (body > static_cast<size_t>(INT32_MAX)) return RecordFail("the record is too large");
+    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+    ready.IsTopic = EsmTypeMatches(code, "DIAL");
 
-    // Each record is read from its bytes by the library's reader (which links a
-    // response to the topic before it), checked, written and let go; only the last
-    // topic stays, for the responses after it. The subrecords keep their blocks in
-    // the bytes, which stay as they are until the record is written.
-    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(m_Bytes.data()), m_Bytes.size());
-    m_Records.Attach(m_Memory, static_cast<int64_t>(m_Bytes.size()));
-    SystemErrorHandler.ClearErrors();
-    CEsmRecord* pRecord = m_Records.Next();
-    if (pRecord == nullptr) {
-      const std::string reason = m_Records.GetFailure().Reason.c_str();
-      SystemErrorHandler.ClearErrors();
-      return RecordFail(m_Records.GetRecord(),
-                        "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
-    }
-    bool edited = false;
-    if (!CheckBlockSizes(pRecord) || !ApplyEdits(pRecord, record, edited)) return false;
-    // A record no field edit touched is written as the bytes the JSON gives, which
-    // it was read from whole; an edited one as it writes itself.
-    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(m_Bytes))) {
-      m_WriteFailed = true;
-      return RecordFail(pRecord, "cannot be written");
-    }
-    // The topic outlives these bytes.
-    if (EsmTypeMatches(code, "DIAL")) {
-      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
-    }
-    m_Records.Release();
-    return true;
-  }
-
-  // The size of the subrecord's layout, -1 for one of no layout.
-  int32_t LayoutSize(const CEsmSubRecord* pSub) {
-    const std::type_info* pClass = &typeid(*pSub);
-    for (const auto& [pKnown, size] : m_Layouts) {
-      if (pKnown == pClass) return size;
-    }
-    const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
-    const int32_t size = pData != nullptr ? pData->GetLayout().Size : -1;
-    m_Layouts.emplace_back(pClass, size);
-    return size;
-  }
-
-  // A data block of another size than its layout's is taken only with its size
-  // stated: a block cut or grown by mistake is refused.
-  bool CheckBlockSizes(CEsmRecord* pRecord) {
-    std::vector<CEsmSubRecord*>& subs = m_Objects;
-    FlatKitSubRecords(pRecord, subs);
-    if (subs.size() != m_SizeStated.size()) return true;
-    for (size_t j = 0; j < subs.size(); ++j) {
-      if (m_SizeStated[j]) continue;
-      const int32_t expected = LayoutSize(subs[j]);
-      if (expected < 0 || subs[j]->GetSize() == expected) continue;
-      const CEsmSubRecord* pData = subs[j];
-      return RecordFail(pRecord, "subrecord " + std::to_string(j) + " (" + KitTypeText(pData->GetType()) + ") has " +
-                                     std::to_string(pData->GetSize()) + " bytes where its layout has " +
-                                     std::to_string(expected) + " (state \"size\" to keep such a block)");
-    }
-    return true;
-  }
-
-  // The ID and fields of the JSON that differ from what the rebuilt record shows
-  // are set: an edited field wins over the subrecords.
-  bool ApplyEdits(CEsmRecord* pRecord, const CRecordInput& record, bool& edited) {
-    if (record.HasID && record.ID.View() != m_Encoding.ToUtf8(pRecord->GetID())) {
-      edited = true;
-      const std::string why = SetKitField(pRecord, ESM_FIELD_ID, std::string(record.ID.View()), m_Encoding);
-      if (!why.empty()) return RecordFail(pRecord, why);
-    }
-    std::string text;
+    // The ID and fields outlive the JSON text they were read from.
+    ready.HasID = record.HasID;
+    if (record.HasID) ready.ID.assign(record.ID.View());
+    ready.NumFields = 0;
     for (size_t i = 0; i < record.NumFields; ++i) {
-      const std::string name(record.Fields[i].first.View());
-      const CScalar& value = record.Fields[i].second;
-      int32_t fieldID = 0;
-      if (const auto known = m_FieldIDs.find(name); known != m_FieldIDs.end()) {
-        fieldID = known->second;
-      } else if (FindEsmFieldID(name.c_str(), fieldID)) {
-        m_FieldIDs.emplace(name, fieldID);
-      } else {
-        SystemErrorHandler.ClearErrors();
-        return RecordFail(pRecord, "unknown field '" + name + "'");
-      }
-      if (!FieldText(value, text)) return RecordFail(pRecord, "field '" + name + "' is not a text or number");
-      m_Shown.clear();
-      m_Encoding.AppendUtf8(m_Shown, pRecord->GetFieldString(fieldID));
-      if (value.Kind == CScalar::EKind::String ? text == m_Shown : IsSameKitValue(text, m_Shown)) continue;
-      edited = true;
-      const std::string why = SetKitField(pRecord, fieldID, text, m_Encoding);
-      if (!why.empty()) return RecordFail(pRecord, why);
+      if (ready.NumFields == ready.Fields.size()) ready.Fields.emplace_back();
+      CReadyRecord::CField& field = ready.Fields[ready.NumFields++];
+      field.Name.assign(record.Fields[i].first.View());
+      field.IsValue = FieldText(record.Fields[i].second, field.Text);
+      field.IsString = record.Fields[i].second.Kind == CScalar::EKind::String;
     }
+
+    ++m_pBatch->Count;
+    m_pBatch->Bytes += bytes.size();
+    if (m_pBatch->IsFull()) HandOver();
     return true;
+  }
+
+  // The batch being filled goes to the writer.
+  void HandOver() {
+    if (m_WriteHere) {
+      const bool written = m_Writer.WriteBatch(*m_pBatch);
+      m_Queue.PutFree(m_pBatch);
+      if (!written) m_Queue.Stop();
+    } else {
+      m_Queue.PutFull(m_pBatch);
+    }
+    m_pBatch = nullptr;
   }
 
   CJsonReader m_Reader;
   CKitEncoding m_Encoding;
-  CKitOutput& m_Output;
-  // The owner of the records, which it does not list: each is let go once written.
-  // Makes the records; it lists none of them.
-  CEsmFile m_File;
-  CGenFile m_Memory;
-  CEsmRecordReader m_Records{m_File, false};
+  CReadyQueue m_Queue;
+  CRecordWriter m_Writer;
+  CReadyBatch* m_pBatch = nullptr;  // the batch being filled
+  bool m_WriteHere = false;         // no writing thread
   int32_t m_Count = 0;
-  bool m_WriteFailed = false;
   std::string m_RecordError;
-
-  int32_t m_Index = 0;
   CRecordInput m_Record;
-  std::string m_Bytes;
-  std::string m_Shown;
-  std::vector<bool> m_SizeStated;
-  std::vector<CEsmSubRecord*> m_Objects;
-  std::unordered_map<std::string, int32_t> m_FieldIDs;
-  std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
-};
-// The JSON text with simdjson's padding behind it. A file's bytes go into one large
-// block: in pages of 4 KB a master's text would fault once a page, and those faults
-// cost more than parsing the text.
-class CJsonText {
- public:
-  CJsonText() = default;
-  ~CJsonText() { FreeLargeBlock(m_pBlock, m_Allocated); }
-  CJsonText(const CJsonText&) = delete;
-  CJsonText& operator=(const CJsonText&) = delete;
-
-  // Reads to the end, or, for a regular file, as many bytes as it had when opened.
-  // False when the stream fails.
-  bool Read(FILE* pFile) {
-    struct stat info;
-    if (fstat(fileno(pFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      m_Allocated = static_cast<size_t>(info.st_size) + simdjson::SIMDJSON_PADDING;
-      m_pBlock = AllocateLargeBlock(m_Allocated);
-      if (m_pBlock == nullptr) m_Allocated = 0;
-    }
-    if (m_pBlock != nullptr) {
-      const size_t size = m_Allocated - simdjson::SIMDJSON_PADDING;
-      for (size_t got; m_Size < size && (got = std::fread(m_pBlock + m_Size, 1, size - m_Size, pFile)) > 0;) {
-        m_Size += got;
-      }
-      return std::ferror(pFile) == 0;
-    }
-    // A pipe (or no large block): read as it comes.
-    char buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) m_Stream.append(buffer, got);
-    // The padding is zeros: the reader looks at whole blocks past the end.
-    const size_t size = m_Stream.size();
-    m_Stream.append(simdjson::SIMDJSON_PADDING, '\0');
-    m_Stream.resize(size);
-    return std::ferror(pFile) == 0;
-  }
-  simdjson::padded_string_view View() {
-    if (m_pBlock == nullptr) return simdjson::padded_string_view(m_Stream);
-    return simdjson::padded_string_view(reinterpret_cast<const char*>(m_pBlock), m_Size, m_Allocated);
-  }
-
- private:
-  uint8_t* m_pBlock = nullptr;
-  size_t m_Allocated = 0;
-  size_t m_Size = 0;
-  std::string m_Stream;
 };
 }  // namespace
 
 int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath) {
-  // A file or standard input is read whole.
-  CJsonText text;
   FILE* pFile = jsonPath == "-" ? stdin : std::fopen(jsonPath.c_str(), "rb");
   if (pFile == nullptr) {
     std::fprintf(context.pErr, "esmkit: cannot open '%s': %s\n", jsonPath.c_str(), std::strerror(errno));
     return KIT_EXIT_FAILURE;
   }
-  const bool readAll = text.Read(pFile);
-  const int readError = errno;
-  if (pFile != stdin) std::fclose(pFile);
-  if (!readAll) {
-    std::fprintf(context.pErr, "esmkit: cannot read '%s': %s\n", jsonPath.c_str(), std::strerror(readError));
-    return KIT_EXIT_FAILURE;
-  }
+  struct CCloser {
+    FILE* pFile;
+    ~CCloser() {
+      if (pFile != stdin) std::fclose(pFile);
+    }
+  } closer{pFile};
 
   // The records are written as they are read, to a file beside the output that
   // takes its place only when the whole JSON was taken.
@@ -567,9 +716,14 @@ int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::s
     ReportKitWriteFailure(context, outPath);
     return KIT_EXIT_FAILURE;
   }
-  auto importer = std::make_unique<CImporter>(context, text.View(), output);
+  auto importer = std::make_unique<CImporter>(context, pFile, output);
   std::string error;
   const bool read = importer->Run(error);
+  if (importer->ReadError() != 0) {
+    std::fprintf(context.pErr, "esmkit: cannot read '%s': %s\n", jsonPath.c_str(),
+                 std::strerror(importer->ReadError()));
+    return KIT_EXIT_FAILURE;
+  }
   if (!read && importer->WriteFailed()) {
     ReportKitWriteFailure(context, outPath);
     return KIT_EXIT_FAILURE;

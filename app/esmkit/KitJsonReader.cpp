@@ -1,5 +1,7 @@
 #include "app/esmkit/KitJsonReader.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,6 +34,27 @@ uint64_t MarkBlock16(const char* p) {
 #endif
 }
 
+// The line ends in n characters, sixteen at a time.
+size_t CountLineEnds(const char* p, size_t n) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    // Each byte of `sums` counts up to 255 line ends, then they are added up.
+    __m128i sums = _mm_setzero_si128();
+    const size_t blocks = std::min<size_t>((n - i) / 16, 255);
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lineEnd));
+    }
+    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si64(halves)) + static_cast<size_t>(_mm_extract_epi16(halves, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n' ? 1 : 0;
+  return count;
+}
+
 // The same for 64 characters: long strings pass a block at a time.
 uint64_t MarkBlock(const char* p) {
   return MarkBlock16(p) | MarkBlock16(p + 16) << 16 | MarkBlock16(p + 32) << 32 | MarkBlock16(p + 48) << 48;
@@ -46,14 +69,13 @@ bool CJsonReader::Fail(const std::string& message) {
   if (m_InPiece) {
     at = m_PieceEnd;
     const char* pAt = nullptr;
-    if (m_Document.current_location().get(pAt) == simdjson::SUCCESS && pAt >= m_Text.data() &&
-        pAt <= m_Text.data() + m_Text.size()) {
-      at = static_cast<size_t>(pAt - m_Text.data());
+    if (m_Document.current_location().get(pAt) == simdjson::SUCCESS && pAt >= m_pText && pAt <= m_pText + m_Size) {
+      at = static_cast<size_t>(pAt - m_pText);
     }
   }
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < at && i < m_Text.size(); ++i) {
-    if (m_Text.data()[i] == '\n') {
+  size_t line = 1 + m_LinesBefore, column = 1 + m_ColumnBefore;
+  for (size_t i = 0; i < at && i < m_Size; ++i) {
+    if (m_pText[i] == '\n') {
       ++line;
       column = 1;
     } else {
@@ -64,13 +86,46 @@ bool CJsonReader::Fail(const std::string& message) {
   return false;
 }
 
+bool CJsonReader::More() {
+  if (m_pStream == nullptr || m_StreamEnded) return false;
+  // The text before the reader is done with: its line ends are counted.
+  m_LinesBefore += CountLineEnds(m_pText, m_At);
+  const void* pLast = memrchr(m_pText, '\n', m_At);
+  m_ColumnBefore = pLast == nullptr ? m_ColumnBefore + m_At : m_At - (static_cast<const char*>(pLast) - m_pText + 1);
+  const size_t held = m_Size - m_At;
+  // The window takes at least as many new bytes as it holds, and a step.
+  const size_t wanted = 2 * std::max(held, WINDOW_STEP);
+  if (wanted > m_WindowSize) {
+    std::unique_ptr<char[]> pWider(new char[wanted + simdjson::SIMDJSON_PADDING]);
+    if (held > 0) std::memcpy(pWider.get(), m_pText + m_At, held);
+    m_pWindow = std::move(pWider);
+    m_WindowSize = wanted;
+  } else if (held > 0) {
+    std::memmove(m_pWindow.get(), m_pText + m_At, held);
+  }
+  m_pText = m_pWindow.get();
+  m_At = 0;
+  const size_t got = std::fread(m_pWindow.get() + held, 1, m_WindowSize - held, m_pStream);
+  if (got < m_WindowSize - held) {
+    m_StreamEnded = true;
+    if (std::ferror(m_pStream) != 0) m_StreamError = errno != 0 ? errno : EIO;
+  }
+  m_Size = held + got;
+  // The padding is zeros: the scans look at whole blocks past the end.
+  std::memset(m_pWindow.get() + m_Size, 0, simdjson::SIMDJSON_PADDING);
+  m_Capacity = m_Size + simdjson::SIMDJSON_PADDING;
+  return got > 0;
+}
+
 bool CJsonReader::OpenPiece() {
   SkipSpace();
   m_PieceEnd = ValueEnd(m_At);
+  // A value that runs to the end of the window may go on in the stream.
+  while (m_PieceEnd == m_Size && More()) m_PieceEnd = ValueEnd(m_At);
   if (m_PieceEnd == m_At) return Fail("expected a value");
   // The rest of the text and its padding lie behind the value.
-  const char* const pStart = m_Text.data() + m_At;
-  const simdjson::padded_string_view piece(pStart, m_PieceEnd - m_At, m_Text.capacity() - m_At);
+  const char* const pStart = m_pText + m_At;
+  const simdjson::padded_string_view piece(pStart, m_PieceEnd - m_At, m_Capacity - m_At);
   simdjson::error_code code = m_Parser.iterate(piece).get(m_Document);
   if (code != simdjson::SUCCESS) return Fail(simdjson::error_message(code));
   m_InPiece = true;
@@ -82,8 +137,8 @@ bool CJsonReader::OpenPiece() {
 }
 
 size_t CJsonReader::ValueEnd(size_t at) const {
-  const char* const pText = m_Text.data();
-  const size_t size = m_Text.size();
+  const char* const pText = m_pText;
+  const size_t size = m_Size;
   if (at >= size) return at;
   if (pText[at] != '{' && pText[at] != '[' && pText[at] != '"') {
     // A number or a word runs to what may follow a value.
@@ -136,11 +191,9 @@ size_t CJsonReader::ValueEnd(size_t at) const {
 bool CJsonReader::OuterKey(CJsonString& key) {
   if (!String(key)) return false;
   // A key with escapes is decoded in the parser's buffer, which the value's document
-  // takes over.
-  if (key.Raw.data() < m_Text.data() || key.Raw.data() >= m_Text.data() + m_Text.size()) {
-    m_Key.assign(key.Raw);
-    key.Raw = m_Key;
-  }
+  // takes over, and the window may move on before the value: the key is kept.
+  m_Key.assign(key.Raw);
+  key.Raw = m_Key;
   return true;
 }
 

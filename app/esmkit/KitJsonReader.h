@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,21 +36,38 @@ struct CScalar {
 // parser's index of a text is four bytes for each of its tokens: over a master's
 // whole text that is some 70 MB of fresh pages, which cost more to fault in than the
 // parse itself, while one record's index stays in the cache.
+//
+// A stream is read through a window that moves on between the values of the top
+// object and its arrays: a master's text is twice the size of the master, and fresh
+// pages for all of it cost more than the parse, while the window's pages stay the
+// same. A value larger than the window widens it. Strings handed out live until the
+// next value of the top object or its arrays is read.
 class CJsonReader {
  public:
-  // The text must stay, with simdjson's padding behind it, while the reader reads.
-  explicit CJsonReader(simdjson::padded_string_view text) : m_Text(text) {}
+  // The whole text in memory; it must stay, with simdjson's padding behind it, while
+  // the reader reads.
+  explicit CJsonReader(simdjson::padded_string_view text)
+      : m_pText(text.data()), m_Size(text.size()), m_Capacity(text.capacity()) {}
+  // The text read from the stream as the reader goes; the stream stays the caller's.
+  explicit CJsonReader(FILE* pStream) : m_pStream(pStream) {}
   CJsonReader(const CJsonReader&) = delete;
   CJsonReader& operator=(const CJsonReader&) = delete;
+
+  // The bytes read from the stream at a time, at least.
+  static constexpr size_t WINDOW_STEP = size_t{1} << 20;
 
   const std::string& Error() const { return m_Error; }
   // Keeps the first fault, where the reader stands.
   bool Fail(const std::string& message);
+  // True when reading the stream failed; the text then ended there.
+  bool StreamFailed() const { return m_StreamError != 0; }
+  // Why it failed (an errno value), 0 when it did not.
+  int StreamError() const { return m_StreamError; }
 
   // True when nothing but white space follows.
   bool AtEnd() {
     SkipSpace();
-    return m_At >= m_Text.size();
+    return m_At >= m_Size;
   }
 
   // The members of an object: calls member(key) with the reader at the value.
@@ -155,16 +174,21 @@ class CJsonReader {
     return true;
   }
   // Where the value that starts at `at` ends, by its brackets and strings alone; the
-  // parser checks the rest. The end of the text when it does not end.
+  // parser checks the rest. The end of the text held when it does not end there.
   size_t ValueEnd(size_t at) const;
+  // Reading a stream: drops the text before where the reader stands and reads at
+  // least as much again as is held behind it. False when the stream has no more.
+  bool More();
 
   void SkipSpace() {
-    while (m_At < m_Text.size() && IsSpace(m_Text.data()[m_At])) ++m_At;
+    do {
+      while (m_At < m_Size && IsSpace(m_pText[m_At])) ++m_At;
+    } while (m_At >= m_Size && More());
   }
   // Takes the character (after white space) when it comes next.
   bool Take(char c) {
     SkipSpace();
-    if (m_At < m_Text.size() && m_Text.data()[m_At] == c) {
+    if (m_At < m_Size && m_pText[m_At] == c) {
       ++m_At;
       return true;
     }
@@ -198,8 +222,19 @@ class CJsonReader {
     return Fail(code == simdjson::INCORRECT_TYPE ? pExpected : simdjson::error_message(code));
   }
 
-  simdjson::padded_string_view m_Text;
-  size_t m_At = 0;  // where the reader stands outside a document
+  const char* m_pText = nullptr;  // the text held, with simdjson's padding behind it
+  size_t m_Size = 0;
+  size_t m_Capacity = 0;  // the text and its padding
+  size_t m_At = 0;        // where the reader stands outside a document
+  // Reading a stream: the window, and where the text dropped before it left the
+  // line count.
+  FILE* m_pStream = nullptr;
+  std::unique_ptr<char[]> m_pWindow;
+  size_t m_WindowSize = 0;  // without the padding
+  bool m_StreamEnded = false;
+  int m_StreamError = 0;
+  size_t m_LinesBefore = 0;   // line ends in the dropped text
+  size_t m_ColumnBefore = 0;  // characters after the last of them
   EOuter m_Outer = EOuter::Start;
   simdjson::ondemand::parser m_Parser;
   simdjson::ondemand::document m_Document;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -498,4 +499,56 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
     EXPECT_NE(run.Err.find(std::string("not the JSON form ") + pWhere), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(Path("bad.esm")));
   }
+}
+
+// A JSON longer than what the reader holds at once: a record larger than that, records
+// after it, a fault after them named at its line, and the same text through a pipe.
+TEST_F(EsmkitWrite, ImportReadsALongJsonAsItComes) {
+  nlohmann::json form = Export("Morrowind.esm");
+  nlohmann::json& records = form["records"];
+  size_t dagger = 0;
+  while (dagger < records.size() && records[dagger]["id"] != "iron dagger") ++dagger;
+  ASSERT_LT(dagger, records.size());
+  // A block of 3 MB of bytes that are no text: its base64 alone is twice the window.
+  std::string block(size_t{3} << 20, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + i / 251);
+  static const char s_Base64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (size_t i = 0; i < block.size(); i += 3) {
+    const uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(block[i])) << 16 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(block[i + 1])) << 8 |
+                       static_cast<uint8_t>(block[i + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) encoded += s_Base64[(v >> shift) & 63];
+  }
+  records[dagger]["subrecords"].push_back({{"type", "XTRA"}, {"base64", encoded}});
+  std::string text = form.dump(1);
+  WriteFileBytes(Path("long.json"), text);
+  const CRun run = Run({"import", "-q", "long.json", "-o", "long.esm"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // The block comes back whole, in the record it was given to.
+  const std::string written = ReadFileText(Path("long.esm"));
+  const size_t at = written.find("XTRA");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(written.substr(at + 8, block.size()), block);
+  const CRun shown = Run({"show", "-q", "long.esm", "iron dagger"});
+  EXPECT_EQ(shown.Status, 0) << shown.Err;
+
+  // Standard input is read the same way.
+  const std::string piped =
+      "cd '" + m_Dir.string() + "' && cat long.json | '" + ESMKIT_PATH + "' import -q - -o piped.esm 2>/dev/null";
+  ASSERT_EQ(std::system(piped.c_str()), 0);
+  EXPECT_TRUE(ReadFileText(Path("piped.esm")) == written);
+
+  // A fault after the window moved on is still named at its line and column.
+  const size_t end = text.rfind(']');
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end, ",\n{\"type\": \"WEAP\",, }");
+  const size_t line =
+      static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(end) + 2, '\n')) + 1;
+  WriteFileBytes(Path("broken.json"), text);
+  const CRun broken = Run({"import", "-q", "broken.json", "-o", "broken.esm"});
+  EXPECT_EQ(broken.Status, 1);
+  EXPECT_NE(broken.Err.find("not the JSON form at line " + std::to_string(line) + ", column 17"), std::string::npos)
+      << broken.Err;
+  EXPECT_FALSE(fs::exists(Path("broken.esm")));
 }
