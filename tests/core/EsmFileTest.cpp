@@ -206,8 +206,25 @@ const ListedRecord kListedRecords[] = {
 TEST_F(EsmFileTest, FactoryTableMakesTheClassOfEachListedTypeInOrder) {
   int32_t rows = 0;
   while (!g_EsmRecordCreate[rows].Type.IsEnd()) ++rows;
-  ASSERT_EQ(rows, 41);
   ASSERT_EQ(static_cast<size_t>(rows), std::size(kListedRecords));
+  // Every record type of the game's files has a class of its own, but the landscape
+  // textures and path grids, read as plain records.
+  for (const char* pType : {"TES3", "GMST", "GLOB", "CLAS", "FACT", "RACE", "SOUN", "SKIL", "MGEF", "SCPT", "REGN",
+                            "BSGN", "LTEX", "STAT", "DOOR", "MISC", "WEAP", "CONT", "SPEL", "CREA", "BODY", "LIGH",
+                            "ENCH", "NPC_", "ARMO", "CLOT", "REPA", "ACTI", "APPA", "LOCK", "PROB", "INGR", "BOOK",
+                            "ALCH", "LEVI", "LEVC", "CELL", "LAND", "PGRD", "SNDG", "DIAL", "INFO", "SSCR"}) {
+    SCOPED_TRACE(pType);
+    int32_t row = 0;
+    while (row < rows && g_EsmRecordCreate[row].Type.Folded != MakeEsmType(pType)) ++row;
+    if (std::string_view(pType) == "LTEX" || std::string_view(pType) == "PGRD") {
+      EXPECT_EQ(row, rows) << "read as a plain record";
+      continue;
+    }
+    ASSERT_LT(row, rows);
+    CEsmRecord* pRecord = g_EsmRecordCreate[row].Create();
+    EXPECT_NE(typeid(*pRecord), typeid(CEsmRecord));
+    delete pRecord;
+  }
   for (int32_t i = 0; i < rows; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(g_EsmRecordCreate[i].Type.Folded, MakeEsmType(kListedRecords[i].pType));
@@ -216,7 +233,7 @@ TEST_F(EsmFileTest, FactoryTableMakesTheClassOfEachListedTypeInOrder) {
     delete pRecord;
   }
 
-  CEsmRecord* pEnd = g_EsmRecordCreate[41].Create();
+  CEsmRecord* pEnd = g_EsmRecordCreate[rows].Create();
   EXPECT_EQ(typeid(*pEnd), typeid(CEsmRecord));
   delete pEnd;
 }
