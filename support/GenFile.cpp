@@ -75,6 +75,7 @@ void CGenFile::Close() {
   if (m_pFile != nullptr && !m_Borrowed) std::fclose(m_pFile);
   m_pFile = nullptr;
   m_pMemory = nullptr;
+  m_pOutput = nullptr;
   m_Borrowed = false;
   m_BufferPos = m_BufferEnd = 0;
   m_Position = m_Size = 0;
@@ -117,6 +118,12 @@ void CGenFile::AttachMemory(const uint8_t* pData, size_t size) {
   Close();
   m_pMemory = const_cast<uint8_t*>(pData);
   m_Size = pData != nullptr ? static_cast<int64_t>(size) : 0;
+}
+
+void CGenFile::AttachOutput(std::string& bytes) {
+  Close();
+  m_pOutput = &bytes;
+  m_Position = m_Size = static_cast<int64_t>(bytes.size());
 }
 
 FILE* CGenFile::GetStream() {
@@ -248,6 +255,15 @@ bool CGenFile::CheckBytesLeft(int64_t n) {
 }
 
 size_t CGenFile::Write(const void* pBuffer, size_t n) {
+  if (m_pOutput != nullptr) {
+    if (n == 0) return 0;
+    const auto at = static_cast<size_t>(m_Position);
+    if (at + n > m_pOutput->size()) m_pOutput->resize(at + n);
+    std::memcpy(m_pOutput->data() + at, pBuffer, n);
+    m_Position += static_cast<int64_t>(n);
+    if (m_Position > m_Size) m_Size = m_Position;
+    return n;
+  }
   if (m_pFile == nullptr) return 0;
   SyncFromStream();
   DropReadBuffer();
@@ -275,7 +291,7 @@ bool CGenFile::Seek(int64_t offset, int origin) {
   SyncFromStream();
   const int64_t target = origin == SEEK_CUR ? m_Position + offset : offset;
   if (target < 0) return false;
-  if (m_pMemory != nullptr) {
+  if (m_pMemory != nullptr || m_pOutput != nullptr) {
     m_Position = target;
     m_EOF = false;
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Opens `path` with fopen's `mode`; logs the open, or reports the failure and
 // returns null.
@@ -32,8 +33,12 @@ class CGenFile {
   // data subrecords read this way keep their blocks in those bytes (CEsmFile reads
   // into a shared block that stays while any subrecord holds it).
   void AttachMemory(const uint8_t* pData, size_t size);
+  // Writes into a string instead of a stream, from its end on: a write at the end
+  // appends, one after a Seek back overwrites. Reading is not possible then. The
+  // handle does not own the string.
+  void AttachOutput(std::string& bytes);
 
-  bool IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr; }
+  bool IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr || m_pOutput != nullptr; }
   // The stream itself, for position queries, single-character reads and writes and
   // the end-of-file indicator. It is first put where the handle stands (bytes read
   // ahead into the buffer are dropped, the end-of-file indicator set when the handle
@@ -102,7 +107,8 @@ class CGenFile {
   int64_t m_Position = 0;  // logical position of the handle
   int64_t m_Size = 0;      // file size measured at open
   bool m_EOF = false;
-  uint8_t* m_pMemory = nullptr;  // the bytes read instead of a stream
-  bool m_Writing = false;        // the stream's last operation was a write
-  bool m_StreamLent = false;     // the stream was handed out since the last sync
+  uint8_t* m_pMemory = nullptr;      // the bytes read instead of a stream
+  std::string* m_pOutput = nullptr;  // the string written instead of a stream
+  bool m_Writing = false;            // the stream's last operation was a write
+  bool m_StreamLent = false;         // the stream was handed out since the last sync
 };

@@ -28,10 +28,10 @@ class CExporter {
   // are not at hand.
   bool Record(CEsmRecord* pRecord, std::string_view bytes) {
     if (bytes.size() < static_cast<size_t>(ESM_RECORD_HEADER_SIZE) && !m_Writer.OfRecord(pRecord, bytes)) return false;
-    std::vector<CKitSubView>& subs = m_Subs;
+    std::vector<CEsmSubView>& subs = m_Subs;
     std::vector<CEsmSubRecord*>& objects = m_Objects;
-    SplitKitSubRecords(bytes, subs);
-    FlatKitSubRecords(pRecord, objects);
+    SplitEsmSubRecords(bytes, subs);
+    pRecord->GetFileSubRecords(objects);
     // Subrecords that do not line up with the bytes are written as plain blocks.
     if (objects.size() != subs.size()) objects.assign(subs.size(), nullptr);
 
@@ -91,7 +91,7 @@ class CExporter {
     return form;
   }
 
-  void SubRecord(const CKitSubView& sub, const CEsmSubRecord* pObject) {
+  void SubRecord(const CEsmSubView& sub, const CEsmSubRecord* pObject) {
     m_Out.Raw("{\"type\": ");
     m_Out.Type(sub.Type);
     const auto* pData = reinterpret_cast<const uint8_t*>(sub.Data.data());
@@ -158,7 +158,7 @@ class CExporter {
   CKitBytes m_Writer;
   std::vector<std::pair<int32_t, std::string>> m_Fields;
   std::vector<std::pair<const std::type_info*, EsmSubKind>> m_Forms;
-  std::vector<CKitSubView> m_Subs;
+  std::vector<CEsmSubView> m_Subs;
   std::vector<CEsmSubRecord*> m_Objects;
 };
 }  // namespace

@@ -295,7 +295,7 @@ class CRecordWriter {
   // stated: a block cut or grown by mistake is refused.
   bool CheckBlockSizes(CEsmRecord* pRecord, const std::vector<bool>& sizeStated) {
     std::vector<CEsmSubRecord*>& subs = m_Objects;
-    FlatKitSubRecords(pRecord, subs);
+    pRecord->GetFileSubRecords(subs);
     if (subs.size() != sizeStated.size()) return true;
     for (size_t j = 0; j < subs.size(); ++j) {
       if (sizeStated[j]) continue;

@@ -3,7 +3,6 @@
 // record's contents show.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,17 +10,11 @@
 #include "esm/core/EsmRecord.h"
 #include "esm/core/EsmSubBase.h"
 #include "esm/world/EsmSubCellRef.h"
-#include "support/GenFile.h"
 
-// Writes subrecords into memory as a file would hold them. One stream serves many
-// subrecords; it starts over once it has grown large.
+// Subrecords and records as a file holds them, written into memory kept from call to
+// call.
 class CKitBytes {
  public:
-  CKitBytes() = default;
-  CKitBytes(const CKitBytes&) = delete;
-  CKitBytes& operator=(const CKitBytes&) = delete;
-  ~CKitBytes();
-
   // The subrecord's header and data (a reference: all its subrecords), "" when it
   // cannot be written.
   std::string Of(CEsmSubRecord* pSubRecord);
@@ -32,13 +25,7 @@ class CKitBytes {
   bool OfRecord(CEsmRecord* pRecord, std::string_view& bytes);
 
  private:
-  bool Start();
-  void Stop();
-
-  FILE* m_pStream = nullptr;
-  char* m_pBuffer = nullptr;
-  size_t m_Size = 0;
-  CGenFile m_File;
+  std::string m_Record;
 };
 
 // The references of a cell are one subrecord each holding the run of subrecords that

@@ -54,32 +54,6 @@ CKitFileBytes::CKitFileBytes(const std::string& path) {
 
 CKitFileBytes::~CKitFileBytes() { FreeLargeBlock(m_pData, m_Allocated); }
 
-void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs) {
-  subs.clear();
-  size_t at = RECORD_HEADER_SIZE;
-  while (at + SUBRECORD_HEADER_SIZE <= record.size()) {
-    CKitSubView sub;
-    sub.Type = record.substr(at, 4);
-    sub.Size = ReadSize(record, at + 4);
-    at += SUBRECORD_HEADER_SIZE;
-    const size_t size = sub.Size > 0 ? static_cast<size_t>(sub.Size) : 0;
-    sub.Data = record.substr(at, size);
-    at += sub.Data.size();
-    subs.push_back(sub);
-  }
-}
-
-void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs) {
-  subs.clear();
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
-    if (CEsmSubCellRef* pGroup = AsKitGroup(pSub)) {
-      for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) subs.push_back(pGroup->GetSubRecord(i));
-    } else {
-      subs.push_back(pSub);
-    }
-  }
-}
-
 std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding) {
   return KitTypeText(pRecord->GetType()) + " '" + encoding.ToUtf8(pRecord->GetID()) + "'";
 }
@@ -378,13 +352,13 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
   }
   if (original.substr(8, 4) != written.substr(8, 4)) reasons.push_back("the header word differs");
   if (original.substr(12, 4) != written.substr(12, 4)) reasons.push_back("the flags differ");
-  std::vector<CKitSubView> subsRead, subsWritten;
-  SplitKitSubRecords(original, subsRead);
-  SplitKitSubRecords(written, subsWritten);
+  std::vector<CEsmSubView> subsRead, subsWritten;
+  SplitEsmSubRecords(original, subsRead);
+  SplitEsmSubRecords(written, subsWritten);
   const size_t common = std::min(subsRead.size(), subsWritten.size());
   for (size_t i = 0; i < common; ++i) {
-    const CKitSubView& a = subsRead[i];
-    const CKitSubView& b = subsWritten[i];
+    const CEsmSubView& a = subsRead[i];
+    const CEsmSubView& b = subsWritten[i];
     const std::string place = "subrecord " + std::to_string(i) + " (" + TypeOf(a.Type) + ")";
     if (a.Type != b.Type) {
       reasons.push_back(place + " is written as " + TypeOf(b.Type));
@@ -406,7 +380,7 @@ std::string ExplainDifference(std::string_view original, std::string_view writte
   }
   // Bytes of the record that no subrecord header covers.
   size_t covered = RECORD_HEADER_SIZE;
-  for (const CKitSubView& sub : subsRead) covered += SUBRECORD_HEADER_SIZE + sub.Data.size();
+  for (const CEsmSubView& sub : subsRead) covered += SUBRECORD_HEADER_SIZE + sub.Data.size();
   if (covered < original.size())
     reasons.push_back(std::to_string(original.size() - covered) + " stray bytes after the last subrecord");
   if (reasons.empty()) reasons.push_back("the bytes differ");

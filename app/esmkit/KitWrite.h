@@ -35,20 +35,6 @@ class CKitFileBytes {
   size_t m_Size = 0;
 };
 
-// One subrecord as the bytes of a record hold it.
-struct CKitSubView {
-  std::string_view Type;
-  int32_t Size = 0;       // the declared size (may be negative)
-  std::string_view Data;  // the bytes behind it
-};
-
-// The subrecords of a record's bytes (16-byte header first), as far as they go; a
-// declared size past the end takes the bytes that are there.
-void SplitKitSubRecords(std::string_view record, std::vector<CKitSubView>& subs);
-
-// The record's subrecords in file order: a cell's references give their own.
-void FlatKitSubRecords(const CEsmRecord* pRecord, std::vector<CEsmSubRecord*>& subs);
-
 // "WEAP 'iron dagger'" for messages.
 std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding);
 

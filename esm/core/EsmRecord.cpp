@@ -105,6 +105,18 @@ bool CEsmRecord::Write(CGenFile& file) {
   return true;
 }
 
+void CEsmRecord::GetFileSubRecords(std::vector<CEsmSubRecord*>& subs) const {
+  subs.clear();
+  for (CEsmSubRecord* pSubRecord : m_SubRecords) pSubRecord->AppendFileSubRecords(subs);
+}
+
+bool CEsmRecord::WriteTo(std::string& bytes) {
+  SetSize(CalculateSize());
+  CGenFile out;
+  out.AttachOutput(bytes);
+  return WriteHeader(out) && Write(out);
+}
+
 void CEsmRecord::Destroy() {
   for (CEsmSubRecord* pSubRecord : m_SubRecords) delete pSubRecord;
   m_SubRecords.Clear();

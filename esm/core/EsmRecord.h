@@ -3,7 +3,9 @@
 // and answers the questions every record answers.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmSubName.h"
@@ -60,6 +62,12 @@ class CEsmRecord {
   virtual bool ReadHeader(CGenFile& file);
   virtual bool WriteHeader(CGenFile& file);
   virtual bool Write(CGenFile& file);
+  // The subrecords as the file holds them, in order: a cell's references give theirs
+  // one by one.
+  void GetFileSubRecords(std::vector<CEsmSubRecord*>& subs) const;
+  // Appends the record as a file holds it (the 16-byte header, then the subrecords)
+  // to `bytes`, its size brought up to date first; false when it cannot be written.
+  bool WriteTo(std::string& bytes);
   virtual ~CEsmRecord();
   virtual void Destroy();
   virtual int32_t AddSubRecord(CEsmSubRecord* pSubRecord);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmTopicRecord.h"
 #include "support/ErrorHandler.h"
@@ -99,4 +100,18 @@ CEsmRecord* CEsmRecordReader::Next() {
     m_Span = std::string_view(reinterpret_cast<const char*>(m_pBytes) + position, static_cast<size_t>(end - position));
   }
   return pRecord;
+}
+
+void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs) {
+  subs.clear();
+  size_t at = ESM_RECORD_HEADER_SIZE;
+  while (at + ESM_SUBRECORD_HEADER_SIZE <= record.size()) {
+    CEsmSubView sub;
+    sub.Type = record.substr(at, 4);
+    sub.Size = LoadI32(reinterpret_cast<const uint8_t*>(record.data()) + at + 4);
+    at += ESM_SUBRECORD_HEADER_SIZE;
+    sub.Data = record.substr(at, sub.Size > 0 ? static_cast<size_t>(sub.Size) : 0);
+    at += sub.Data.size();
+    subs.push_back(sub);
+  }
 }

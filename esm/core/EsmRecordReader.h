@@ -5,11 +5,23 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "esm/core/EsmRecord.h"
 #include "support/SString.h"
 
 class CEsmFile;
+
+// One subrecord as the bytes of a record hold it.
+struct CEsmSubView {
+  std::string_view Type;  // the four bytes of its type code
+  int32_t Size = 0;       // the declared size (may be negative)
+  std::string_view Data;  // the bytes behind it
+};
+
+// The subrecords of a record's bytes (its 16-byte header first), as far as they go; a
+// declared size past the end takes the bytes that are there.
+void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs);
 
 // Why reading stopped before the end of the bytes.
 enum class EsmReadFault : uint8_t {

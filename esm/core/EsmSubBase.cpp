@@ -99,25 +99,25 @@ void CEsmSubRecord::Destroy() { FreeBlock(); }
 void CEsmSubRecord::CopyFromOtherKind(const CEsmSubRecord* pOther) {
   Destroy();
   m_Type = pOther->m_Type;
-  char* pBytes = nullptr;
-  size_t length = 0;
-  FILE* pOut = open_memstream(&pBytes, &length);
-  if (pOut == nullptr) OutOfMemory(static_cast<size_t>(pOther->GetRecordSize() > 0 ? pOther->GetRecordSize() : 0));
+  // The other kind writes its data, and this one reads it.
+  std::string bytes;
   {
     CGenFile out;
-    out.Attach(pOut);
+    out.AttachOutput(bytes);
     const_cast<CEsmSubRecord*>(pOther)->WriteData(out);
   }
-  std::fclose(pOut);
-  m_RecordSize = static_cast<int32_t>(length);
-  // With no bytes the read finds nothing to read and leaves the empty value.
-  FILE* pIn = length > 0 ? fmemopen(pBytes, length, "rb") : nullptr;
+  m_RecordSize = static_cast<int32_t>(bytes.size());
   CGenFile in;
-  if (pIn != nullptr) in.Attach(pIn);
+  in.AttachMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Read(in);
-  in.Close();
-  if (pIn != nullptr) std::fclose(pIn);
-  std::free(pBytes);
+  // A block read from memory may point into it: the subrecord keeps a copy.
+  HoldBlock();
+}
+
+bool CEsmSubRecord::WriteTo(std::string& bytes) {
+  CGenFile out;
+  out.AttachOutput(bytes);
+  return Write(out);
 }
 
 void CEsmSubRecord::Copy(const CEsmSubRecord* pOther) {

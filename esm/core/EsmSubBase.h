@@ -2,6 +2,8 @@
 // that keeps its data as an opaque byte block.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "esm/core/EsmType.h"
 #include "support/GenFile.h"
@@ -48,6 +50,12 @@ class CEsmSubRecord {
   virtual bool IsUsed(const char* pID);
   virtual bool Read(CGenFile& file);
   virtual bool Write(CGenFile& file);
+  // Appends the subrecords a file holds for this one, in file order: itself, or for
+  // one that writes a group of others, those.
+  virtual void AppendFileSubRecords(std::vector<CEsmSubRecord*>& subs) { subs.push_back(this); }
+  // Appends the subrecord as a file holds it (the header, then the data) to `bytes`;
+  // false when it cannot be written.
+  bool WriteTo(std::string& bytes);
   // The bytes Write puts in a file: the 8 of the header and the data (none for a
   // negative size). A subrecord that writes a group of others instead counts theirs.
   virtual int32_t GetWriteSize() const;

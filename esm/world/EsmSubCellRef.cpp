@@ -97,6 +97,10 @@ bool CEsmSubCellRef::Write(CGenFile& file) {
   return true;
 }
 
+void CEsmSubCellRef::AppendFileSubRecords(std::vector<CEsmSubRecord*>& subs) {
+  for (CEsmSubRecord* pSubRecord : m_SubRecords) subs.push_back(pSubRecord);
+}
+
 int32_t CEsmSubCellRef::GetWriteSize() const {
   int64_t size = 0;
   for (const CEsmSubRecord* pSubRecord : m_SubRecords) size += pSubRecord->GetWriteSize();

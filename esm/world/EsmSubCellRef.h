@@ -30,6 +30,7 @@ class CEsmSubCellRef : public CEsmSubRecord {
   bool Find(const CEsmFindData& data) override;
   bool IsUsed(const char* pID) override;
   bool Write(CGenFile& file) override;
+  void AppendFileSubRecords(std::vector<CEsmSubRecord*>& subs) override;
   int32_t GetWriteSize() const override;
 
   // Appends a subrecord that the reference then owns; returns its index.

@@ -15,6 +15,7 @@
 #include "esm/EsmRecordClasses.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmRecord.h"
+#include "esm/core/EsmRecordReader.h"
 #include "esm/items/EsmWeapon.h"
 #include "support/ErrorHandler.h"
 
@@ -70,6 +71,49 @@ TEST_F(EsmRecordTest, LoadKeepsTheHeaderAndWritesItBackUnchanged) {
   bool ok = false;
   EXPECT_TRUE(SameBytes(WriteRecord(record, &ok), bytes));
   EXPECT_TRUE(ok);
+}
+
+TEST_F(EsmRecordTest, WriteToAppendsTheBytesAFileHoldsWithTheSizeBroughtUpToDate) {
+  const Bytes body = Cat(Sub("NAME", Z("thing")), Sub("ABCD", Str("hello")));
+  // The header states a size the subrecords do not have.
+  LoadedRecord loaded = LoadRecord(RecordSized("ZZZZ", static_cast<int32_t>(body.size()), 7, 0x400, body));
+  ASSERT_TRUE(loaded.Ok);
+  CEsmRecord& record = *loaded.pRecord;
+  record.SetSize(3);
+  std::string bytes = "before";
+  ASSERT_TRUE(record.WriteTo(bytes));
+  const Bytes expected = RecordSized("ZZZZ", static_cast<int32_t>(body.size()), 7, 0x400, body);
+  EXPECT_EQ(bytes.substr(0, 6), "before");
+  EXPECT_TRUE(SameBytes(Bytes(bytes.begin() + 6, bytes.end()), expected));
+  EXPECT_EQ(record.GetSize(), static_cast<int32_t>(body.size()));
+
+  std::string sub;
+  ASSERT_TRUE(record.GetSubRecord(1)->WriteTo(sub));
+  EXPECT_TRUE(SameBytes(Bytes(sub.begin(), sub.end()), Sub("ABCD", Str("hello"))));
+}
+
+TEST_F(EsmRecordTest, SplitSubRecordsTakesWhatTheBytesHold) {
+  // A negative size has no bytes; a size past the end takes what is there; fewer
+  // bytes than a header after the last subrecord are no subrecord.
+  Bytes bytes = RecordSized("ZZZZ", 0, 0, 0, Cat(Sub("NAME", Z("a")), Sub("NEGA", {})));
+  bytes[bytes.size() - 4] = 0xFF;
+  bytes[bytes.size() - 3] = 0xFF;
+  bytes[bytes.size() - 2] = 0xFF;
+  bytes[bytes.size() - 1] = 0xFF;
+  const Bytes longSub = {'L', 'O', 'N', 'G', 9, 0, 0, 0, 'x', 'y'};
+  bytes.insert(bytes.end(), longSub.begin(), longSub.end());
+  std::vector<CEsmSubView> subs;
+  SplitEsmSubRecords(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), subs);
+  ASSERT_EQ(subs.size(), 3u);
+  EXPECT_EQ(subs[0].Type, "NAME");
+  EXPECT_EQ(subs[0].Data, std::string_view("a\0", 2));
+  EXPECT_EQ(subs[1].Size, -1);
+  EXPECT_TRUE(subs[1].Data.empty());
+  EXPECT_EQ(subs[2].Size, 9);
+  EXPECT_EQ(subs[2].Data, "xy");
+  bytes.resize(bytes.size() - 5);
+  SplitEsmSubRecords(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), subs);
+  EXPECT_EQ(subs.size(), 2u);
 }
 
 TEST_F(EsmRecordTest, RecordOfSizeZeroReadsNoSubrecords) {

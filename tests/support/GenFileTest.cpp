@@ -489,3 +489,26 @@ TEST_F(FileTest, WritesThroughTheStreamAndTheHandleKeepTheirOrder) {
 }
 
 }  // namespace
+
+TEST_F(FileTest, OutputToAStringAppendsAndOverwritesAfterASeek) {
+  std::string bytes = "head:";
+  CGenFile file;
+  file.AttachOutput(bytes);
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Tell(), 5);
+  ASSERT_TRUE(file.WriteBlock("abcdef", 6));
+  ASSERT_TRUE(file.Seek(-4, SEEK_CUR));
+  ASSERT_TRUE(file.WriteBlock("XY", 2));
+  EXPECT_EQ(file.Tell(), 9);
+  EXPECT_EQ(bytes, "head:abXYef");
+  // A write that runs past the end grows the string; nothing can be read.
+  ASSERT_TRUE(file.WriteBlock("123", 3));
+  EXPECT_EQ(bytes, "head:abXY123");
+  char c = 0;
+  EXPECT_EQ(file.Read(&c, 1), 0u);
+  EXPECT_EQ(file.GetStream(), nullptr);
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.Write("z", 1), 0u);
+  EXPECT_EQ(bytes, "head:abXY123");
+}

@@ -86,6 +86,20 @@ TEST(CellRead, ReferencesKeepTheirSubrecordsInOrderAndWriteBackExactly) {
   EXPECT_STREQ(cell.GetFieldString(ESM_FIELD_REFCOUNT), "2");
   EXPECT_FLOAT_EQ(cell.GetWaterHeight(), -12.5f);
 
+  // In file order the references give their own subrecords, and the bytes split the same.
+  std::vector<CEsmSubRecord*> flat;
+  cell.GetFileSubRecords(flat);
+  std::vector<CEsmSubView> views;
+  SplitEsmSubRecords(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), views);
+  ASSERT_EQ(flat.size(), 17u);
+  ASSERT_EQ(views.size(), flat.size());
+  for (size_t i = 0; i < flat.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(MakeEsmType(std::string(views[i].Type).c_str()), flat[i]->GetType());
+    EXPECT_EQ(views[i].Size, flat[i]->GetRecordSize());
+  }
+  EXPECT_EQ(flat[5], RefAt(cell, 5)->GetSubRecord(0));
+
   // The record size counts every subrecord of every reference, and nothing more.
   EXPECT_EQ(cell.CalculateSize(), static_cast<int32_t>(file.size()) - 16);
   // Written back, the record is the file's bytes; no CREF appears.
