@@ -1,0 +1,80 @@
+// esmkit's import in the process, as the thread sanitizer build runs it too: the
+// thread that reads the JSON hands batches of records to the one that writes them, and
+// either may stop the other.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "MasterWriter.h"
+#include "app/esmkit/KitCommands.h"
+#include "app/esmkit/KitJson.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class KitImportThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = fs::path(TempPath("kit_import_threads"));
+    fs::create_directories(m_Dir);
+    m_pErr = std::tmpfile();
+    ASSERT_NE(m_pErr, nullptr);
+    m_Context.pOut = m_Context.pErr = m_pErr;
+    m_Context.Load.Progress = false;
+  }
+  void TearDown() override {
+    if (m_pErr != nullptr) std::fclose(m_pErr);
+  }
+
+  std::string Path(const char* pName) const { return (m_Dir / pName).string(); }
+  // What the command said on its error stream.
+  std::string Said() {
+    std::fflush(m_pErr);
+    std::rewind(m_pErr);
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), m_pErr)) > 0;) text.append(buffer, got);
+    return text;
+  }
+
+  fs::path m_Dir;
+  FILE* m_pErr = nullptr;
+  CKitContext m_Context;
+};
+}  // namespace
+
+TEST_F(KitImportThreads, ManyBatchesComeBackByteForByteAndAFaultOnEitherSideStopsBoth) {
+  // Thousands of records: many batches pass between the threads.
+  ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.02));
+  ASSERT_EQ(RunKitExport(m_Context, Path("master.esm"), Path("master.json")), KIT_EXIT_OK) << Said();
+  ASSERT_EQ(RunKitImport(m_Context, Path("master.json"), Path("copy.esm")), KIT_EXIT_OK) << Said();
+  EXPECT_TRUE(ReadFileText(Path("master.esm")) == ReadFileText(Path("copy.esm")));
+
+  const std::string json = ReadFileText(Path("master.json"));
+  // The last record starts a line; its subrecords are indented.
+  const size_t last = json.rfind("\n{\"type\": ") + 1;
+  ASSERT_GT(last, 0u);
+  // The writing side refuses a late record (a field it does not know) while the
+  // reading side is ahead of it; then the reading side meets broken JSON after
+  // batches went to the writer.
+  const struct {
+    const char* pName;
+    std::string Text;
+    const char* pSaid;
+  } cases[] = {
+      {"writer", json.substr(0, last) + "{\"type\": \"GLOB\", \"id\": \"x\", \"fields\": {\"NoSuchField\": 1}, " +
+                     "\"subrecords\": [{\"type\": \"NAME\", \"text\": \"x\"}]}]}",
+       "unknown field 'NoSuchField'"},
+      {"reader", json.substr(0, last) + "{\"type\": ,}]}", "not the JSON form at line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pName);
+    WriteFileBytes(Path("bad.json"), c.Text);
+    EXPECT_EQ(RunKitImport(m_Context, Path("bad.json"), Path("bad.esm")), KIT_EXIT_FAILURE);
+    EXPECT_NE(Said().find(c.pSaid), std::string::npos) << Said();
+    EXPECT_FALSE(fs::exists(Path("bad.esm")));
+  }
+}
