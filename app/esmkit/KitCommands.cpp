@@ -12,6 +12,7 @@
 #include "app/ObjectList.h"
 #include "app/esmkit/KitRecord.h"
 #include "esm/core/EsmTES3.h"
+#include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 
 namespace {
@@ -204,18 +205,33 @@ void AppendIndented(std::string& out, const std::string& label, const std::strin
   }
 }
 
-void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent,
+void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent, bool raw,
                    std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
     out += indent + "reference\n";
     for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
-      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", out);
+      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", raw, out);
     }
     return;
   }
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
-  if (IsKitText(data)) {
+  const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
+  if (!raw && pData != nullptr && !data.empty()) {
+    // A block with a layout: its values by name, then the bytes no value covers.
+    std::vector<CEsmBlockValue> values;
+    ListEsmBlockValues(pSub, pData->GetLayout(), values);
+    size_t width = 0;
+    for (const CEsmBlockValue& value : values) width = std::max(width, value.Path.size());
+    std::string lines;
+    for (const CEsmBlockValue& value : values) {
+      if (!lines.empty()) lines += '\n';
+      lines += value.Path;
+      lines.append(width + 2 - value.Path.size(), ' ');
+      lines += value.Kind == EsmValueKind::Text ? context.Encoding.ToUtf8(value.Text) : value.Text;
+    }
+    AppendIndented(out, label, lines);
+  } else if (IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {
     // Sixteen bytes a line, as far as the first 256.
@@ -230,7 +246,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
 }
 
 void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index, CEsmRecord* pRecord,
-                std::string& out) {
+                bool raw, std::string& out) {
   out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
                      static_cast<uint32_t>(pRecord->GetFlags()));
   size_t nameWidth = 0;
@@ -247,7 +263,7 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
     AppendIndented(out, label, text);
   }
   out += "  subrecords\n";
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", out);
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", raw, out);
 }
 
 // Where the match lies: the subrecord types that answer `test`; a subrecord of a
@@ -522,7 +538,7 @@ int RunKitShow(CKitContext& context, const CKitSearchOptions& options) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (!HasType(types, pRecord->GetType()) || !pRecord->IsID(id.c_str())) continue;
       if (!out.empty()) out += '\n';
-      ShowRecord(context, bytes, *source, i, pRecord, out);
+      ShowRecord(context, bytes, *source, i, pRecord, options.Raw, out);
     }
   }
   if (out.empty()) {

@@ -37,6 +37,8 @@ struct CKitSearchOptions {
   std::string Target;
   std::vector<std::string> Types;
   EKitFormat Format = EKitFormat::Table;
+  // show: data blocks as their bytes rather than their named values.
+  bool Raw = false;
 };
 
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);

@@ -24,6 +24,7 @@ constexpr CEsmFieldDef s_BodyPartFields[] = {
     {ESM_FIELD_FEMALE, 2, 1, EsmFieldKind::Bit, 0, 0x1},
     {ESM_FIELD_PLAYABLE, 2, 1, EsmFieldKind::Bit, 0, 0x2},
     {ESM_FIELD_TYPE, 3, 1, EsmFieldKind::Enum, 0, 0, &s_PartTypes},
+    {0, 2, 1, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
 };
 // clang-format on
 

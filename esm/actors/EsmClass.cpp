@@ -13,7 +13,8 @@ constexpr auto s_ClassFields =
                 EsmRow({0, 8, 4, EsmFieldKind::Int}),  // specialization
                 EsmArrayRows<ESM_CLASS_SKILLS>({0, 12, 4, EsmFieldKind::Int}, 4, {0, 5, 1, 6, 2, 7, 3, 8, 4, 9}),
                 EsmRow({ESM_FIELD_PLAYABLE, 52, 4, EsmFieldKind::Bit, 0, 0x1}),  // other bits are kept
-                EsmRow({0, 56, 4, EsmFieldKind::UInt}));                         // not interpreted
+                EsmRow({0, 56, 4, EsmFieldKind::UInt}),                          // not interpreted
+                EsmRow({0, 52, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"}));
 
 constexpr int32_t ATTRIBUTE_ROW = 0;
 constexpr int32_t SPECIALIZATION_ROW = ATTRIBUTE_ROW + ESM_CLASS_ATTRIBUTES;

@@ -12,7 +12,9 @@ constexpr auto s_RaceFields = EsmJoinRows(
     EsmArrayRows<7>({0, 0, 4, EsmFieldKind::Int}, 8, {0, 1, 2, 3, 4, 5, 6}),  // skill numbers
     EsmArrayRows<7>({0, 4, 4, EsmFieldKind::Int}, 8),                         // their bonuses
     EsmArrayRows<16>({0, 56, 4, EsmFieldKind::Int, 30}, 4), EsmArrayRows<4>({0, 120, 4, EsmFieldKind::Float, ONE}, 4),
-    EsmRow({ESM_FIELD_PLAYABLE, 136, 4, EsmFieldKind::Bit, 0, 0x1}));  // other bits are kept
+    EsmRow({ESM_FIELD_PLAYABLE, 136, 4, EsmFieldKind::Bit, 0, 0x1}),  // other bits are kept
+    EsmRow({0, 136, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"}),
+    EsmRow({0, 136, 4, EsmFieldKind::Bit, 0, 0x2, nullptr, "Beast"}));
 
 // clang-format off
 const CEsmSubCreate s_RaceSubCreate[] = {

@@ -30,6 +30,20 @@ inline void StoreF32(uint8_t* p, float value) {
 }
 
 // The value of a number kind to and from its bytes in the file.
+// An unsigned number of 1, 2 or 4 bytes (any other width is taken as 4).
+inline uint32_t LoadUWidth(const uint8_t* p, int32_t width) {
+  return width == 1 ? p[0] : width == 2 ? LoadU16(p) : LoadU32(p);
+}
+inline void StoreUWidth(uint8_t* p, int32_t width, uint32_t value) {
+  if (width == 1) {
+    p[0] = static_cast<uint8_t>(value);
+  } else if (width == 2) {
+    StoreU16(p, static_cast<uint16_t>(value));
+  } else {
+    StoreU32(p, value);
+  }
+}
+
 inline void LoadValue(const uint8_t* p, uint8_t& v) { v = p[0]; }
 inline void LoadValue(const uint8_t* p, int16_t& v) { v = static_cast<int16_t>(LoadU16(p)); }
 inline void LoadValue(const uint8_t* p, int32_t& v) { v = LoadI32(p); }

@@ -29,6 +29,7 @@ constexpr TEsmFieldRows<N> EsmArrayRows(const CEsmFieldDef& first, int32_t strid
   for (int32_t i = 0; i < N; ++i) {
     rows.Rows[i] = first;
     rows.Rows[i].Offset = static_cast<uint16_t>(first.Offset + i * stride);
+    rows.Rows[i].Item = static_cast<int16_t>(i);
   }
   return rows;
 }

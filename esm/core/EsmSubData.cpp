@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "esm/core/EsmBytes.h"
@@ -33,7 +34,7 @@ void CEsmDataLayout::FillDefaults(uint8_t* pBlock) const {
   std::memset(pBlock, 0, static_cast<size_t>(Size));
   for (int32_t i = 0; i < NumFields; ++i) {
     const CEsmFieldDef& field = pFields[i];
-    if (field.Default == 0 || field.Offset + field.Width > Size) continue;
+    if (field.Default == 0 || field.Kind == EsmFieldKind::Text || field.Offset + field.Width > Size) continue;
     const uint32_t value = static_cast<uint32_t>(field.Default);
     for (int32_t b = 0; b < field.Width; ++b) pBlock[field.Offset + b] = static_cast<uint8_t>(value >> (8 * b));
   }
@@ -51,22 +52,6 @@ bool HasEsmField(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
 }
 
 namespace {
-uint32_t LoadBits(const uint8_t* p, int32_t width) {
-  switch (width) {
-    case 1: return p[0];
-    case 2: return LoadU16(p);
-    default: return LoadU32(p);
-  }
-}
-
-void StoreBits(uint8_t* p, int32_t width, uint32_t value) {
-  switch (width) {
-    case 1: p[0] = static_cast<uint8_t>(value); break;
-    case 2: StoreU16(p, static_cast<uint16_t>(value)); break;
-    default: StoreU32(p, value); break;
-  }
-}
-
 int32_t Widen(uint32_t bits, int32_t width, bool isSigned) {
   if (!isSigned || width >= 4) return static_cast<int32_t>(bits);
   const int shift = 32 - 8 * width;
@@ -76,7 +61,9 @@ int32_t Widen(uint32_t bits, int32_t width, bool isSigned) {
 
 int32_t GetEsmFieldInt(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
   if (!HasEsmField(pData, field)) return field.Kind == EsmFieldKind::Enum ? field.pEnum->MissingValue : 0;
-  const uint32_t bits = LoadBits(pData->GetData() + field.Offset, field.Width);
+  // A text is no number.
+  if (field.Kind == EsmFieldKind::Text) return 0;
+  const uint32_t bits = LoadUWidth(pData->GetData() + field.Offset, field.Width);
   switch (field.Kind) {
     case EsmFieldKind::Bit: return (bits & field.Mask) != 0 ? 1 : 0;
     case EsmFieldKind::UInt: return Widen(bits, field.Width, false);
@@ -92,18 +79,18 @@ float GetEsmFieldFloat(const CEsmSubRecord* pData, const CEsmFieldDef& field) {
 }
 
 void SetEsmFieldInt(CEsmSubRecord* pData, const CEsmFieldDef& field, int32_t value) {
-  if (!HasEsmField(pData, field)) return;
+  if (!HasEsmField(pData, field) || field.Kind == EsmFieldKind::Text) return;
   uint8_t* p = pData->GetData() + field.Offset;
   switch (field.Kind) {
     case EsmFieldKind::Float: StoreF32(p, static_cast<float>(value)); return;
     case EsmFieldKind::Bit: {
-      const uint32_t bits = LoadBits(p, field.Width);
-      StoreBits(p, field.Width, value != 0 ? (bits | field.Mask) : (bits & ~field.Mask));
+      const uint32_t bits = LoadUWidth(p, field.Width);
+      StoreUWidth(p, field.Width, value != 0 ? (bits | field.Mask) : (bits & ~field.Mask));
       return;
     }
     case EsmFieldKind::Bool:
-    case EsmFieldKind::Flag: StoreBits(p, field.Width, value != 0 ? 1 : 0); return;
-    default: StoreBits(p, field.Width, static_cast<uint32_t>(value)); return;
+    case EsmFieldKind::Flag: StoreUWidth(p, field.Width, value != 0 ? 1 : 0); return;
+    default: StoreUWidth(p, field.Width, static_cast<uint32_t>(value)); return;
   }
 }
 
@@ -122,6 +109,19 @@ const char* GetEsmFieldText(const CEsmSubRecord* pData, const CEsmFieldDef& fiel
     case EsmFieldKind::UInt: return buffer.FormatULong(static_cast<uint32_t>(GetEsmFieldInt(pData, field)));
     case EsmFieldKind::Float: return buffer.FormatFloat(GetEsmFieldFloat(pData, field));
     case EsmFieldKind::Enum: return GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pData, field));
+    case EsmFieldKind::Flags: return buffer.Format("0x%x", static_cast<uint32_t>(GetEsmFieldInt(pData, field)));
+    case EsmFieldKind::Text: {
+      // Up to its first zero; a text as long as the buffer is cut there.
+      const size_t room = sizeof(buffer.Text) - 1;
+      size_t length = 0;
+      if (HasEsmField(pData, field)) {
+        const auto* p = reinterpret_cast<const char*>(pData->GetData() + field.Offset);
+        while (length < field.Width && length < room && p[length] != '\0') ++length;
+        std::memcpy(buffer.Text, p, length);
+      }
+      buffer.Text[length] = '\0';
+      return buffer.Text;
+    }
     default: return EsmYesNo(GetEsmFieldInt(pData, field) != 0);
   }
 }
@@ -138,6 +138,14 @@ void SetEsmFieldText(CEsmSubRecord* pData, const CEsmFieldDef& field, const char
       if (value >= 0) SetEsmFieldInt(pData, field, value);
       return;
     }
+    case EsmFieldKind::Text: {
+      if (!HasEsmField(pData, field)) return;
+      uint8_t* p = pData->GetData() + field.Offset;
+      const size_t length = std::min<size_t>(std::strlen(pText), field.Width);
+      std::memset(p, 0, field.Width);
+      std::memcpy(p, pText, length);
+      return;
+    }
     default: SetEsmFieldInt(pData, field, ParseLong(pText)); return;
   }
 }
@@ -148,6 +156,10 @@ int32_t CompareEsmField(const CEsmSubRecord* pData, const CEsmSubRecord* pOther,
     case EsmFieldKind::Enum:
       return CompareText(GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pData, field)),
                          GetEsmEnumName(*field.pEnum, GetEsmFieldInt(pOther, field)));
+    case EsmFieldKind::Text: {
+      CEsmTextBuffer a, b;
+      return CompareText(GetEsmFieldText(pData, field, a), GetEsmFieldText(pOther, field, b));
+    }
     case EsmFieldKind::Bool:
       return static_cast<int32_t>(GetEsmFieldInt(pData, field) != 0) -
              static_cast<int32_t>(GetEsmFieldInt(pOther, field) != 0);

@@ -17,6 +17,8 @@ enum class EsmFieldKind : uint8_t {
   Bool,   // non-zero is true; set as 1 or 0; compared as 0 or 1
   Flag,   // as Bool, but compared by the stored values
   Enum,   // a number shown and set as a name of its enumeration
+  Text,   // a text of exactly Width bytes (any width), padded with zeros
+  Flags,  // an integer of named bits: the Bit rows at its offset name them
 };
 
 // Names of an enumerated field: either a table of names by value, or lookup
@@ -37,11 +39,18 @@ int32_t FindEsmEnumValue(const CEsmEnumDef& names, const char* pText);
 struct CEsmFieldDef {
   int32_t FieldID;  // 0: part of the layout, not reachable by field id
   uint16_t Offset;
-  uint8_t Width;
+  uint16_t Width;
   EsmFieldKind Kind;
   int32_t Default = 0;                 // value in a new block
   uint32_t Mask = 0;                   // Bit fields
   const CEsmEnumDef* pEnum = nullptr;  // Enum fields
+  // The row's name among the block's named values (EsmValues.h); null: its field
+  // id's name, and a row with neither is no named value.
+  const char* pName = nullptr;
+  // An element of an array of rows: its index, named by pItemNames when given (as
+  // "skills.alchemy"), else by number ("ranks[3]"); -1 for a row that is no element.
+  int16_t Item = -1;
+  const char* const* pItemNames = nullptr;
 };
 
 // Deliberately not constexpr and never defined: a layout is built only while
@@ -63,7 +72,10 @@ constexpr const char* EsmLayoutRule(const char* pRule, bool enforce) {
 // mask within its bytes, and the row inside the block (a row past it would lie in no
 // new block and be silently missing).
 constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size, bool enforce = false) {
-  if (row.Width != 1 && row.Width != 2 && row.Width != 4) {
+  if (row.Kind == EsmFieldKind::Text) {
+    if (row.Width == 0) return EsmLayoutRule("a Text field is at least 1 byte wide", enforce);
+    if (row.Default != 0) return EsmLayoutRule("a Text field starts empty", enforce);
+  } else if (row.Width != 1 && row.Width != 2 && row.Width != 4) {
     return EsmLayoutRule("a field is 1, 2 or 4 bytes wide", enforce);
   }
   if (row.Kind == EsmFieldKind::Float && row.Width != 4) return EsmLayoutRule("a Float field is 4 bytes wide", enforce);
@@ -74,6 +86,24 @@ constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size
     return EsmLayoutRule("a Bit field needs a mask within its bytes", enforce);
   }
   if (row.Offset + row.Width > size) return EsmLayoutRule("a field ends past its block", enforce);
+  if (row.pItemNames != nullptr && row.Item < 0) return EsmLayoutRule("item names go with an element", enforce);
+  return nullptr;
+}
+
+// The rule the rows break together, null when none: a Flags row and the Bit rows
+// that name its bits share an offset and a width, and no two Flags rows share one.
+template <int32_t N>
+constexpr const char* FindEsmLayoutFault(const CEsmFieldDef (&rows)[N], bool enforce = false) {
+  for (const CEsmFieldDef& row : rows) {
+    if (row.Kind != EsmFieldKind::Flags && row.Kind != EsmFieldKind::Bit) continue;
+    int32_t words = 0;
+    for (const CEsmFieldDef& other : rows) {
+      if (other.Kind != EsmFieldKind::Flags || other.Offset != row.Offset) continue;
+      if (other.Width != row.Width) return EsmLayoutRule("a Bit row has the width of its Flags row", enforce);
+      ++words;
+    }
+    if (row.Kind == EsmFieldKind::Flags && words > 1) return EsmLayoutRule("one Flags row for a word", enforce);
+  }
   return nullptr;
 }
 
@@ -94,6 +124,7 @@ struct CEsmDataLayout {
   template <int32_t N>
   consteval CEsmDataLayout(int32_t size, const CEsmFieldDef (&fields)[N]) : Size(size), pFields(fields), NumFields(N) {
     for (const CEsmFieldDef& row : fields) FindEsmFieldRowFault(row, size, true);
+    FindEsmLayoutFault(fields, true);
   }
   consteval explicit CEsmDataLayout(int32_t size) : Size(size), pFields(nullptr), NumFields(0) {}
 

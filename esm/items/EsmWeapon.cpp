@@ -29,6 +29,8 @@ constexpr CEsmFieldDef s_WeaponFields[] = {
     {ESM_FIELD_THRUSTMIN, 26, 1, EsmFieldKind::UInt},
     {ESM_FIELD_THRUSTMAX, 27, 1, EsmFieldKind::UInt},
     {ESM_FIELD_IGNORERESIST, 28, 4, EsmFieldKind::Bit, 0, 0x1},
+    {0, 28, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+    {0, 28, 4, EsmFieldKind::Bit, 0, 0x2, nullptr, "Silver"},
 };
 // clang-format on
 

@@ -30,9 +30,13 @@ CEsmSubCellRef* AsCellRef(CEsmSubRecord* pSubRecord) {
 // Interior cells ignore their grid; the flag word keeps any other bits it holds.
 // clang-format off
 constexpr CEsmFieldDef s_CellFields[] = {
-    {0, 0, 4, EsmFieldKind::Bit, 0, ESM_CELL_FLAG_INTERIOR},
-    {0, 4, 4, EsmFieldKind::Int},  // grid X
-    {0, 8, 4, EsmFieldKind::Int},  // grid Y
+    {0, 0, 4, EsmFieldKind::Bit, 0, ESM_CELL_FLAG_INTERIOR, nullptr, "Interior"},
+    {0, 4, 4, EsmFieldKind::Int, 0, 0, nullptr, "GridX"},
+    {0, 8, 4, EsmFieldKind::Int, 0, 0, nullptr, "GridY"},
+    {0, 0, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+    {0, 0, 4, EsmFieldKind::Bit, 0, 0x2, nullptr, "HasWater"},
+    {0, 0, 4, EsmFieldKind::Bit, 0, 0x4, nullptr, "NoSleep"},
+    {0, 0, 4, EsmFieldKind::Bit, 0, 0x80, nullptr, "LikeExterior"},
 };
 // clang-format on
 const CEsmFieldDef& s_Interior = s_CellFields[0];

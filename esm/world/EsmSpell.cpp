@@ -14,6 +14,8 @@ constexpr CEsmFieldDef s_SpellFields[] = {
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_AUTOCALC, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_AUTOCALC},
     {ESM_FIELD_PCSTART, 8, 4, EsmFieldKind::Bit, 0, ESM_SPELL_FLAG_PCSTART},
+    {0, 8, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+    {0, 8, 4, EsmFieldKind::Bit, 0, 0x4, nullptr, "AlwaysSucceeds"},
 };
 // clang-format on
 

@@ -140,7 +140,12 @@ TEST_F(EsmkitTool, ShowFindAndUsesReachRecordsByIDAndText) {
   EXPECT_NE(show.Out.find("WEAP record 2"), std::string::npos) << show.Out;
   EXPECT_NE(show.Out.find("  ChopMax       12\n"), std::string::npos);
   EXPECT_NE(show.Out.find("    FNAM     12  Iron Dagger\n"), std::string::npos);
-  EXPECT_NE(show.Out.find("    WPDT     32  00 00 c0 3f 0a 00"), std::string::npos);
+  // A block with a layout shows its values by name; --raw shows its bytes.
+  EXPECT_NE(show.Out.find("    WPDT     32  Weight      1.5\n                 Value       10\n"), std::string::npos)
+      << show.Out;
+  EXPECT_NE(show.Out.find("                 ChopMax     12\n"), std::string::npos);
+  const CRun raw = Run({"show", "--raw", "Morrowind.esm", "IRON DAGGER"});
+  EXPECT_NE(raw.Out.find("    WPDT     32  00 00 c0 3f 0a 00"), std::string::npos) << raw.Out;
 
   const CRun missing = Run({"show", "Morrowind.esm", "no such thing"});
   EXPECT_EQ(missing.Status, 1);

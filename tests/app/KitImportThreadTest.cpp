@@ -65,8 +65,9 @@ TEST_F(KitImportThreads, ManyBatchesComeBackByteForByteAndAFaultOnEitherSideStop
     std::string Text;
     const char* pSaid;
   } cases[] = {
-      {"writer", json.substr(0, last) + "{\"type\": \"GLOB\", \"id\": \"x\", \"fields\": {\"NoSuchField\": 1}, " +
-                     "\"subrecords\": [{\"type\": \"NAME\", \"text\": \"x\"}]}]}",
+      {"writer",
+       json.substr(0, last) + "{\"type\": \"GLOB\", \"id\": \"x\", \"fields\": {\"NoSuchField\": 1}, " +
+           "\"subrecords\": [{\"type\": \"NAME\", \"text\": \"x\"}]}]}",
        "unknown field 'NoSuchField'"},
       {"reader", json.substr(0, last) + "{\"type\": ,}]}", "not the JSON form at line"},
   };

@@ -25,6 +25,9 @@ constexpr const char* kFloat = "a Float field is 4 bytes wide";
 constexpr const char* kEnumNames = "an Enum field needs its name table";
 constexpr const char* kMask = "a Bit field needs a mask within its bytes";
 constexpr const char* kPastEnd = "a field ends past its block";
+constexpr const char* kTextWidth = "a Text field is at least 1 byte wide";
+constexpr const char* kItemNames = "item names go with an element";
+constexpr const char* const kItems[] = {"a", "b"};
 
 // clang-format off
 constexpr LayoutCase kCases[] = {
@@ -43,6 +46,12 @@ constexpr LayoutCase kCases[] = {
     {{1, 0, 2, EsmFieldKind::Bit, 0, 0x10000},      8, kMask},
     {{1, 5, 4, EsmFieldKind::Int},                  8, kPastEnd},
     {{1, 0, 1, EsmFieldKind::Flag},                 0, kPastEnd},
+    {{0, 2, 256, EsmFieldKind::Text},               258, nullptr},
+    {{0, 0, 3, EsmFieldKind::Text},                 3, nullptr},
+    {{0, 0, 0, EsmFieldKind::Text},                 3, kTextWidth},
+    {{0, 1, 3, EsmFieldKind::Text},                 3, kPastEnd},
+    {{0, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, "b", 1, kItems},  1, nullptr},
+    {{0, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, "b", -1, kItems}, 1, kItemNames},
 };
 // clang-format on
 
@@ -88,6 +97,22 @@ constexpr CEsmFieldDef kShortFloat[] = {{1, 0, 2, EsmFieldKind::Float}};
 constexpr CEsmFieldDef kNamelessEnum[] = {{1, 0, 4, EsmFieldKind::Enum}};
 static_assert(!BuildsAsLayout<8, kShortFloat>);
 static_assert(!BuildsAsLayout<8, kNamelessEnum>);
+
+// A Flags word and the Bit rows that name its bits share offset and width; one Flags
+// row for a word.
+constexpr CEsmFieldDef kFlags[] = {{0, 0, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+                                   {1, 0, 4, EsmFieldKind::Bit, 0, 0x1},
+                                   {0, 0, 4, EsmFieldKind::Bit, 0, 0x4, nullptr, "Other"}};
+constexpr CEsmFieldDef kNarrowBit[] = {{0, 0, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+                                       {1, 0, 1, EsmFieldKind::Bit, 0, 0x1}};
+constexpr CEsmFieldDef kTwoWords[] = {{0, 0, 2, EsmFieldKind::Flags, 0, 0, nullptr, "A"},
+                                      {0, 0, 2, EsmFieldKind::Flags, 0, 0, nullptr, "B"}};
+static_assert(FindEsmLayoutFault(kFlags) == nullptr);
+static_assert(SameRule(FindEsmLayoutFault(kNarrowBit), "a Bit row has the width of its Flags row"));
+static_assert(SameRule(FindEsmLayoutFault(kTwoWords), "one Flags row for a word"));
+static_assert(BuildsAsLayout<4, kFlags>);
+static_assert(!BuildsAsLayout<4, kNarrowBit>);
+static_assert(!BuildsAsLayout<4, kTwoWords>);
 
 // Forms are told apart by size alone, so no two may share one.
 constexpr CEsmDataLayout kFull(8, kLastPastEnd);

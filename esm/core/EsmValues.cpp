@@ -1,0 +1,323 @@
+#include "esm/core/EsmValues.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "esm/core/EsmBytes.h"
+#include "esm/core/EsmFields.h"
+
+namespace {
+const char* RowName(const CEsmFieldDef& row) {
+  if (row.pName != nullptr) return row.pName;
+  if (row.FieldID == 0) return nullptr;
+  const char* pName = GetEsmFieldName(row.FieldID);
+  return pName != nullptr && *pName != '\0' ? pName : nullptr;
+}
+
+std::string PathOf(const CEsmFieldDef& row, const char* pName) {
+  std::string path = pName;
+  if (row.Item < 0) return path;
+  if (row.pItemNames != nullptr) return path + "." + row.pItemNames[row.Item];
+  return path + "[" + std::to_string(row.Item) + "]";
+}
+
+int64_t Widened(uint32_t bits, int32_t width, bool isSigned) {
+  if (!isSigned) return bits;
+  const int shift = 64 - 8 * width;
+  return static_cast<int64_t>(static_cast<uint64_t>(bits) << shift) >> shift;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  const int length = std::snprintf(text, sizeof(text), "0x%x", value);
+  return std::string(text, static_cast<size_t>(length));
+}
+
+std::string FloatText(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, result.ptr);
+}
+
+bool IsSameName(std::string_view a, const char* pB) {
+  return a.size() == std::strlen(pB) && strncasecmp(a.data(), pB, a.size()) == 0;
+}
+
+// The names of the set bits of a Flags word; false when a named bit is only partly set.
+std::string FlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& word, uint32_t value) {
+  std::string text;
+  for (int32_t i = 0; i < layout.NumFields; ++i) {
+    const CEsmFieldDef& bit = layout.pFields[i];
+    const char* pName = RowName(bit);
+    if (bit.Kind != EsmFieldKind::Bit || bit.Offset != word.Offset || pName == nullptr) continue;
+    if ((value & bit.Mask) != bit.Mask) continue;
+    if (!text.empty()) text += ", ";
+    text += pName;
+    value &= ~bit.Mask;
+  }
+  if (value != 0) {
+    if (!text.empty()) text += ", ";
+    text += Hex(value);
+  }
+  return text;
+}
+
+// The text of a named value that sets back the same bytes; false when the bytes have
+// no such text (they are then listed as bytes).
+bool ValueText(const CEsmDataLayout& layout, const CEsmFieldDef& row, const uint8_t* p, EsmValueKind& kind,
+               std::string& text) {
+  switch (row.Kind) {
+    case EsmFieldKind::Text: {
+      const auto* pText = reinterpret_cast<const char*>(p);
+      const size_t length = strnlen(pText, row.Width);
+      for (size_t i = length; i < row.Width; ++i) {
+        if (pText[i] != '\0') return false;
+      }
+      kind = EsmValueKind::Text;
+      text.assign(pText, length);
+      return true;
+    }
+    case EsmFieldKind::Float: {
+      const float value = LoadF32(p);
+      text = FloatText(value);
+      float back = 0;
+      const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+      if (result.ec != std::errc() || std::memcmp(&back, &value, 4) != 0) return false;
+      kind = EsmValueKind::Float;
+      return true;
+    }
+    case EsmFieldKind::Flags:
+      kind = EsmValueKind::Flags;
+      text = FlagsText(layout, row, LoadUWidth(p, row.Width));
+      return true;
+    default: break;
+  }
+  const uint32_t bits = LoadUWidth(p, row.Width);
+  const int64_t value = Widened(bits, row.Width, row.Kind != EsmFieldKind::UInt);
+  kind = EsmValueKind::Number;
+  if ((row.Kind == EsmFieldKind::Bool || row.Kind == EsmFieldKind::Flag) && (value == 0 || value == 1)) {
+    text = EsmYesNo(value != 0);
+    return true;
+  }
+  if (row.Kind == EsmFieldKind::Enum && value >= INT32_MIN && value <= INT32_MAX) {
+    const char* pName = GetEsmEnumName(*row.pEnum, static_cast<int32_t>(value));
+    if (pName != nullptr && *pName != '\0' && FindEsmEnumValue(*row.pEnum, pName) == value) {
+      kind = EsmValueKind::Name;
+      text = pName;
+      return true;
+    }
+  }
+  text = std::to_string(value);
+  return true;
+}
+
+// A whole number, decimal or 0x hex, with nothing after it.
+bool ParseInteger(std::string_view text, int64_t& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  if (magnitude > (uint64_t{1} << 40)) return false;
+  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// A number the width holds, read as signed or as unsigned.
+bool Fits(int64_t value, int32_t width) {
+  const int64_t low = -(int64_t{1} << (8 * width - 1));
+  const int64_t high = (int64_t{1} << (8 * width)) - 1;
+  return value >= low && value <= high;
+}
+
+std::string SetBytes(CEsmSubRecord* pData, std::string_view path, std::string_view text) {
+  int64_t offset = 0;
+  if (!ParseInteger(path.substr(1), offset) || offset < 0 || offset >= pData->GetDataSize()) {
+    return "the block has no byte " + std::string(path.substr(1));
+  }
+  std::string bytes;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    uint32_t byte = 0;
+    const auto result = std::from_chars(text.data() + i, text.data() + std::min(text.size(), i + 2), byte, 16);
+    if (result.ec != std::errc() || result.ptr != text.data() + std::min(text.size(), i + 2) || i + 2 > text.size()) {
+      return "'" + std::string(text) + "' is not pairs of hex digits";
+    }
+    bytes += static_cast<char>(byte);
+    i += 2;
+  }
+  if (offset + static_cast<int64_t>(bytes.size()) > pData->GetDataSize()) {
+    return std::to_string(bytes.size()) + " bytes from byte " + std::to_string(offset) + " run past the block";
+  }
+  std::memcpy(pData->GetData() + offset, bytes.data(), bytes.size());
+  return std::string();
+}
+
+std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row,
+                     std::string_view path, std::string_view text) {
+  uint8_t* p = pData->GetData() + row.Offset;
+  const std::string quoted = "'" + std::string(text) + "'";
+  switch (row.Kind) {
+    case EsmFieldKind::Text:
+      if (text.size() > row.Width || text.find('\0') != std::string_view::npos) {
+        return std::string(path) + " holds at most " + std::to_string(row.Width) + " characters";
+      }
+      std::memset(p, 0, row.Width);
+      std::memcpy(p, text.data(), text.size());
+      return std::string();
+    case EsmFieldKind::Float: {
+      float value = 0;
+      std::string_view number = text;
+      while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+      while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+      const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+      if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() ||
+          value != value || value - value != 0) {
+        return quoted + " is not a number " + std::string(path) + " holds";
+      }
+      StoreF32(p, value);
+      return std::string();
+    }
+    case EsmFieldKind::Flags: {
+      uint32_t value = 0;
+      size_t at = 0;
+      while (at < text.size()) {
+        size_t end = text.find_first_of(", ", at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view name = text.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        bool known = false;
+        for (int32_t i = 0; i < layout.NumFields && !known; ++i) {
+          const CEsmFieldDef& bit = layout.pFields[i];
+          const char* pName = RowName(bit);
+          if (bit.Kind != EsmFieldKind::Bit || bit.Offset != row.Offset || pName == nullptr) continue;
+          if (IsSameName(name, pName)) {
+            value |= bit.Mask;
+            known = true;
+          }
+        }
+        int64_t number = 0;
+        if (!known && ParseInteger(name, number) && number >= 0 && Fits(number, row.Width)) {
+          value |= static_cast<uint32_t>(number);
+          known = true;
+        }
+        if (!known) return std::string(path) + " has no flag '" + std::string(name) + "'";
+      }
+      if (row.Width < 4 && (value >> (8 * row.Width)) != 0) return quoted + " is past the width of " + std::string(path);
+      StoreUWidth(p, row.Width, value);
+      return std::string();
+    }
+    default: break;
+  }
+  int64_t value = 0;
+  bool known = ParseInteger(text, value);
+  if (!known && (row.Kind == EsmFieldKind::Bool || row.Kind == EsmFieldKind::Flag)) {
+    for (const char* pYes : {"yes", "true"}) known = known || IsSameName(text, pYes);
+    if (known) value = 1;
+    for (const char* pNo : {"no", "false"}) {
+      if (IsSameName(text, pNo)) {
+        known = true;
+        value = 0;
+      }
+    }
+  }
+  if (!known && row.Kind == EsmFieldKind::Enum) {
+    const std::string name(text);
+    const int32_t found = FindEsmEnumValue(*row.pEnum, name.c_str());
+    if (found < 0) return std::string(path) + " has no value named " + quoted;
+    value = found;
+    known = true;
+  }
+  if (!known) return quoted + " is not a whole number";
+  if (!Fits(value, row.Width)) return quoted + " does not fit the " + std::to_string(row.Width) + " bytes of " + std::string(path);
+  StoreUWidth(p, row.Width, static_cast<uint32_t>(value));
+  return std::string();
+}
+}  // namespace
+
+void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values) {
+  values.clear();
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  if (size == 0) return;
+  const uint8_t* pBlock = pData->GetData();
+  std::vector<bool> covered(static_cast<size_t>(size), false);
+  for (int32_t i = 0; i < layout.NumFields; ++i) {
+    const CEsmFieldDef& row = layout.pFields[i];
+    const char* pName = RowName(row);
+    if (pName == nullptr || row.Kind == EsmFieldKind::Bit || row.Offset + row.Width > size) continue;
+    // A value shares no byte with one before it.
+    bool free = true;
+    for (int32_t b = row.Offset; b < row.Offset + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+    if (!free) continue;
+    CEsmBlockValue value;
+    if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) continue;
+    value.Path = PathOf(row, pName);
+    value.Offset = row.Offset;
+    value.Width = row.Width;
+    for (int32_t b = row.Offset; b < row.Offset + row.Width; ++b) covered[static_cast<size_t>(b)] = true;
+    values.push_back(std::move(value));
+  }
+  for (int32_t at = 0; at < size;) {
+    if (covered[static_cast<size_t>(at)]) {
+      ++at;
+      continue;
+    }
+    CEsmBlockValue bytes;
+    bytes.Path = "@" + std::to_string(at);
+    bytes.Offset = at;
+    static const char s_Digits[] = "0123456789abcdef";
+    for (; at < size && !covered[static_cast<size_t>(at)]; ++at) {
+      if (!bytes.Text.empty()) bytes.Text += ' ';
+      bytes.Text += s_Digits[pBlock[at] >> 4];
+      bytes.Text += s_Digits[pBlock[at] & 15];
+    }
+    bytes.Width = at - bytes.Offset;
+    values.push_back(std::move(bytes));
+  }
+}
+
+bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                      std::string& text) {
+  std::vector<CEsmBlockValue> values;
+  ListEsmBlockValues(pData, layout, values);
+  for (const CEsmBlockValue& value : values) {
+    if (value.Path.size() == path.size() && strncasecmp(value.Path.data(), path.data(), path.size()) == 0) {
+      text = value.Text;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                             std::string_view text) {
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  if (size == 0) return "there is no block";
+  if (!path.empty() && path.front() == '@') return SetBytes(pData, path, text);
+  for (int32_t i = 0; i < layout.NumFields; ++i) {
+    const CEsmFieldDef& row = layout.pFields[i];
+    const char* pName = RowName(row);
+    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
+    const std::string rowPath = PathOf(row, pName);
+    if (rowPath.size() != path.size() || strncasecmp(rowPath.data(), path.data(), path.size()) != 0) continue;
+    if (row.Offset + row.Width > size) return "the block is too short for " + rowPath;
+    return SetValue(pData, layout, row, rowPath, text);
+  }
+  return "the block has no value '" + std::string(path) + "'";
+}

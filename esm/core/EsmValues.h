@@ -1,0 +1,48 @@
+// The values of a data block by name. A block's layout rows (EsmSubData.h) that have
+// a name, their own or their field id's, are its named values; an element of an array
+// of rows is "name.item" (its item names) or "name[i]". Every value reads as a text
+// that sets back the same bytes, so a block listed and set again from its list is the
+// same block:
+//
+//   Int, UInt   decimal; a Bool or Flag row "Yes"/"No" for 1/0, else decimal
+//   Float       the shortest decimal that reads back as the same float
+//   Enum        the value's name, or its number when it has none
+//   Flags       the names of its set bits (the Bit rows at its offset) joined by
+//               ", ", a bit without a name as hex ("0x100"); "" for none
+//   Text        the text up to its first zero
+//
+// Bytes no named value covers (a gap in the layout, a block longer than it, a float
+// that is no number, a text with bytes after its end) are listed as "@OFFSET" values
+// of hex pairs, which set back the same way. Texts are in the file's code page.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "esm/core/EsmSubData.h"
+
+enum class EsmValueKind : uint8_t { Number, Float, Name, Flags, Text, Bytes };
+
+struct CEsmBlockValue {
+  std::string Path;
+  EsmValueKind Kind = EsmValueKind::Bytes;
+  std::string Text;
+  int32_t Offset = 0;  // where its bytes start in the block
+  int32_t Width = 0;
+};
+
+// The named values of the block in the order of its layout, then the bytes no value
+// covers, in block order. A missing block has none.
+void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values);
+
+// The value at `path` as its text; false when the block has no such value.
+bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                      std::string& text);
+
+// Sets the value at `path` from its text (the forms above; a number may also be given
+// for an Enum, and a number for Flags). Returns "" when it was taken, else why not:
+// no such value, or a text the value cannot hold as given (a number past its width,
+// a name it does not know, a text longer than its bytes). The block is unchanged then.
+std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                             std::string_view text);
