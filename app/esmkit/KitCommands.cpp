@@ -216,11 +216,11 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
   }
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
-  const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
-  if (!raw && pData != nullptr && !data.empty()) {
+  const CEsmDataLayout* pLayout = pSub->GetValueLayout();
+  if (!raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.
     std::vector<CEsmBlockValue> values;
-    ListEsmBlockValues(pSub, pData->GetLayout(), values);
+    ListEsmBlockValues(pSub, *pLayout, values);
     size_t width = 0;
     for (const CEsmBlockValue& value : values) width = std::max(width, value.Path.size());
     std::string lines;

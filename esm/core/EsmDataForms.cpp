@@ -16,6 +16,11 @@ int32_t CEsmDataForms::FormOfSize(int32_t size) const {
   return -1;
 }
 
+const CEsmDataLayout* CEsmSubDataForms::GetValueLayout() const {
+  const int32_t form = m_pForms->FormOfSize(m_RecordSize);
+  return form >= 0 ? m_pForms->pForms[form] : nullptr;
+}
+
 void CEsmSubDataForms::CreateNew() {
   const int32_t form = m_pForms->FormOfSize(m_RecordSize);
   const CEsmDataLayout& layout = *m_pForms->pForms[form >= 0 ? form : 0];

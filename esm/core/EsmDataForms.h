@@ -45,6 +45,8 @@ class CEsmSubDataForms : public CEsmSubRecord {
   // A block of the form the current size names (the first form for any other
   // size), filled with that form's defaults.
   void CreateNew() override;
+  // The form of the block's size; null when no form has it.
+  const CEsmDataLayout* GetValueLayout() const override;
 
  private:
   const CEsmDataForms* m_pForms;

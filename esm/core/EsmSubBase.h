@@ -50,6 +50,9 @@ class CEsmSubRecord {
   virtual bool IsUsed(const char* pID);
   virtual bool Read(CGenFile& file);
   virtual bool Write(CGenFile& file);
+  // The layout of the block's values by name (EsmValues.h), null for a subrecord
+  // that has none.
+  virtual const struct CEsmDataLayout* GetValueLayout() const { return nullptr; }
   // Appends the subrecords a file holds for this one, in file order: itself, or for
   // one that writes a group of others, those.
   virtual void AppendFileSubRecords(std::vector<CEsmSubRecord*>& subs) { subs.push_back(this); }

@@ -141,6 +141,7 @@ class CEsmSubData : public CEsmSubRecord {
   void CreateNew() override;
   EsmSubKind GetSubKind() const override { return EsmSubKind::Data; }
   virtual const CEsmDataLayout& GetLayout() const = 0;
+  const CEsmDataLayout* GetValueLayout() const override { return &GetLayout(); }
 };
 
 // The data subrecord class of one layout (which the class knows, so that the many

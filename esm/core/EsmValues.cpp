@@ -168,8 +168,8 @@ std::string SetBytes(CEsmSubRecord* pData, std::string_view path, std::string_vi
   return std::string();
 }
 
-std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row,
-                     std::string_view path, std::string_view text) {
+std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row, std::string_view path,
+                     std::string_view text) {
   uint8_t* p = pData->GetData() + row.Offset;
   const std::string quoted = "'" + std::string(text) + "'";
   switch (row.Kind) {
@@ -186,8 +186,8 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
       while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
       while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
       const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-      if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() ||
-          value != value || value - value != 0) {
+      if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() || value != value ||
+          value - value != 0) {
         return quoted + " is not a number " + std::string(path) + " holds";
       }
       StoreF32(p, value);
@@ -219,7 +219,8 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
         }
         if (!known) return std::string(path) + " has no flag '" + std::string(name) + "'";
       }
-      if (row.Width < 4 && (value >> (8 * row.Width)) != 0) return quoted + " is past the width of " + std::string(path);
+      if (row.Width < 4 && (value >> (8 * row.Width)) != 0)
+        return quoted + " is past the width of " + std::string(path);
       StoreUWidth(p, row.Width, value);
       return std::string();
     }
@@ -245,7 +246,8 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
     known = true;
   }
   if (!known) return quoted + " is not a whole number";
-  if (!Fits(value, row.Width)) return quoted + " does not fit the " + std::to_string(row.Width) + " bytes of " + std::string(path);
+  if (!Fits(value, row.Width))
+    return quoted + " does not fit the " + std::to_string(row.Width) + " bytes of " + std::string(path);
   StoreUWidth(p, row.Width, static_cast<uint32_t>(value));
   return std::string();
 }

@@ -144,8 +144,8 @@ TEST(EsmValues, EditsSetTheirBytesAndValuesTheBlockCannotHoldAreRefused) {
   CEsmSubRecord sub;
   sub.SetData(original.data(), static_cast<int32_t>(original.size()));
   const std::pair<const char*, const char*> edits[] = {
-      {"weight", "2.5"},  {"health", "40000"}, {"kind", "short"},   {"open", "no"},          {"flags", "silver 0x20"},
-      {"label", "steel"}, {"colour.blue", "200"}, {"@23", "cd"},
+      {"weight", "2.5"},        {"health", "40000"}, {"kind", "short"},      {"open", "no"},
+      {"flags", "silver 0x20"}, {"label", "steel"},  {"colour.blue", "200"}, {"@23", "cd"},
   };
   for (const auto& [pPath, pText] : edits) EXPECT_EQ(SetEsmBlockValue(&sub, kLayout, pPath, pText), "") << pPath;
   std::vector<uint8_t> expected = original;
@@ -163,10 +163,22 @@ TEST(EsmValues, EditsSetTheirBytesAndValuesTheBlockCannotHoldAreRefused) {
   EXPECT_EQ(BytesOf(sub), expected);
 
   const std::pair<const char*, const char*> refused[] = {
-      {"health", "70000"},     {"health", "1.5"},   {"kind", "Medium"},      {"kind", "300"},
-      {"open", "maybe"},       {"flags", "gold"},   {"flags", "0x1000000000"}, {"label", "too long!"},
-      {"Weight", "heavy"},     {"Weight", "nan"},   {"colour.blue", "-129"},  {"colour[2]", "1"},
-      {"@23", "zz"},           {"@22", "01 02 03"}, {"@24", "00"},            {"nothing", "1"},
+      {"health", "70000"},
+      {"health", "1.5"},
+      {"kind", "Medium"},
+      {"kind", "300"},
+      {"open", "maybe"},
+      {"flags", "gold"},
+      {"flags", "0x1000000000"},
+      {"label", "too long!"},
+      {"Weight", "heavy"},
+      {"Weight", "nan"},
+      {"colour.blue", "-129"},
+      {"colour[2]", "1"},
+      {"@23", "zz"},
+      {"@22", "01 02 03"},
+      {"@24", "00"},
+      {"nothing", "1"},
   };
   for (const auto& [pPath, pText] : refused) {
     SCOPED_TRACE(std::string(pPath) + " = " + pText);
@@ -189,11 +201,11 @@ TEST(EsmValues, EveryBlockWithALayoutInTheCorpusListsAndSetsBackTheSameBytes) {
     for (CEsmRecord* pRecord : file.GetRecords()) {
       pRecord->GetFileSubRecords(subs);
       for (CEsmSubRecord* pSub : subs) {
-        const auto* pData = dynamic_cast<const CEsmSubData*>(pSub);
-        if (pData == nullptr || pSub->GetDataSize() == 0) continue;
+        const CEsmDataLayout* pLayout = pSub->GetValueLayout();
+        if (pLayout == nullptr || pSub->GetDataSize() == 0) continue;
         ++blocks;
         const std::vector<uint8_t> bytes = BytesOf(*pSub);
-        ASSERT_EQ(Rebuilt(*pSub, pData->GetLayout()), bytes) << pRecord->GetID();
+        ASSERT_EQ(Rebuilt(*pSub, *pLayout), bytes) << pRecord->GetID();
       }
     }
   }
