@@ -188,6 +188,18 @@ const SValueName g_EsmAttributes[2 * ESM_ATTRIBUTE_COUNT + 1] = {
 };
 // clang-format on
 
+// clang-format off
+const char* const g_EsmSkillItems[ESM_SKILL_COUNT] = {
+    "Block",       "Armorer",    "MediumArmor", "HeavyArmor", "BluntWeapon", "LongBlade",   "Axe",
+    "Spear",       "Athletics",  "Enchant",     "Destruction", "Alteration", "Illusion",    "Conjuration",
+    "Mysticism",   "Restoration", "Alchemy",    "Unarmored",  "Security",    "Sneak",       "Acrobatics",
+    "LightArmor",  "ShortBlade", "Marksman",    "Mercantile", "Speechcraft", "HandToHand",
+};
+const char* const g_EsmAttributeItems[ESM_ATTRIBUTE_COUNT] = {
+    "Strength", "Intelligence", "Willpower", "Agility", "Speed", "Endurance", "Personality", "Luck",
+};
+// clang-format on
+
 const char* const g_EsmSchools[ESM_SCHOOL_COUNT] = {
     "Alteration", "Conjuration", "Destruction", "Illusion", "Mysticism", "Restoration",
 };

@@ -35,6 +35,10 @@ extern const CEsmSkillData g_EsmSkills[ESM_SKILL_COUNT];
 // eight short names, then a terminating row without a name.
 extern const SValueName g_EsmAttributes[2 * ESM_ATTRIBUTE_COUNT + 1];
 extern const char* const g_EsmSchools[ESM_SCHOOL_COUNT];
+// Skills and attributes in number order as names of array items in a block's values
+// ("Skills.HeavyArmor", "Attributes.Luck"): one word each.
+extern const char* const g_EsmSkillItems[ESM_SKILL_COUNT];
+extern const char* const g_EsmAttributeItems[ESM_ATTRIBUTE_COUNT];
 extern const char* const g_EsmSpecializations[ESM_SPECIALIZATION_COUNT];
 // Animation group names with their group numbers, ending with a row without a name.
 extern const SValueName g_EsmAnimGroups[ESM_ANIMGROUP_COUNT + 1];
