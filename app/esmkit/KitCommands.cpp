@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -694,6 +695,53 @@ int RunKitObjects(CKitContext& context, const std::string& path, const std::stri
     return KIT_EXIT_FAILURE;
   }
   return source->Complete ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+}
+
+int RunKitStats(CKitContext& context, const std::vector<std::string>& files, EKitFormat format) {
+  bool allRead = true;
+  const CKitSources sources = LoadKitSources(files, context.Load, context.pErr, allRead);
+  // Per record and subrecord type: blocks, named whole, partly named (and their
+  // bytes without a name), without a layout. A subrecord that is one text or number
+  // is its own value and not counted.
+  struct CCount {
+    int64_t Blocks = 0, Whole = 0, Partly = 0, Unnamed = 0, Without = 0;
+  };
+  std::map<std::string, CCount> counts;
+  CCount total;
+  std::vector<CEsmSubRecord*> subs;
+  std::vector<CEsmBlockValue> values;
+  for (const auto& source : sources) {
+    for (CEsmRecord* pRecord : source->File.GetRecords()) {
+      pRecord->GetFileSubRecords(subs);
+      for (CEsmSubRecord* pSub : subs) {
+        const EsmSubKind kind = pSub->GetSubKind();
+        if (kind != EsmSubKind::Data && kind != EsmSubKind::Raw && kind != EsmSubKind::Block) continue;
+        if (pSub->GetDataSize() == 0) continue;
+        CCount& count = counts[KitTypeText(pRecord->GetType()) + " " + KitTypeText(pSub->GetType())];
+        for (CCount* pCount : {&count, &total}) ++pCount->Blocks;
+        const CEsmDataLayout* pLayout = pSub->GetValueLayout();
+        if (pLayout == nullptr) {
+          for (CCount* pCount : {&count, &total}) ++pCount->Without;
+          continue;
+        }
+        ListEsmBlockValues(pSub, *pLayout, values);
+        int64_t unnamed = 0;
+        for (const CEsmBlockValue& value : values) unnamed += value.Path[0] == '@' ? value.Width : 0;
+        for (CCount* pCount : {&count, &total}) {
+          ++(unnamed > 0 ? pCount->Partly : pCount->Whole);
+          pCount->Unnamed += unnamed;
+        }
+      }
+    }
+  }
+  CKitTable table({"type", "blocks", "named", "partly", "unnamed bytes", "no layout"});
+  auto add = [&](const std::string& name, const CCount& count) {
+    table.AddRow({name, std::to_string(count.Blocks), std::to_string(count.Whole), std::to_string(count.Partly),
+                  std::to_string(count.Unnamed), std::to_string(count.Without)});
+  };
+  for (const auto& [name, count] : counts) add(name, count);
+  add("all", total);
+  return Finish(context, table.Format(format, context.Width), allRead);
 }
 
 int RunKitFields(CKitContext& context) {

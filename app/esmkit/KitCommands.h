@@ -51,6 +51,9 @@ int RunKitUses(CKitContext& context, const CKitSearchOptions& options);
 int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string& pathB, bool json);
 // The field names of the field-id table, one id a line with its other names.
 int RunKitFields(CKitContext& context);
+// How much of the files' data blocks the layouts name: per record and subrecord type,
+// the blocks named whole, those with bytes no value names, those without a layout.
+int RunKitStats(CKitContext& context, const std::vector<std::string>& files, EKitFormat format);
 // The object list of esm2xml for the file, to the output stream or, when `outPath`
 // is not empty, to that file.
 int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath);

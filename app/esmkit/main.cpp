@@ -101,6 +101,14 @@ int main(int argc, char** argv) {
   pObjects->add_option("-o,--output", objectsOut, "Write to this file instead of standard output");
 
   CLI::App* pFields = app.add_subcommand("fields", "The field names that list, --sort and show use");
+  std::vector<std::string> statsFiles;
+  std::string statsFormat = "table";
+  bool statsLayouts = true;
+  CLI::App* pStats = app.add_subcommand(
+      "stats", "How much of the data blocks the layouts name, per record and subrecord type (--layouts)");
+  pStats->add_option("FILE", statsFiles, "Record files")->required();
+  pStats->add_flag("--layouts", statsLayouts, "The layout statistics (the only ones there are)");
+  addFormat(pStats, statsFormat);
 
   std::vector<std::string> roundtripFiles;
   std::string roundtripOut;
@@ -180,6 +188,7 @@ int main(int argc, char** argv) {
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
   if (pFields->parsed()) return RunKitFields(context);
+  if (pStats->parsed()) return RunKitStats(context, statsFiles, format(statsFormat));
   if (pRoundtrip->parsed()) return RunKitRoundtrip(context, roundtripFiles, roundtripOut);
   if (pSet->parsed()) return RunKitSet(context, setEdit);
   if (pNew->parsed()) return RunKitNew(context, newEdit);

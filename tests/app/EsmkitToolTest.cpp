@@ -147,6 +147,12 @@ TEST_F(EsmkitTool, ShowFindAndUsesReachRecordsByIDAndText) {
   const CRun raw = Run({"show", "--raw", "Morrowind.esm", "IRON DAGGER"});
   EXPECT_NE(raw.Out.find("    WPDT     32  00 00 c0 3f 0a 00"), std::string::npos) << raw.Out;
 
+  // How much of the blocks the layouts name: the weapon's block whole.
+  const CRun stats = Run({"stats", "--layouts", "Morrowind.esm", "--format", "csv"});
+  EXPECT_EQ(stats.Status, 0) << stats.Err;
+  EXPECT_EQ(stats.Out.rfind("type,blocks,named,partly,unnamed bytes,no layout", 0), 0u) << stats.Out;
+  EXPECT_NE(stats.Out.find("WEAP WPDT,2,2,0,0,0"), std::string::npos) << stats.Out;
+
   const CRun missing = Run({"show", "Morrowind.esm", "no such thing"});
   EXPECT_EQ(missing.Status, 1);
   EXPECT_NE(missing.Err.find("no such thing"), std::string::npos);
