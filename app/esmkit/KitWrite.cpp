@@ -15,6 +15,7 @@
 
 #include "app/esmkit/KitRecord.h"
 #include "esm/core/EsmBytes.h"
+#include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 #include "support/LargeBlock.h"
 #include "support/SafeFile.h"
@@ -300,8 +301,10 @@ int OpenEdit(CKitContext& context, const CKitEditOptions& options, EsmType type,
   return KIT_EXIT_FAILURE;
 }
 
+// A field by its id, or a value of a data block by its path (FieldID 0).
 struct CAssignment {
   int32_t FieldID = 0;
+  std::string Path;
   std::string Value;
 };
 
@@ -314,10 +317,11 @@ bool ParseAssignments(CKitContext& context, const std::vector<std::string>& text
     }
     CAssignment assignment;
     const std::string name = text.substr(0, equals);
+    // Not a field: a value of a block, looked for in each record.
     if (!FindEsmFieldID(name.c_str(), assignment.FieldID)) {
       SystemErrorHandler.ClearErrors();
-      std::fprintf(context.pErr, "esmkit: unknown field '%s' (see 'esmkit fields')\n", name.c_str());
-      return false;
+      assignment.FieldID = 0;
+      assignment.Path = name;
     }
     assignment.Value = text.substr(equals + 1);
     out.push_back(std::move(assignment));
@@ -325,10 +329,44 @@ bool ParseAssignments(CKitContext& context, const std::vector<std::string>& text
   return true;
 }
 
+// Sets a value of a block by its path, with its line of what changed; a message and
+// false when it is refused.
+bool SetKitValue(CKitContext& context, CEsmRecord* pRecord, const std::string& path, const std::string& value) {
+  const std::string label = KitRecordLabel(pRecord, context.Encoding);
+  std::string before;
+  if (!GetEsmRecordValue(pRecord, path, before)) {
+    std::fprintf(context.pErr,
+                 "esmkit: %s: unknown field '%s', and no block holds a value of that name (see 'esmkit fields' "
+                 "and 'esmkit show'); nothing written\n",
+                 label.c_str(), path.c_str());
+    return false;
+  }
+  const std::string text = context.Encoding.FromUtf8(value);
+  std::string why;
+  if (context.Encoding.ToUtf8(text) != value) {
+    why = "'" + value + "' has characters that " + context.Encoding.GetName() + " lacks";
+  } else {
+    why = SetEsmRecordValue(pRecord, path, text);
+  }
+  if (!why.empty()) {
+    std::fprintf(context.pErr, "esmkit: %s: %s; nothing written\n", label.c_str(), why.c_str());
+    return false;
+  }
+  std::string after;
+  GetEsmRecordValue(pRecord, path, after);
+  std::fprintf(context.pOut, "%s: %s '%s' -> '%s'\n", label.c_str(), path.c_str(),
+               context.Encoding.ToUtf8(before).c_str(), context.Encoding.ToUtf8(after).c_str());
+  return true;
+}
+
 // Sets each field in turn; a message and false at the first that is refused.
 bool ApplyAssignments(CKitContext& context, CEsmRecord* pRecord, const std::vector<CAssignment>& assignments) {
   for (const CAssignment& assignment : assignments) {
     const std::string label = KitRecordLabel(pRecord, context.Encoding);
+    if (assignment.FieldID == 0) {
+      if (!SetKitValue(context, pRecord, assignment.Path, assignment.Value)) return false;
+      continue;
+    }
     const std::string before = context.Encoding.ToUtf8(pRecord->GetFieldString(assignment.FieldID));
     const std::string error = SetKitField(pRecord, assignment.FieldID, assignment.Value, context.Encoding);
     if (!error.empty()) {

@@ -50,6 +50,9 @@ class CEsmSubRecord {
   virtual bool IsUsed(const char* pID);
   virtual bool Read(CGenFile& file);
   virtual bool Write(CGenFile& file);
+  // The number of the cell reference a group of subrecords is, -1 for any other
+  // subrecord.
+  virtual int64_t GetReferenceIndex() const { return -1; }
   // The layout of the block's values by name (EsmValues.h), null for a subrecord
   // that has none.
   virtual const struct CEsmDataLayout* GetValueLayout() const { return nullptr; }

@@ -7,6 +7,7 @@
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
+#include "esm/core/EsmRecord.h"
 
 namespace {
 const char* RowName(const CEsmFieldDef& row) {
@@ -322,4 +323,111 @@ std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout,
     return SetValue(pData, layout, row, rowPath, text);
   }
   return "the block has no value '" + std::string(path) + "'";
+}
+
+namespace {
+// The blocks of a record with a layout, each with the path that leads to it: the
+// reference it is in ("ref[12]." or "") and its own place ("DATA.", "NPCO[2].").
+struct CPlacedBlock {
+  std::string Ref;
+  std::string Place;
+  CEsmSubRecord* pBlock;
+  std::string Lead() const { return Ref + Place; }
+};
+
+void PlaceBlocks(const std::vector<CEsmSubRecord*>& subs, const std::string& ref, std::vector<CPlacedBlock>& out) {
+  for (size_t i = 0; i < subs.size(); ++i) {
+    CEsmSubRecord* pSub = subs[i];
+    if (const int64_t index = pSub->GetReferenceIndex(); index >= 0) {
+      std::vector<CEsmSubRecord*> inner;
+      pSub->AppendFileSubRecords(inner);
+      PlaceBlocks(inner, ref + "ref[" + std::to_string(index) + "].", out);
+      continue;
+    }
+    if (pSub->GetValueLayout() == nullptr) continue;
+    // The place among the blocks of its type, and whether the type repeats.
+    int32_t place = 0, count = 0;
+    for (size_t j = 0; j < subs.size(); ++j) {
+      if (subs[j]->GetType() != pSub->GetType() || subs[j]->GetReferenceIndex() >= 0) continue;
+      if (j < i) ++place;
+      ++count;
+    }
+    char type[5] = {};
+    EsmTypeToBytes(pSub->GetType(), type);
+    std::string name = type;
+    if (count > 1) name += "[" + std::to_string(place) + "]";
+    out.push_back({ref, name + ".", pSub});
+  }
+}
+
+std::vector<CPlacedBlock> PlacedBlocks(const CEsmRecord* pRecord) {
+  std::vector<CPlacedBlock> blocks;
+  std::vector<CEsmSubRecord*> subs(pRecord->GetSubRecords().begin(), pRecord->GetSubRecords().end());
+  PlaceBlocks(subs, std::string(), blocks);
+  return blocks;
+}
+
+bool StartsWithName(std::string_view text, std::string_view lead) {
+  return text.size() >= lead.size() && strncasecmp(text.data(), lead.data(), lead.size()) == 0;
+}
+
+// The block and the value's path inside it for a record's path; null when none.
+CEsmSubRecord* FindBlock(const CEsmRecord* pRecord, std::string_view path, std::string_view& inside) {
+  const std::vector<CPlacedBlock> blocks = PlacedBlocks(pRecord);
+  for (const CPlacedBlock& block : blocks) {
+    if (!StartsWithName(path, block.Ref)) continue;
+    const std::string_view rest = path.substr(block.Ref.size());
+    // The block named by its place; the first of a repeating type named without one.
+    std::string_view place = block.Place;
+    if (StartsWithName(rest, place)) {
+      inside = rest.substr(place.size());
+      return block.pBlock;
+    }
+    if (place.size() > 5 && place.substr(4, 4) == "[0]." && StartsWithName(rest, place.substr(0, 4)) &&
+        rest.size() > 4 && rest[4] == '.') {
+      inside = rest.substr(5);
+      return block.pBlock;
+    }
+  }
+  // The value's path alone (after its reference): the first block that has it.
+  for (const CPlacedBlock& block : blocks) {
+    if (!StartsWithName(path, block.Ref)) continue;
+    const std::string_view rest = path.substr(block.Ref.size());
+    if (rest.empty() || rest[0] == '@' || StartsWithName(rest, "ref[")) continue;
+    std::string text;
+    if (GetEsmBlockValue(block.pBlock, *block.pBlock->GetValueLayout(), rest, text)) {
+      inside = rest;
+      return block.pBlock;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void ListEsmRecordValues(const CEsmRecord* pRecord, std::vector<CEsmRecordValue>& values) {
+  values.clear();
+  std::vector<CEsmBlockValue> inner;
+  for (const CPlacedBlock& block : PlacedBlocks(pRecord)) {
+    ListEsmBlockValues(block.pBlock, *block.pBlock->GetValueLayout(), inner);
+    for (CEsmBlockValue& value : inner) {
+      CEsmRecordValue placed;
+      static_cast<CEsmBlockValue&>(placed) = std::move(value);
+      placed.Path = block.Lead() + placed.Path;
+      placed.pBlock = block.pBlock;
+      values.push_back(std::move(placed));
+    }
+  }
+}
+
+bool GetEsmRecordValue(const CEsmRecord* pRecord, std::string_view path, std::string& text) {
+  std::string_view inside;
+  const CEsmSubRecord* pBlock = FindBlock(pRecord, path, inside);
+  return pBlock != nullptr && GetEsmBlockValue(pBlock, *pBlock->GetValueLayout(), inside, text);
+}
+
+std::string SetEsmRecordValue(CEsmRecord* pRecord, std::string_view path, std::string_view text) {
+  std::string_view inside;
+  CEsmSubRecord* pBlock = FindBlock(pRecord, path, inside);
+  if (pBlock == nullptr) return "the record has no value '" + std::string(path) + "'";
+  return SetEsmBlockValue(pBlock, *pBlock->GetValueLayout(), inside, text);
 }

@@ -32,6 +32,8 @@ struct CEsmBlockValue {
   int32_t Width = 0;
 };
 
+class CEsmRecord;
+
 // The named values of the block in the order of its layout, then the bytes no value
 // covers, in block order. A missing block has none.
 void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values);
@@ -46,3 +48,21 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
 // a name it does not know, a text longer than its bytes). The block is unchanged then.
 std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                              std::string_view text);
+
+// ---- A record's values ----
+//
+// A value of a record is a value of one of its data blocks, its path led by the
+// block: "WPDT.Weight", "NPCO[2].Count" for the third block of a type that repeats,
+// and "ref[12].DATA.Position.Z" inside the cell reference numbered 12. Get and set
+// also take the value's path alone ("Position.Z", "ref[12].Position.Z"): the first
+// block that has it.
+
+struct CEsmRecordValue : CEsmBlockValue {
+  CEsmSubRecord* pBlock = nullptr;
+};
+
+// Every value of every data block of the record with a layout, in file order.
+void ListEsmRecordValues(const CEsmRecord* pRecord, std::vector<CEsmRecordValue>& values);
+bool GetEsmRecordValue(const CEsmRecord* pRecord, std::string_view path, std::string& text);
+// As SetEsmBlockValue; "" when taken, else why not (also: no block has the path).
+std::string SetEsmRecordValue(CEsmRecord* pRecord, std::string_view path, std::string_view text);

@@ -31,6 +31,11 @@ class CEsmSubCellRef : public CEsmSubRecord {
   bool IsUsed(const char* pID) override;
   bool Write(CGenFile& file) override;
   void AppendFileSubRecords(std::vector<CEsmSubRecord*>& subs) override;
+  // The number in its FRMR (-1 without one).
+  int64_t GetReferenceIndex() const override {
+    const CEsmSubFRMR* pFRMR = GetFRMR();
+    return pFRMR != nullptr ? static_cast<int64_t>(pFRMR->GetIndex()) : -1;
+  }
   int32_t GetWriteSize() const override;
 
   // Appends a subrecord that the reference then owns; returns its index.

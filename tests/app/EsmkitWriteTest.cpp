@@ -335,6 +335,32 @@ TEST_F(EsmkitWrite, SetTakesEveryNameTheFieldsLookupKnows) {
   }
 }
 
+TEST_F(EsmkitWrite, SetTakesValuesOfBlocksByPath) {
+  const CRun run = Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "WPDT.ChopMax=20",
+                        "flags=Silver", "-o", "edited.esm"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("WEAP 'iron dagger': WPDT.ChopMax '12' -> '20'\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("WEAP 'iron dagger': flags '' -> 'Silver'\n"), std::string::npos) << run.Out;
+  const CRun shown = Run({"show", "-q", "edited.esm", "iron dagger"});
+  EXPECT_NE(shown.Out.find("                 ChopMax     20\n"), std::string::npos) << shown.Out;
+  EXPECT_NE(shown.Out.find("                 Flags       Silver\n"), std::string::npos) << shown.Out;
+
+  // What a block cannot hold is refused as a field's value is, and nothing is written.
+  const std::pair<const char*, const char*> refused[] = {
+      {"WPDT.ChopMax=300", "'300' does not fit the 1 bytes of ChopMax"},
+      {"Flags=Golden", "Flags has no flag 'Golden'"},
+      {"WPDT.Nothing=1", "unknown field 'WPDT.Nothing'"},
+  };
+  for (const auto& [pAssignment, pWhy] : refused) {
+    SCOPED_TRACE(pAssignment);
+    const CRun bad =
+        Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", pAssignment, "-o", "bad.esm"});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find(pWhy), std::string::npos) << bad.Err;
+    EXPECT_FALSE(fs::exists(Path("bad.esm")));
+  }
+}
+
 TEST_F(EsmkitWrite, NewAddsARecordWithItsFieldsAndCountsItInTheHeader) {
   WriteFileBytes(Path("plugin.esp"), Header(1) + Record("MISC", {Sub("NAME", std::string("old\0", 4))}));
   const CRun run =

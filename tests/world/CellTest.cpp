@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "esm/core/EsmValues.h"
 #include "items/ItemTestKit.h"
 #include "support/ErrorHandler.h"
 #include "support/SharedBlock.h"
@@ -443,3 +445,38 @@ TEST(CellDamagedBlocks, BlocksLongerThanTheFileFailTheRead) {
 }
 
 }  // namespace
+
+TEST(CellValues, BlocksOfTheCellAndOfEachReferenceByPath) {
+  Loaded<CEsmCell> loaded = LoadOne<CEsmCell>(TwoRefCell());
+  ASSERT_NE(loaded.Record, nullptr);
+  CEsmCell& cell = *loaded.Record;
+  std::vector<CEsmRecordValue> values;
+  ListEsmRecordValues(&cell, values);
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const CEsmRecordValue& value : values) listed.emplace_back(value.Path, value.Text);
+  for (const std::pair<std::string, std::string>& expected :
+       std::vector<std::pair<std::string, std::string>>{{"DATA.GridX", "-3"},
+                                                        {"DATA.Flags", "HasWater"},
+                                                        {"ref[1].DATA.Position.X", "1"},
+                                                        {"ref[2].DODT.Position.X", "2"}}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected.first;
+  }
+
+  // A value by its whole path, or by its path inside the reference alone.
+  std::string text;
+  EXPECT_TRUE(GetEsmRecordValue(&cell, "REF[1].data.position.x", text));
+  EXPECT_EQ(text, "1");
+  EXPECT_TRUE(GetEsmRecordValue(&cell, "ref[2].Position.X", text));
+  EXPECT_EQ(text, "2");
+  EXPECT_FALSE(GetEsmRecordValue(&cell, "Position.X", text));
+
+  EXPECT_EQ(SetEsmRecordValue(&cell, "ref[1].Position.Z", "-7.25"), "");
+  EXPECT_EQ(SetEsmRecordValue(&cell, "Flags", "HasWater, NoSleep"), "");
+  const CEsmSubRecord* pPlace = RefAt(cell, 5)->GetSubRecord(3);
+  float z = 0;
+  std::memcpy(&z, pPlace->GetData() + 8, 4);
+  EXPECT_EQ(z, -7.25f);
+  EXPECT_EQ(cell.GetDataSub()->GetData()[0], 0x06);
+  EXPECT_NE(SetEsmRecordValue(&cell, "ref[3].Position.X", "1"), "");
+  EXPECT_NE(SetEsmRecordValue(&cell, "DATA.GridX", "99999999999"), "");
+}
