@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as a record file. Reads them, asks every record for every
-// field, compares, copies, sets every field from hostile texts, moves and deletes
+// field, lists its blocks' named values and sets them back (the same bytes) and from
+// hostile texts, compares, copies, sets every field from hostile texts, moves and deletes
 // subrecords, searches and writes it back. Nothing may crash, hang or
 // touch memory it does not own.
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 
 namespace {
@@ -62,8 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     const char pattern[] = "a";
     pRecord->Find(CEsmFindData{reinterpret_cast<const uint8_t*>(pattern), 1});
 
+    // Every value of every block set back from its own text leaves the record's
+    // bytes as they were; then each is set from a hostile text.
+    std::string before, after;
+    pRecord->WriteTo(before);
+    std::vector<CEsmRecordValue> values;
+    ListEsmRecordValues(pRecord, values);
+    for (const CEsmRecordValue& value : values) SetEsmRecordValue(pRecord, value.Path, value.Text);
+    pRecord->WriteTo(after);
+    if (before != after) {
+      std::fprintf(stderr, "a block's values set back from their texts changed its bytes\n");
+      __builtin_trap();
+    }
+
     CEsmRecord* pCopy = file.CreateRecord(pRecord->GetType());
     pCopy->Copy(pRecord);
+    ListEsmRecordValues(pCopy, values);
+    for (size_t i = 0; i < values.size(); ++i) {
+      SetEsmRecordValue(pCopy, values[i].Path, HostileText(static_cast<int32_t>(i + size)));
+    }
     // Every field set from a text of every shape, read back and compared.
     for (int32_t id = 1; id <= 112; ++id) {
       pCopy->SetFieldValue(id, HostileText(id + static_cast<int32_t>(size)));
