@@ -16,7 +16,8 @@ constexpr EsmType KNAM = MakeEsmType("KNAM");
 constexpr EsmType AIDT = MakeEsmType("AIDT");
 constexpr EsmType NPCS = MakeEsmType("NPCS");
 
-// A byte of unknown meaning that both forms hold; it goes along when the form changes.
+// The reputation byte (sources differ on its meaning; some read a faction number),
+// which both forms hold; it goes along when the form changes.
 constexpr int32_t CARRIED_BYTE = -1;
 
 // The attributes lie in attribute number order: Strength, Intelligence, Willpower,
@@ -28,11 +29,10 @@ const int32_t s_AttributeFields[ESM_ATTRIBUTE_COUNT] = {
 };
 // clang-format on
 constexpr CEsmFieldDef s_FirstAttribute{0, 2, 1, EsmFieldKind::UInt};
-// 27 skill bytes by skill number; no field shows them.
+// 27 skill bytes by skill number; no field id reaches them, the layout names them.
 constexpr CEsmFieldDef s_FirstSkill{0, 10, 1, EsmFieldKind::UInt};
 
-// The reputation byte is the one both forms hold. Byte 37 (zero in every file seen)
-// and byte 47 are padding the game leaves undefined.
+// Byte 37 (zero in every file seen) and byte 47 are padding the game leaves undefined.
 // clang-format off
 constexpr TEsmFieldRows<16> s_FullStats = {{
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},

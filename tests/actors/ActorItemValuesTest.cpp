@@ -2,6 +2,7 @@
 // edited by path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -122,6 +123,7 @@ TEST(ActorItemValues, SamplePluginValuesByPathAndEditsOnTheirBytes) {
       {"test_light",        "LHDT", "Flags",                 "Dynamic, Pulse",      20,  {0x81, 0, 0, 0}},
       {"test_light",        "LHDT", "Color.Green",           "200",                 17,  {200}},
       {"test_bodypart_a_f", "BYDT", "Vampire",               "Yes",                 1,   {1}},
+      {"test_misc_p",       "MCDT", "Flags",                 "Key",                 8,   {1, 0, 0, 0}},
   };
   // clang-format on
   for (const SEdit& edit : edits) {
