@@ -17,7 +17,8 @@ constexpr EsmType BYDT = MakeEsmType("BYDT");
 const CEsmEnumDef s_Parts = {g_EsmBodyPartNames, ESM_BODYPART_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 const CEsmEnumDef s_PartTypes = {g_EsmBodyPartTypes, ESM_BODYPART_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
-// The other bits of the flag byte keep the values read; byte 1 is not interpreted.
+// The other bits of the flag byte keep the values read; byte 1 (1 for the vampire
+// variant of a part) has no field of its own.
 // clang-format off
 constexpr CEsmFieldDef s_BodyPartFields[] = {
     {ESM_FIELD_PART, 0, 1, EsmFieldKind::Enum, 0, 0, &s_Parts},
@@ -25,6 +26,7 @@ constexpr CEsmFieldDef s_BodyPartFields[] = {
     {ESM_FIELD_PLAYABLE, 2, 1, EsmFieldKind::Bit, 0, 0x2},
     {ESM_FIELD_TYPE, 3, 1, EsmFieldKind::Enum, 0, 0, &s_PartTypes},
     {0, 2, 1, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+    {0, 1, 1, EsmFieldKind::Bool, 0, 0, nullptr, "Vampire"},
 };
 // clang-format on
 

@@ -1,5 +1,8 @@
 #include "esm/actors/EsmCreature.h"
 
+#include "esm/core/EsmBase.h"
+#include "esm/core/EsmFieldRows.h"
+
 using namespace EsmTypes;
 
 const char* const g_EsmCreatureTypes[ESM_CREATURE_TYPE_COUNT] = {"Creature", "Daedra", "Undead", "Humanoid"};
@@ -10,13 +13,25 @@ constexpr EsmType AIDT = MakeEsmType("AIDT");
 // A missing block reads "Unknown"; a name that is not a type changes nothing.
 const CEsmEnumDef s_CreatureTypes = {g_EsmCreatureTypes, ESM_CREATURE_TYPE_COUNT, "Unknown", nullptr, nullptr, -1, -1};
 
-// clang-format off
-constexpr CEsmFieldDef s_CreatureFields[] = {
-    {ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_CreatureTypes},
-    {ESM_FIELD_LEVEL, 4, 4, EsmFieldKind::Int},
-    // 8 to 95: not interpreted
-};
-// clang-format on
+// Only the type and the level are fields; the rest of the block is named for its
+// values and kept as read: the attributes in attribute order, the derived values,
+// the three skill groups, three attacks (minimum and maximum damage) and gold.
+constexpr int32_t ATTACK_STRIDE = 8;
+constexpr auto s_CreatureFields =
+    EsmJoinRows(EsmRow({ESM_FIELD_TYPE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_CreatureTypes}),
+                EsmRow({ESM_FIELD_LEVEL, 4, 4, EsmFieldKind::Int}),
+                EsmArrayRows<ESM_ATTRIBUTE_COUNT>(
+                    {0, 8, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Attributes", -1, g_EsmAttributeItems}, 4),
+                EsmRow({0, 40, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Health"}),
+                EsmRow({0, 44, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Magicka"}),
+                EsmRow({0, 48, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Fatigue"}),
+                EsmRow({0, 52, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Soul"}),
+                EsmRow({0, 56, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Combat"}),
+                EsmRow({0, 60, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Magic"}),
+                EsmRow({0, 64, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Stealth"}),
+                EsmArrayRows<3>({0, 68, 4, EsmFieldKind::UInt, 0, 0, nullptr, "AttackMin"}, ATTACK_STRIDE),
+                EsmArrayRows<3>({0, 72, 4, EsmFieldKind::UInt, 0, 0, nullptr, "AttackMax"}, ATTACK_STRIDE),
+                EsmRow({0, 92, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Gold"}));
 
 // clang-format off
 const CEsmSubCreate s_CreatureSubCreate[] = {
@@ -53,7 +68,7 @@ const struct {
 constexpr int32_t MOVEMENT_NONE = 4;
 }  // namespace
 
-constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields);
+constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields.Rows);
 const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate, &g_EsmCreatureData};
 
 int32_t FindCreatureType(const char* pName) { return FindEsmEnumValue(s_CreatureTypes, pName); }

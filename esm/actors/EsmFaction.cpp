@@ -6,12 +6,23 @@ namespace {
 constexpr EsmType RNAM = MakeEsmType("RNAM");
 constexpr EsmType FADT = MakeEsmType("FADT");
 
-// Two favoured attributes, 200 bytes of rank requirements, six skills, a value and
-// a flag word. A new faction favours Strength and Intelligence and skills 0 to 5.
+// Two favoured attributes, the requirements of ten ranks (20 bytes each: both
+// attributes, one favoured skill, two favoured skills, reputation), six skills, a
+// seventh kept on its own (-1 in a new faction, as an unused skill slot) and a flag
+// word. A new faction favours Strength and Intelligence and skills 0 to 5.
+constexpr int32_t RANK_STRIDE = 20;
 constexpr auto s_FactionFields =
-    EsmJoinRows(EsmArrayRows<2>({0, 0, 4, EsmFieldKind::Int}, 4, {0, 1}),
-                EsmArrayRows<6>({0, 208, 4, EsmFieldKind::Int}, 4, {0, 1, 2, 3, 4, 5}),
-                EsmRow({0, 232, 4, EsmFieldKind::Int, -1}), EsmRow({0, 236, 4, EsmFieldKind::UInt}));
+    EsmJoinRows(EsmArrayRows<2>({0, 0, 4, EsmFieldKind::Int, 0, 0, nullptr, "FavoredAttributes"}, 4, {0, 1}),
+                EsmArrayRows<6>({0, 208, 4, EsmFieldKind::Int, 0, 0, nullptr, "FavoredSkills"}, 4, {0, 1, 2, 3, 4, 5}),
+                EsmRow({0, 232, 4, EsmFieldKind::Int, -1, 0, nullptr, "FavoredSkills", 6}),
+                EsmRow({0, 236, 4, EsmFieldKind::UInt}),  // named by the Flags row below
+                EsmArrayRows<10>({0, 8, 4, EsmFieldKind::Int, 0, 0, nullptr, "RankAttribute1"}, RANK_STRIDE),
+                EsmArrayRows<10>({0, 12, 4, EsmFieldKind::Int, 0, 0, nullptr, "RankAttribute2"}, RANK_STRIDE),
+                EsmArrayRows<10>({0, 16, 4, EsmFieldKind::Int, 0, 0, nullptr, "RankPrimarySkill"}, RANK_STRIDE),
+                EsmArrayRows<10>({0, 20, 4, EsmFieldKind::Int, 0, 0, nullptr, "RankFavoredSkill"}, RANK_STRIDE),
+                EsmArrayRows<10>({0, 24, 4, EsmFieldKind::Int, 0, 0, nullptr, "RankReputation"}, RANK_STRIDE),
+                EsmRow({0, 236, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"}),
+                EsmRow({0, 236, 4, EsmFieldKind::Bit, 0, 0x1, nullptr, "Hidden"}));
 
 // clang-format off
 const CEsmSubCreate s_FactionSubCreate[] = {

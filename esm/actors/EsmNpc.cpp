@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmFieldRows.h"
 #include "esm/entries/EsmSubDODT.h"
 
 using namespace EsmTypes;
@@ -15,7 +16,8 @@ constexpr EsmType KNAM = MakeEsmType("KNAM");
 constexpr EsmType AIDT = MakeEsmType("AIDT");
 constexpr EsmType NPCS = MakeEsmType("NPCS");
 
-// A byte of unknown meaning that both forms hold; it goes along when the form changes.
+// The reputation byte (sources differ on its meaning; some read a faction number),
+// which both forms hold; it goes along when the form changes.
 constexpr int32_t CARRIED_BYTE = -1;
 
 // The attributes lie in attribute number order: Strength, Intelligence, Willpower,
@@ -27,11 +29,12 @@ const int32_t s_AttributeFields[ESM_ATTRIBUTE_COUNT] = {
 };
 // clang-format on
 constexpr CEsmFieldDef s_FirstAttribute{0, 2, 1, EsmFieldKind::UInt};
-// 27 skill bytes by skill number; no field shows them.
+// 27 skill bytes by skill number; no field id reaches them, the layout names them.
 constexpr CEsmFieldDef s_FirstSkill{0, 10, 1, EsmFieldKind::UInt};
 
+// Byte 37 (zero in every file seen) and byte 47 are padding the game leaves undefined.
 // clang-format off
-constexpr CEsmFieldDef s_FullFields[] = {
+constexpr TEsmFieldRows<16> s_FullStats = {{
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_STRENGTH, 2, 1, EsmFieldKind::UInt},
     {ESM_FIELD_INTELLIGENCE, 3, 1, EsmFieldKind::UInt},
@@ -41,25 +44,28 @@ constexpr CEsmFieldDef s_FullFields[] = {
     {ESM_FIELD_ENDURANCE, 7, 1, EsmFieldKind::UInt},
     {ESM_FIELD_PERSONALITY, 8, 1, EsmFieldKind::UInt},
     {ESM_FIELD_LUCK, 9, 1, EsmFieldKind::UInt},
-    // 10 to 36: skills; 37: not interpreted
+    // 10 to 36: the skills, joined below; 37: not interpreted
     {ESM_FIELD_HEALTH, 38, 2, EsmFieldKind::Int},
     {ESM_FIELD_MAGIC, 40, 2, EsmFieldKind::Int},
     {ESM_FIELD_SPELLPTS, 42, 2, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 44, 1, EsmFieldKind::Int},
-    {CARRIED_BYTE, 45, 1, EsmFieldKind::UInt},
+    {CARRIED_BYTE, 45, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Reputation"},
     {ESM_FIELD_RANK, 46, 1, EsmFieldKind::Int},
     // 47: not interpreted
     {ESM_FIELD_GOLD, 48, 4, EsmFieldKind::Int},
-};
+}};
 // clang-format on
+constexpr auto s_FullFields = EsmJoinRows(
+    s_FullStats,
+    EsmArrayRows<ESM_SKILL_COUNT>({0, 10, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Skills", -1, g_EsmSkillItems}, 1));
 
 // clang-format off
 constexpr CEsmFieldDef s_AutoCalcFields[] = {
     {ESM_FIELD_LEVEL, 0, 2, EsmFieldKind::Int},
     {ESM_FIELD_DISPOSITION, 2, 1, EsmFieldKind::Int},
-    {CARRIED_BYTE, 3, 1, EsmFieldKind::UInt},
+    {CARRIED_BYTE, 3, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Reputation"},
     {ESM_FIELD_RANK, 4, 1, EsmFieldKind::Int},
-    // 5 to 7: not interpreted
+    // 5 to 7: padding, not interpreted
     {ESM_FIELD_GOLD, 8, 4, EsmFieldKind::Int},
 };
 // clang-format on
@@ -137,7 +143,7 @@ int32_t StatisticValue(const char* pText) {
 }
 }  // namespace
 
-constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields);
+constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields.Rows);
 constexpr CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);
 constexpr CEsmDataForms g_EsmNpcDataForms = {{&g_EsmNpcFullData, &g_EsmNpcAutoCalcData}, 2};
 const CEsmRecordDef g_EsmNpcDef = {NPC_, NPDT, "NPC", s_NpcSubCreate, &g_EsmNpcFullData};

@@ -17,10 +17,11 @@ const CEsmEnumDef s_Specializations = {nullptr, 0, "Unknown", GetSpecializationN
 constexpr CEsmFieldDef s_SkillFields[] = {
     {ESM_FIELD_ATTRIBUTE, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Attributes},
     {ESM_FIELD_TYPE, 4, 4, EsmFieldKind::Enum, 0, 0, &s_Specializations},
-    {0, 8, 4, EsmFieldKind::Float, FLOAT_ONE},
-    {0, 12, 4, EsmFieldKind::Float, FLOAT_ONE},
-    {0, 16, 4, EsmFieldKind::Float, FLOAT_ONE},
-    {0, 20, 4, EsmFieldKind::Float, FLOAT_ONE},
+    // Experience per use, by use action: which action a slot stands for is the game's.
+    {0, 8, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "UseValues", 0},
+    {0, 12, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "UseValues", 1},
+    {0, 16, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "UseValues", 2},
+    {0, 20, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "UseValues", 3},
 };
 // clang-format on
 constexpr int32_t FIRST_USE_VALUE = 2;

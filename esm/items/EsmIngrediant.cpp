@@ -15,11 +15,16 @@ constexpr CEsmFieldDef s_IngrediantFields[] = {
     {ESM_FIELD_EFFECT2, 12, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
     {ESM_FIELD_EFFECT3, 16, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
     {ESM_FIELD_EFFECT4, 20, 4, EsmFieldKind::Enum, -1, 0, &s_Effects},
-    // The skill and the attribute of each effect, kept as read.
-    {0, 24, 4, EsmFieldKind::Int, -1}, {0, 28, 4, EsmFieldKind::Int, -1},
-    {0, 32, 4, EsmFieldKind::Int, -1}, {0, 36, 4, EsmFieldKind::Int, -1},
-    {0, 40, 4, EsmFieldKind::Int, -1}, {0, 44, 4, EsmFieldKind::Int, -1},
-    {0, 48, 4, EsmFieldKind::Int, -1}, {0, 52, 4, EsmFieldKind::Int, -1},
+    // The skill and the attribute of each effect slot (-1, sometimes 0, for an effect
+    // that takes none), kept as read.
+    {0, 24, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectSkills", 0},
+    {0, 28, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectSkills", 1},
+    {0, 32, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectSkills", 2},
+    {0, 36, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectSkills", 3},
+    {0, 40, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectAttributes", 0},
+    {0, 44, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectAttributes", 1},
+    {0, 48, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectAttributes", 2},
+    {0, 52, 4, EsmFieldKind::Int, -1, 0, nullptr, "EffectAttributes", 3},
 };
 // clang-format on
 

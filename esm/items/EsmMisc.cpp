@@ -6,6 +6,9 @@ constexpr CEsmFieldDef s_MiscFields[] = {
     {ESM_FIELD_WEIGHT, 0, 4, EsmFieldKind::Float},
     {ESM_FIELD_VALUE, 4, 4, EsmFieldKind::Int},
     {ESM_FIELD_UNKNOWN, 8, 4, EsmFieldKind::Int},
+    // The same word as flags: 0x1 is set on keys (one item in the original data).
+    {0, 8, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"},
+    {0, 8, 4, EsmFieldKind::Bit, 0, 0x1, nullptr, "Key"},
 };
 // clang-format on
 
