@@ -8,13 +8,21 @@
 #include "support/SString.h"
 
 namespace {
-// Fields of the fixed bytes; none has a field id of its own.
+// Fields of the fixed bytes; none has a field id of its own. Each byte is a character
+// ('0' to '5' for the slot, a hex digit for the kind, "50" or "sX" for the function,
+// '0' to '5' for the operator): the first rows read them as numbers, the rows at the
+// end name them as the characters they are. The compared name follows them to the
+// block's end, with no terminator.
 // clang-format off
 constexpr CEsmFieldDef s_ConditionFields[] = {
     {0, 0, 1, EsmFieldKind::UInt},  // kept as read
     {0, 1, 1, EsmFieldKind::UInt},  // kind
     {0, 2, 2, EsmFieldKind::UInt},  // code, two characters
     {0, 4, 1, EsmFieldKind::UInt},  // operator
+    {0, 0, 1, EsmFieldKind::Text, 0, 0, nullptr, "Slot"},
+    {0, 1, 1, EsmFieldKind::Text, 0, 0, nullptr, "Kind"},
+    {0, 2, 2, EsmFieldKind::Text, 0, 0, nullptr, "Function"},
+    {0, 4, 1, EsmFieldKind::Text, 0, 0, nullptr, "Operator"},
 };
 // clang-format on
 const CEsmFieldDef& KIND = s_ConditionFields[1];
