@@ -2,8 +2,11 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
+#include "esm/core/EsmFieldRows.h"
 #include "support/MemAlloc.h"
 #include "support/SString.h"
 
@@ -63,6 +66,34 @@ const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
+
+namespace {
+// A condition's layout is its fixed bytes; the name after them has the block's
+// length, so each length of name up to NAME_SIZE has a form of its own whose last row
+// is the name.
+template <int32_t Width>
+struct TConditionForm {
+  static constexpr TEsmFieldRows<4> Fixed = {{s_ConditionFields[4], s_ConditionFields[5], s_ConditionFields[6],
+                                               s_ConditionFields[7]}};
+  static constexpr auto Rows = EsmJoinRows(
+      Fixed, EsmRow({0, CEsmSubSCVR::NAME_OFFSET, Width, EsmFieldKind::Text, 0, 0, nullptr, "Name"}));
+  static constexpr CEsmDataLayout Layout{CEsmSubSCVR::NAME_OFFSET + Width, Rows.Rows};
+};
+
+template <int32_t... Widths>
+constexpr std::array<const CEsmDataLayout*, sizeof...(Widths)> ConditionForms(
+    std::integer_sequence<int32_t, Widths...>) {
+  return {&TConditionForm<Widths + 1>::Layout...};
+}
+
+// The form of a name of n characters is entry n - 1.
+constexpr auto s_ConditionForms = ConditionForms(std::make_integer_sequence<int32_t, CEsmSubSCVR::NAME_SIZE>());
+}  // namespace
+
+const CEsmDataLayout* CEsmSubSCVR::GetValueLayout() const {
+  const int32_t width = GetDataSize() - NAME_OFFSET;
+  return width >= 1 && width <= NAME_SIZE ? s_ConditionForms[static_cast<size_t>(width - 1)] : &g_EsmConditionData;
+}
 
 const char* GetInfoFunctionName(const char* pCode) {
   if (pCode == nullptr || pCode[0] == '\0') return "Unknown";

@@ -64,6 +64,8 @@ TEST(WorldValues, ValuesReadByPathAsThePluginHoldsThem) {
       {"CELL", "test_interior",       "AMBI", 0, "Sunlight.Green",   "217"},
       {"INFO", "1729532392404917677", "DATA", 0, "Type",             "Journal"},
       {"INFO", "1729532392404917677", "DATA", 0, "Sex",              "-1"},
+      {"INFO", "2717620843215919047", "SCVR", 1, "Function",         "sX"},
+      {"INFO", "2717620843215919047", "SCVR", 1, "Name",             "test_short"},
       {"NPC_", "test_npc",            "AIDT", 0, "Flee",             "2"},
       {"NPC_", "test_npc",            "NPCO", 0, "Item",             "test_misc"},
       {"NPC_", "test_npc",            "NPCS", 0, "Spell",            "test_spellmaking"},
@@ -110,6 +112,9 @@ TEST(WorldValues, AnEditByPathChangesOnlyTheBytesOfItsValue) {
       {"NPC_", "test_npc",            "AI_T", "Position.X",     "-2.5",             0, {0, 0, 0x20, 0xc0}},
       {"NPC_", "test_npc",            "AI_W", "Chances.Idle2",  "60",               5, {60}},
       {"INFO", "1729532392404917677", "DATA", "Sex",            "Female",           9, {1}},
+      {"INFO", "2717620843215919047", "SCVR", "Operator",       "4",                4, {'4'}},
+      {"INFO", "2717620843215919047", "SCVR", "Name",           "test_global",      5, {'t', 'e', 's', 't', '_', 'g',
+                                                                                        'l', 'o', 'b', 'a', 'l', 0, 0}},
       {"CELL", "test_interior",       "AMBI", "Fog.Blue",       "200",             10, {200}},
   };
   // clang-format on
