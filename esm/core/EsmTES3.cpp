@@ -4,12 +4,18 @@
 
 namespace {
 // No header number is reachable by field id; the header answers only the record
-// base's fields.
+// base's fields. The third row reads the flag word as the file type; the Flags row
+// names its one bit. The record count is often wrong in files and is recomputed on
+// writing.
 // clang-format off
 constexpr CEsmFieldDef s_HeaderFields[] = {
-    {0, 0, 4, EsmFieldKind::Float, 0x3F800000},  // version, 1.0
-    {0, 296, 4, EsmFieldKind::Int, 1},           // records after the header
-    {0, 4, 4, EsmFieldKind::Int},                // file type
+    {0,   0,   4, EsmFieldKind::Float, 0x3F800000, 0, nullptr, "Version"},
+    {0, 296,   4, EsmFieldKind::Int,   1,          0, nullptr, "RecordCount"},
+    {0,   4,   4, EsmFieldKind::Int},
+    {0,   4,   4, EsmFieldKind::Flags, 0,          0, nullptr, "Flags"},
+    {0,   4,   4, EsmFieldKind::Bit,   0,        0x1, nullptr, "Master"},
+    {0,   8,  32, EsmFieldKind::Text,  0,          0, nullptr, "Author"},
+    {0,  40, 256, EsmFieldKind::Text,  0,          0, nullptr, "Description"},
 };
 // clang-format on
 constexpr int32_t AUTHOR_OFFSET = 8, AUTHOR_SIZE = 32;

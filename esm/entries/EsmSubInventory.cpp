@@ -1,9 +1,13 @@
 #include "esm/entries/EsmSubInventory.h"
 
 namespace {
+// A negative count marks an item a merchant restocks.
+// clang-format off
 constexpr CEsmFieldDef s_InventoryFields[] = {
-    {0, 0, 4, EsmFieldKind::Int},  // count; the item ID follows at offset 4
+    {0, 0, 4, EsmFieldKind::Int, 0, 0, nullptr, "Count"},
+    {0, 4, 32, EsmFieldKind::Text, 0, 0, nullptr, "Item"},
 };
+// clang-format on
 
 constexpr int32_t ID_OFFSET = 4;
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmFile.h"
 
 using namespace EsmTypes;
@@ -40,6 +41,15 @@ constexpr CEsmFieldDef s_CellFields[] = {
 };
 // clang-format on
 const CEsmFieldDef& s_Interior = s_CellFields[0];
+
+// An interior's lighting: three colours of red, green, blue and a spare byte, then the
+// fog's density.
+const char* const s_Channels[] = {"Red", "Green", "Blue", "Pad"};
+constexpr auto s_AmbientFields = EsmJoinRows(
+    EsmArrayRows<4>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Ambient", -1, s_Channels}, 1),
+    EsmArrayRows<4>({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Sunlight", -1, s_Channels}, 1),
+    EsmArrayRows<4>({0, 8, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fog", -1, s_Channels}, 1),
+    EsmRow({0, 12, 4, EsmFieldKind::Float, 0, 0, nullptr, "FogDensity"}));
 const CEsmFieldDef& s_GridX = s_CellFields[1];
 const CEsmFieldDef& s_GridY = s_CellFields[2];
 
@@ -77,7 +87,7 @@ thread_local CEsmTextBuffer s_RefCountText;
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmCellData(12, s_CellFields);
-constexpr CEsmDataLayout g_EsmAmbientData(16);
+constexpr CEsmDataLayout g_EsmAmbientData(16, s_AmbientFields.Rows);
 
 const CEsmSubCreate* CEsmCell::GetSubRecordCreateTable() const { return s_CellSubCreate; }
 

@@ -2,11 +2,13 @@
 
 const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion", "Journal"};
 
+const CEsmEnumDef g_EsmDialogueTypeNames = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr,
+                                             0, -1};
+
 namespace {
-const CEsmEnumDef s_DialogueTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
 constexpr CEsmFieldDef s_DialogueFields[] = {
-    {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &s_DialogueTypes},
+    {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &g_EsmDialogueTypeNames},
 };
 
 // clang-format off

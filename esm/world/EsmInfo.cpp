@@ -4,13 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "esm/world/EsmDialogue.h"
+
 using namespace EsmTypes;
 
 namespace {
 constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM = MakeEsmType("NNAM"),
                   SCVR = MakeEsmType("SCVR"), INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
 
-// Bytes 8 to 10 are 255 in a new response.
+// The sex a response is for; -1 (any) has no name and shows as its number.
+const char* const s_SexNames[] = {"Male", "Female"};
+const CEsmEnumDef s_Sexes = {s_SexNames, 2, "", nullptr, nullptr, -1, -1};
+
+// Bytes 8 to 10 are 255 in a new response: any rank, either sex. The first rows keep
+// the bytes as a new response needs them; the rows at the end name the type byte (the
+// rest of its word is unused, as is byte 11) and read the three requirements signed.
 // clang-format off
 constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 0, 4, EsmFieldKind::Int},
@@ -19,6 +27,10 @@ constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 9, 1, EsmFieldKind::UInt, 255},
     {0, 10, 1, EsmFieldKind::UInt, 255},
     {0, 11, 1, EsmFieldKind::UInt},
+    {0, 0, 1, EsmFieldKind::Enum, 0, 0, &g_EsmDialogueTypeNames, "Type"},
+    {0, 8, 1, EsmFieldKind::Int,  0, 0, nullptr,                 "SpeakerRank"},
+    {0, 9, 1, EsmFieldKind::Enum, 0, 0, &s_Sexes,                "Sex"},
+    {0, 10, 1, EsmFieldKind::Int, 0, 0, nullptr,                 "PlayerRank"},
 };
 // clang-format on
 

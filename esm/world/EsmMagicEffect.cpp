@@ -12,18 +12,41 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 // A missing block (and a number outside the table) has the school text "".
 const CEsmEnumDef s_Schools = {g_EsmSchools, ESM_SCHOOL_COUNT, "", GetMagicSchoolName, nullptr, -1, -1};
 
+const char* const s_Channels[] = {"Red", "Green", "Blue"};
+
+// The flag word at 8 is a plain number in the third row, which a new block fills; the
+// Flags row at the end names its bits.
 // clang-format off
 constexpr CEsmFieldDef s_MagicEffectFields[] = {
     {ESM_FIELD_SCHOOL, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Schools},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Float, FLOAT_ONE},
     // The rest is kept as read; a new block has these values.
     {0, 8, 4, EsmFieldKind::Int},
-    {0, 12, 4, EsmFieldKind::Int, 128},
-    {0, 16, 4, EsmFieldKind::Int, 128},
-    {0, 20, 4, EsmFieldKind::Int, 128},
-    {0, 24, 4, EsmFieldKind::Float, FLOAT_ONE},
-    {0, 28, 4, EsmFieldKind::Float, FLOAT_ONE},
-    {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE},
+    {0, 12, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 0, s_Channels},
+    {0, 16, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 1, s_Channels},
+    {0, 20, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 2, s_Channels},
+    {0, 24, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SpeedX"},
+    {0, 28, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SizeX"},
+    {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SizeCap"},
+    {0, 8, 4, EsmFieldKind::Flags, 0, 0,       nullptr, "Flags"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00001, nullptr, "TargetSkill"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00002, nullptr, "TargetAttribute"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00004, nullptr, "NoDuration"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00008, nullptr, "NoMagnitude"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00010, nullptr, "Harmful"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00020, nullptr, "ContinuousVfx"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00040, nullptr, "CastSelf"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00080, nullptr, "CastTouch"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00100, nullptr, "CastTarget"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00200, nullptr, "Spellmaking"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00400, nullptr, "Enchanting"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00800, nullptr, "NegativeLight"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x01000, nullptr, "AppliedOnce"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x02000, nullptr, "Stealth"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x04000, nullptr, "NonRecastable"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x08000, nullptr, "IllegalDaedra"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x10000, nullptr, "Unreflectable"},
+    {0, 8, 4, EsmFieldKind::Bit,   0, 0x20000, nullptr, "CasterLinked"},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmSubEntries.h"
 
 using namespace EsmTypes;
@@ -9,9 +10,20 @@ using namespace EsmTypes;
 namespace {
 constexpr EsmType WEAT = MakeEsmType("WEAT");
 
+// clang-format off
 constexpr CEsmFieldDef s_SoundFields[] = {
-    {0, 32, 1, EsmFieldKind::UInt},  // kept as read; the ID fills the 32 bytes before it
+    {0, 32, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chance"},
+    {0, 0, 32, EsmFieldKind::Text, 0, 0, nullptr, "Sound"},
 };
+// clang-format on
+
+// The chances of each weather in percent. Files of format 1.2 have the first eight;
+// 1.3 adds snow and blizzard, a form only its values know: a new block has eight.
+const char* const s_Weathers[] = {"Clear", "Cloudy", "Foggy", "Overcast", "Rain", "Thunder", "Ash", "Blight",
+                                  "Snow",  "Blizzard"};
+constexpr auto s_WeatherFields = EsmArrayRows<8>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
+constexpr auto s_WeatherFields10 = EsmArrayRows<10>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
+constexpr CEsmDataLayout s_Weather10Data(10, s_WeatherFields10.Rows);
 
 // clang-format off
 const CEsmSubCreate s_RegionSubCreate[] = {
@@ -26,9 +38,13 @@ const CEsmSubCreate s_RegionSubCreate[] = {
 // clang-format on
 }  // namespace
 
-constexpr CEsmDataLayout g_EsmWeatherData(8);
+constexpr CEsmDataLayout g_EsmWeatherData(8, s_WeatherFields.Rows);
 constexpr CEsmDataLayout g_EsmRegionSoundData(33, s_SoundFields);
 const CEsmRecordDef g_EsmRegionDef = {REGN, WEAT, "Region", s_RegionSubCreate, &g_EsmWeatherData};
+
+const CEsmDataLayout* CEsmSubWEAT::GetValueLayout() const {
+  return GetDataSize() == s_Weather10Data.Size ? &s_Weather10Data : &g_EsmWeatherData;
+}
 
 // ---- CEsmSubRegionSNAM ----
 

@@ -10,7 +10,11 @@ extern const CEsmDataLayout g_EsmRegionSoundData;
 extern const CEsmRecordDef g_EsmRegionDef;
 
 // 8 zero bytes in a new region; a block of another size is kept with its size.
-class CEsmSubWEAT : public TEsmSubData<g_EsmWeatherData> {};
+class CEsmSubWEAT : public TEsmSubData<g_EsmWeatherData> {
+ public:
+  // The ten-byte form names snow and blizzard too.
+  const CEsmDataLayout* GetValueLayout() const override;
+};
 
 // One SNAM entry: an ID of 32 zero-padded bytes (a 32-character ID fills them without
 // a terminator), then one byte kept as read. It uses the ID it names.

@@ -19,8 +19,22 @@ const CEsmSubCreate s_ScriptSubCreate[] = {
 thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
 
-// The 32-byte name, then 20 bytes of variable counts and sizes kept as read.
-constexpr CEsmDataLayout g_EsmScriptHeader(52);
+namespace {
+// The 32-byte name, then the counts of the local variables by type and the sizes of
+// the compiled data (SCDT) and of the variable names (SCVR), kept as read.
+// clang-format off
+constexpr CEsmFieldDef s_HeaderFields[] = {
+    {0,  0, 32, EsmFieldKind::Text, 0, 0, nullptr, "Name"},
+    {0, 32,  4, EsmFieldKind::UInt, 0, 0, nullptr, "Shorts"},
+    {0, 36,  4, EsmFieldKind::UInt, 0, 0, nullptr, "Longs"},
+    {0, 40,  4, EsmFieldKind::UInt, 0, 0, nullptr, "Floats"},
+    {0, 44,  4, EsmFieldKind::UInt, 0, 0, nullptr, "DataSize"},
+    {0, 48,  4, EsmFieldKind::UInt, 0, 0, nullptr, "VariablesSize"},
+};
+// clang-format on
+}  // namespace
+
+constexpr CEsmDataLayout g_EsmScriptHeader(52, s_HeaderFields);
 const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
 
 void CEsmScript::CreateNew(CEsmFile* pFile) {

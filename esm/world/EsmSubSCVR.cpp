@@ -2,19 +2,30 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
+#include "esm/core/EsmFieldRows.h"
 #include "support/MemAlloc.h"
 #include "support/SString.h"
 
 namespace {
-// Fields of the fixed bytes; none has a field id of its own.
+// Fields of the fixed bytes; none has a field id of its own. Each byte is a character
+// ('0' to '5' for the slot, a hex digit for the kind, "50" or "sX" for the function,
+// '0' to '5' for the operator): the first rows read them as numbers, the rows at the
+// end name them as the characters they are. The compared name follows them to the
+// block's end, with no terminator.
 // clang-format off
 constexpr CEsmFieldDef s_ConditionFields[] = {
     {0, 0, 1, EsmFieldKind::UInt},  // kept as read
     {0, 1, 1, EsmFieldKind::UInt},  // kind
     {0, 2, 2, EsmFieldKind::UInt},  // code, two characters
     {0, 4, 1, EsmFieldKind::UInt},  // operator
+    {0, 0, 1, EsmFieldKind::Text, 0, 0, nullptr, "Slot"},
+    {0, 1, 1, EsmFieldKind::Text, 0, 0, nullptr, "Kind"},
+    {0, 2, 2, EsmFieldKind::Text, 0, 0, nullptr, "Function"},
+    {0, 4, 1, EsmFieldKind::Text, 0, 0, nullptr, "Operator"},
 };
 // clang-format on
 const CEsmFieldDef& KIND = s_ConditionFields[1];
@@ -55,6 +66,34 @@ const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
+
+namespace {
+// A condition's layout is its fixed bytes; the name after them has the block's
+// length, so each length of name up to NAME_SIZE has a form of its own whose last row
+// is the name.
+template <int32_t Width>
+struct TConditionForm {
+  static constexpr TEsmFieldRows<4> Fixed = {{s_ConditionFields[4], s_ConditionFields[5], s_ConditionFields[6],
+                                               s_ConditionFields[7]}};
+  static constexpr auto Rows = EsmJoinRows(
+      Fixed, EsmRow({0, CEsmSubSCVR::NAME_OFFSET, Width, EsmFieldKind::Text, 0, 0, nullptr, "Name"}));
+  static constexpr CEsmDataLayout Layout{CEsmSubSCVR::NAME_OFFSET + Width, Rows.Rows};
+};
+
+template <int32_t... Widths>
+constexpr std::array<const CEsmDataLayout*, sizeof...(Widths)> ConditionForms(
+    std::integer_sequence<int32_t, Widths...>) {
+  return {&TConditionForm<Widths + 1>::Layout...};
+}
+
+// The form of a name of n characters is entry n - 1.
+constexpr auto s_ConditionForms = ConditionForms(std::make_integer_sequence<int32_t, CEsmSubSCVR::NAME_SIZE>());
+}  // namespace
+
+const CEsmDataLayout* CEsmSubSCVR::GetValueLayout() const {
+  const int32_t width = GetDataSize() - NAME_OFFSET;
+  return width >= 1 && width <= NAME_SIZE ? s_ConditionForms[static_cast<size_t>(width - 1)] : &g_EsmConditionData;
+}
 
 const char* GetInfoFunctionName(const char* pCode) {
   if (pCode == nullptr || pCode[0] == '\0') return "Unknown";

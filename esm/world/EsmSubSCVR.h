@@ -19,6 +19,8 @@ class CEsmSubSCVR : public TEsmSubData<g_EsmConditionData> {
 
   bool Find(const CEsmFindData& data) override;
   bool IsUsed(const char* pID) override;
+  // The fixed bytes and the name that fills the rest of the block.
+  const CEsmDataLayout* GetValueLayout() const override;
 
   // The fixed bytes; 0 when the block is too short to hold them.
   char GetKind() const;
