@@ -66,12 +66,12 @@ constexpr CEsmFieldDef s_AITravelFields[] = {
 // clang-format on
 // The chances of the idle animations 2 to 9, one byte each.
 const char* const s_Idles[] = {"Idle2", "Idle3", "Idle4", "Idle5", "Idle6", "Idle7", "Idle8", "Idle9"};
-constexpr auto s_AIWanderFields = EsmJoinRows(
-    EsmRow({0, 13, 1, EsmFieldKind::UInt, 1, 0, nullptr, "EndMark"}),
-    EsmRow({0, 0, 2, EsmFieldKind::UInt, 0, 0, nullptr, "Distance"}),
-    EsmRow({0, 2, 2, EsmFieldKind::UInt, 0, 0, nullptr, "Duration"}),
-    EsmRow({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "TimeOfDay"}),
-    EsmArrayRows<8>({0, 5, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Idles}, 1));
+constexpr auto s_AIWanderFields =
+    EsmJoinRows(EsmRow({0, 13, 1, EsmFieldKind::UInt, 1, 0, nullptr, "EndMark"}),
+                EsmRow({0, 0, 2, EsmFieldKind::UInt, 0, 0, nullptr, "Distance"}),
+                EsmRow({0, 2, 2, EsmFieldKind::UInt, 0, 0, nullptr, "Duration"}),
+                EsmRow({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "TimeOfDay"}),
+                EsmArrayRows<8>({0, 5, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Idles}, 1));
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmAIData(12, s_AIFields);

@@ -2,8 +2,8 @@
 
 const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion", "Journal"};
 
-const CEsmEnumDef g_EsmDialogueTypeNames = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr,
-                                             0, -1};
+const CEsmEnumDef g_EsmDialogueTypeNames = {
+    g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
 namespace {
 

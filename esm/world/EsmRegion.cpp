@@ -19,10 +19,12 @@ constexpr CEsmFieldDef s_SoundFields[] = {
 
 // The chances of each weather in percent. Files of format 1.2 have the first eight;
 // 1.3 adds snow and blizzard, a form only its values know: a new block has eight.
-const char* const s_Weathers[] = {"Clear", "Cloudy", "Foggy", "Overcast", "Rain", "Thunder", "Ash", "Blight",
-                                  "Snow",  "Blizzard"};
-constexpr auto s_WeatherFields = EsmArrayRows<8>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
-constexpr auto s_WeatherFields10 = EsmArrayRows<10>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
+const char* const s_Weathers[] = {"Clear",   "Cloudy", "Foggy",  "Overcast", "Rain",
+                                  "Thunder", "Ash",    "Blight", "Snow",     "Blizzard"};
+constexpr auto s_WeatherFields =
+    EsmArrayRows<8>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
+constexpr auto s_WeatherFields10 =
+    EsmArrayRows<10>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Weathers}, 1);
 constexpr CEsmDataLayout s_Weather10Data(10, s_WeatherFields10.Rows);
 
 // clang-format off

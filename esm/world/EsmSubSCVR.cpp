@@ -73,10 +73,10 @@ namespace {
 // is the name.
 template <int32_t Width>
 struct TConditionForm {
-  static constexpr TEsmFieldRows<4> Fixed = {{s_ConditionFields[4], s_ConditionFields[5], s_ConditionFields[6],
-                                               s_ConditionFields[7]}};
-  static constexpr auto Rows = EsmJoinRows(
-      Fixed, EsmRow({0, CEsmSubSCVR::NAME_OFFSET, Width, EsmFieldKind::Text, 0, 0, nullptr, "Name"}));
+  static constexpr TEsmFieldRows<4> Fixed = {
+      {s_ConditionFields[4], s_ConditionFields[5], s_ConditionFields[6], s_ConditionFields[7]}};
+  static constexpr auto Rows =
+      EsmJoinRows(Fixed, EsmRow({0, CEsmSubSCVR::NAME_OFFSET, Width, EsmFieldKind::Text, 0, 0, nullptr, "Name"}));
   static constexpr CEsmDataLayout Layout{CEsmSubSCVR::NAME_OFFSET + Width, Rows.Rows};
 };
 
