@@ -1,6 +1,6 @@
 #include "esm/actors/EsmClass.h"
 
-#include "esm/actors/EsmActorRows.h"
+#include "esm/core/EsmFieldRows.h"
 
 namespace {
 constexpr EsmType CLDT = MakeEsmType("CLDT");

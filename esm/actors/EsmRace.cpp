@@ -1,7 +1,7 @@
 #include "esm/actors/EsmRace.h"
 
-#include "esm/actors/EsmActorRows.h"
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmFieldRows.h"
 
 namespace {
 constexpr EsmType RADT = MakeEsmType("RADT");
