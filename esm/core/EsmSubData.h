@@ -86,7 +86,9 @@ constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size
     return EsmLayoutRule("a Bit field needs a mask within its bytes", enforce);
   }
   if (row.Offset + row.Width > size) return EsmLayoutRule("a field ends past its block", enforce);
-  if (row.pItemNames != nullptr && row.Item < 0) return EsmLayoutRule("item names go with an element", enforce);
+  // The element test comes first: an array declared elsewhere has no address while
+  // compiling under the sanitizers.
+  if (row.Item < 0 && row.pItemNames != nullptr) return EsmLayoutRule("item names go with an element", enforce);
   return nullptr;
 }
 

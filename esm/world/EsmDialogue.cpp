@@ -2,13 +2,12 @@
 
 const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion", "Journal"};
 
-const CEsmEnumDef g_EsmDialogueTypeNames = {
-    g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
-
 namespace {
+// Defined where the layout is: a layout checked while compiling reads it.
+const CEsmEnumDef s_DialogueTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
 constexpr CEsmFieldDef s_DialogueFields[] = {
-    {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &g_EsmDialogueTypeNames},
+    {ESM_FIELD_TYPE, 0, 1, EsmFieldKind::Enum, 0, 0, &s_DialogueTypes},
 };
 
 // clang-format off

@@ -19,8 +19,6 @@ enum : int32_t {
   ESM_DIALOGUE_TYPE_COUNT = 5,
 };
 extern const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT];
-// The type byte of a topic and of its responses.
-extern const CEsmEnumDef g_EsmDialogueTypeNames;
 
 class CEsmDialogue : public TEsmDataRecord<CEsmRecord, g_EsmDialogueDef> {
   using Super = TEsmDataRecord<CEsmRecord, g_EsmDialogueDef>;

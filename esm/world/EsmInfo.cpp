@@ -15,6 +15,9 @@ constexpr EsmType INAM = MakeEsmType("INAM"), PNAM = MakeEsmType("PNAM"), NNAM =
 // The sex a response is for; -1 (any) has no name and shows as its number.
 const char* const s_SexNames[] = {"Male", "Female"};
 const CEsmEnumDef s_Sexes = {s_SexNames, 2, "", nullptr, nullptr, -1, -1};
+// The type byte, as the topic names it; defined here, where the layout checked while
+// compiling reads it.
+const CEsmEnumDef s_InfoTypes = {g_EsmDialogueTypes, ESM_DIALOGUE_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 
 // Bytes 8 to 10 are 255 in a new response: any rank, either sex. The first rows keep
 // the bytes as a new response needs them; the rows at the end name the type byte (the
@@ -27,7 +30,7 @@ constexpr CEsmFieldDef s_InfoFields[] = {
     {0, 9, 1, EsmFieldKind::UInt, 255},
     {0, 10, 1, EsmFieldKind::UInt, 255},
     {0, 11, 1, EsmFieldKind::UInt},
-    {0, 0, 1, EsmFieldKind::Enum, 0, 0, &g_EsmDialogueTypeNames, "Type"},
+    {0, 0, 1, EsmFieldKind::Enum, 0, 0, &s_InfoTypes,            "Type"},
     {0, 8, 1, EsmFieldKind::Int,  0, 0, nullptr,                 "SpeakerRank"},
     {0, 9, 1, EsmFieldKind::Enum, 0, 0, &s_Sexes,                "Sex"},
     {0, 10, 1, EsmFieldKind::Int, 0, 0, nullptr,                 "PlayerRank"},
