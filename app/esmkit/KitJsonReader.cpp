@@ -89,9 +89,11 @@ bool CJsonReader::Fail(const std::string& message) {
 bool CJsonReader::More() {
   if (m_pStream == nullptr || m_StreamEnded) return false;
   // The text before the reader is done with: its line ends are counted.
-  m_LinesBefore += CountLineEnds(m_pText, m_At);
-  const void* pLast = memrchr(m_pText, '\n', m_At);
-  m_ColumnBefore = pLast == nullptr ? m_ColumnBefore + m_At : m_At - (static_cast<const char*>(pLast) - m_pText + 1);
+  if (m_At > 0) {
+    m_LinesBefore += CountLineEnds(m_pText, m_At);
+    const void* pLast = memrchr(m_pText, '\n', m_At);
+    m_ColumnBefore = pLast == nullptr ? m_ColumnBefore + m_At : m_At - (static_cast<const char*>(pLast) - m_pText + 1);
+  }
   const size_t held = m_Size - m_At;
   // The window takes at least as many new bytes as it holds, and a step.
   const size_t wanted = 2 * std::max(held, WINDOW_STEP);
