@@ -1,17 +1,10 @@
 #include "esm/actors/EsmClass.h"
 
+#include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 
 namespace {
 constexpr EsmType CLDT = MakeEsmType("CLDT");
-
-// What an NPC of the class trades and offers when its values are computed, bit by
-// bit; the bits above these are kept as read.
-constexpr const char* s_ServiceBits[] = {
-    "Weapons",    "Armor",   "Clothing",  "Books",       "Ingredients", "Picks",
-    "Probes",     "Lights",  "Apparatus", "RepairItems", "MiscItems",   "Spells",
-    "MagicItems", "Potions", "Training",  "Spellmaking", "Enchanting",  "Repair",
-};
 
 // A new class favours Strength and Intelligence, specializes in Combat and has
 // skills 0 to 9, stored in the order 0, 5, 1, 6 ... as the game lays them out in
@@ -24,7 +17,7 @@ constexpr auto s_ClassFields = EsmJoinRows(
     EsmRow({ESM_FIELD_PLAYABLE, 52, 4, EsmFieldKind::Bit, 0, 0x1}),  // other bits are kept
     EsmRow({0, 56, 4, EsmFieldKind::UInt}),                          // named by the Flags row below
     EsmRow({0, 52, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Flags"}),
-    EsmRow({0, 56, 4, EsmFieldKind::Flags, 0, 0, nullptr, "AutoCalcFlags"}), EsmBitRows(56, 4, s_ServiceBits));
+    EsmRow({0, 56, 4, EsmFieldKind::Flags, 0, 0, nullptr, "AutoCalcFlags"}), EsmBitRows(56, 4, g_EsmServiceBits));
 
 constexpr int32_t ATTRIBUTE_ROW = 0;
 constexpr int32_t SPECIALIZATION_ROW = ATTRIBUTE_ROW + ESM_CLASS_ATTRIBUTES;

@@ -39,6 +39,16 @@ extern const char* const g_EsmSchools[ESM_SCHOOL_COUNT];
 // ("Skills.HeavyArmor", "Attributes.Luck"): one word each.
 extern const char* const g_EsmSkillItems[ESM_SKILL_COUNT];
 extern const char* const g_EsmAttributeItems[ESM_ATTRIBUTE_COUNT];
+// The bytes of a colour in a block: red, green, blue and a fourth the game leaves 0.
+inline constexpr const char* g_EsmColorItems[] = {"Red", "Green", "Blue", "Pad"};
+// The goods an actor trades and the services it offers, bit i of the word a class
+// (its NPCs' when their values are computed) and an actor's AI data hold; defined here
+// because layouts name their bits while compiling.
+inline constexpr const char* g_EsmServiceBits[] = {
+    "Weapons",    "Armor",   "Clothing",  "Books",       "Ingredients", "Picks",
+    "Probes",     "Lights",  "Apparatus", "RepairItems", "MiscItems",   "Spells",
+    "MagicItems", "Potions", "Training",  "Spellmaking", "Enchanting",  "Repair",
+};
 extern const char* const g_EsmSpecializations[ESM_SPECIALIZATION_COUNT];
 // Animation group names with their group numbers, ending with a row without a name.
 extern const SValueName g_EsmAnimGroups[ESM_ANIMGROUP_COUNT + 1];

@@ -1,5 +1,6 @@
 #include "esm/entries/EsmSubAI.h"
 
+#include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 
 namespace {
@@ -7,33 +8,12 @@ const char* const s_Axes[] = {"X", "Y", "Z"};
 
 // The services an actor offers and the goods it trades; the word's higher bits can
 // hold junk, which shows as hex and is kept.
-// clang-format off
-constexpr CEsmFieldDef s_AIFields[] = {
-    {0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Hello"},
-    {0, 2, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fight"},
-    {0, 3, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Flee"},
-    {0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Alarm"},
-    {0, 8, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Services"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00001, nullptr, "Weapons"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00002, nullptr, "Armor"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00004, nullptr, "Clothing"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00008, nullptr, "Books"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00010, nullptr, "Ingredients"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00020, nullptr, "Picks"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00040, nullptr, "Probes"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00080, nullptr, "Lights"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00100, nullptr, "Apparatus"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00200, nullptr, "RepairItems"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00400, nullptr, "Misc"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x00800, nullptr, "Spells"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x01000, nullptr, "MagicItems"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x02000, nullptr, "Potions"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x04000, nullptr, "Training"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x08000, nullptr, "Spellmaking"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x10000, nullptr, "Enchanting"},
-    {0, 8, 4, EsmFieldKind::Bit, 0, 0x20000, nullptr, "Repair"},
-};
-// clang-format on
+constexpr auto s_AIFields =
+    EsmJoinRows(EsmRow({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Hello"}),
+                EsmRow({0, 2, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fight"}),
+                EsmRow({0, 3, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Flee"}),
+                EsmRow({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Alarm"}),
+                EsmRow({0, 8, 4, EsmFieldKind::Flags, 0, 0, nullptr, "Services"}), EsmBitRows(8, 4, g_EsmServiceBits));
 
 // Every package closes its data with a byte 1 (EndMark); the bytes after it are unused.
 // clang-format off
@@ -74,7 +54,7 @@ constexpr auto s_AIWanderFields =
                 EsmArrayRows<8>({0, 5, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Chances", -1, s_Idles}, 1));
 }  // namespace
 
-constexpr CEsmDataLayout g_EsmAIData(12, s_AIFields);
+constexpr CEsmDataLayout g_EsmAIData(12, s_AIFields.Rows);
 constexpr CEsmDataLayout g_EsmAIActivateData(33, s_AIActivateFields);
 constexpr CEsmDataLayout g_EsmAIEscortData(48, s_AIEscortFields);
 constexpr CEsmDataLayout g_EsmAITravelData(16, s_AITravelFields);

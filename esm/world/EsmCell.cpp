@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmFile.h"
 
@@ -44,11 +45,10 @@ const CEsmFieldDef& s_Interior = s_CellFields[0];
 
 // An interior's lighting: three colours of red, green, blue and a spare byte, then the
 // fog's density.
-const char* const s_Channels[] = {"Red", "Green", "Blue", "Pad"};
 constexpr auto s_AmbientFields =
-    EsmJoinRows(EsmArrayRows<4>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Ambient", -1, s_Channels}, 1),
-                EsmArrayRows<4>({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Sunlight", -1, s_Channels}, 1),
-                EsmArrayRows<4>({0, 8, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fog", -1, s_Channels}, 1),
+    EsmJoinRows(EsmArrayRows<4>({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Ambient", -1, g_EsmColorItems}, 1),
+                EsmArrayRows<4>({0, 4, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Sunlight", -1, g_EsmColorItems}, 1),
+                EsmArrayRows<4>({0, 8, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fog", -1, g_EsmColorItems}, 1),
                 EsmRow({0, 12, 4, EsmFieldKind::Float, 0, 0, nullptr, "FogDensity"}));
 const CEsmFieldDef& s_GridX = s_CellFields[1];
 const CEsmFieldDef& s_GridY = s_CellFields[2];

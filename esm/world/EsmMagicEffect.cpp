@@ -1,6 +1,7 @@
 #include "esm/world/EsmMagicEffect.h"
 
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmSubEntries.h"
 
 using namespace EsmTypes;
@@ -12,42 +13,29 @@ constexpr int32_t FLOAT_ONE = 0x3F800000;  // the bits of 1.0f
 // A missing block (and a number outside the table) has the school text "".
 const CEsmEnumDef s_Schools = {g_EsmSchools, ESM_SCHOOL_COUNT, "", GetMagicSchoolName, nullptr, -1, -1};
 
-const char* const s_Channels[] = {"Red", "Green", "Blue"};
+// The bits of the effect flags, from bit 0 on.
+constexpr const char* s_MagicEffectBits[] = {
+    "TargetSkill", "TargetAttribute", "NoDuration",    "NoMagnitude",   "Harmful",       "ContinuousVfx",
+    "CastSelf",    "CastTouch",       "CastTarget",    "Spellmaking",   "Enchanting",    "NegativeLight",
+    "AppliedOnce", "Stealth",         "NonRecastable", "IllegalDaedra", "Unreflectable", "CasterLinked"};
 
 // The flag word at 8 is a plain number in the third row, which a new block fills; the
-// Flags row at the end names its bits.
+// Flags row and the bit rows after it name its bits.
 // clang-format off
-constexpr CEsmFieldDef s_MagicEffectFields[] = {
+constexpr TEsmFieldRows<10> s_MagicEffectRows = {{
     {ESM_FIELD_SCHOOL, 0, 4, EsmFieldKind::Enum, 0, 0, &s_Schools},
     {ESM_FIELD_COST, 4, 4, EsmFieldKind::Float, FLOAT_ONE},
     // The rest is kept as read; a new block has these values.
     {0, 8, 4, EsmFieldKind::Int},
-    {0, 12, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 0, s_Channels},
-    {0, 16, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 1, s_Channels},
-    {0, 20, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 2, s_Channels},
+    {0, 12, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 0, g_EsmColorItems},
+    {0, 16, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 1, g_EsmColorItems},
+    {0, 20, 4, EsmFieldKind::Int, 128, 0, nullptr, "Color", 2, g_EsmColorItems},
     {0, 24, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SpeedX"},
     {0, 28, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SizeX"},
     {0, 32, 4, EsmFieldKind::Float, FLOAT_ONE, 0, nullptr, "SizeCap"},
     {0, 8, 4, EsmFieldKind::Flags, 0, 0,       nullptr, "Flags"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00001, nullptr, "TargetSkill"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00002, nullptr, "TargetAttribute"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00004, nullptr, "NoDuration"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00008, nullptr, "NoMagnitude"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00010, nullptr, "Harmful"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00020, nullptr, "ContinuousVfx"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00040, nullptr, "CastSelf"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00080, nullptr, "CastTouch"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00100, nullptr, "CastTarget"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00200, nullptr, "Spellmaking"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00400, nullptr, "Enchanting"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x00800, nullptr, "NegativeLight"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x01000, nullptr, "AppliedOnce"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x02000, nullptr, "Stealth"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x04000, nullptr, "NonRecastable"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x08000, nullptr, "IllegalDaedra"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x10000, nullptr, "Unreflectable"},
-    {0, 8, 4, EsmFieldKind::Bit,   0, 0x20000, nullptr, "CasterLinked"},
-};
+}};
+constexpr auto s_MagicEffectFields = EsmJoinRows(s_MagicEffectRows, EsmBitRows(8, 4, s_MagicEffectBits));
 // clang-format on
 
 // clang-format off
@@ -71,7 +59,7 @@ constexpr EsmEffectText s_NewTexts[] = {
 // clang-format on
 }  // namespace
 
-constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields);
+constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields.Rows);
 const CEsmRecordDef g_EsmMagicEffectDef = {MGEF, MEDT, "Magic Effect", s_MagicEffectSubCreate, &g_EsmMagicEffectData};
 
 // The record base adds no NAME for a magic effect.
