@@ -161,7 +161,7 @@ class CExporter {
 
   // A field's text as the JSON value of its kind: a number, true or false, or a text.
   void FieldValue(const CEsmRecord* pRecord, int32_t id, const char* pText) {
-    const EsmFieldType type = GetEsmFieldType(pRecord, id);
+    const EsmFieldType type = pRecord->GetFieldType(id);
     if (type != EsmFieldType::Text && WriteTypedKitValue(m_Out, pText, type == EsmFieldType::YesNo)) return;
     CodePageText(pText);
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/esmkit/KitTable.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -197,28 +199,6 @@ bool CJsonReader::OuterKey(CJsonString& key) {
   m_Key.assign(key.Raw);
   key.Raw = m_Key;
   return true;
-}
-
-bool IsJsonNumberText(std::string_view text) {
-  size_t i = 0;
-  const auto digits = [&] {
-    const size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i > start;
-  };
-  if (i < text.size() && text[i] == '-') ++i;
-  const size_t first = i;
-  if (!digits() || (text[first] == '0' && i - first > 1)) return false;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == text.size();
 }
 
 bool CJsonReader::ScalarText(CScalar& value) {

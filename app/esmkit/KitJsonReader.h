@@ -19,10 +19,6 @@ struct CJsonString {
   std::string_view View() const { return Raw; }
 };
 
-// True when the text is a number as JSON writes one: an optional minus, digits
-// without a leading zero, then an optional fraction and exponent.
-bool IsJsonNumberText(std::string_view text);
-
 // A value of the JSON text that is no object or array.
 struct CScalar {
   enum class EKind : uint8_t { None, Null, Bool, Integer, Float, String };

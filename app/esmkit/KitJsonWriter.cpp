@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/esmkit/KitBase64.h"
+#include "app/esmkit/KitTable.h"
 
 void CJsonOut::Number(int64_t value) {
   char text[24];

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "app/esmkit/KitBuffer.h"
-#include "app/esmkit/KitJsonReader.h"
 #include "esm/core/EsmValues.h"
 
 class CJsonOut {

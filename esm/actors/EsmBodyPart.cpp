@@ -66,6 +66,10 @@ const char* CEsmBodyPart::GetRaceName() const {
   return GetPartType() == ESM_BODYPART_SKIN ? EsmSubText(m_pPartName) : "";
 }
 
+EsmFieldType CEsmBodyPart::GetFieldType(int32_t fieldID) const {
+  return fieldID == ESM_FIELD_PLAYABLE ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
+}
+
 const char* CEsmBodyPart::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_NAME:

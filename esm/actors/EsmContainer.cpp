@@ -42,6 +42,10 @@ int32_t CEsmContainer::FlagOfField(int32_t fieldID) {
   }
 }
 
+EsmFieldType CEsmContainer::GetFieldType(int32_t fieldID) const {
+  return FlagOfField(fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
+}
+
 const char* CEsmContainer::GetFieldString(int32_t fieldID) {
   if (const int32_t flag = FlagOfField(fieldID)) return EsmYesNo((GetFlags() & flag) != 0);
   if (fieldID == ESM_FIELD_ITEMLIST) return "";

@@ -108,6 +108,10 @@ void CEsmCreature::SetSound(const char* pText) {
   SetOptionalName(m_pSound, CNAM, pText);
 }
 
+EsmFieldType CEsmCreature::GetFieldType(int32_t fieldID) const {
+  return FindEsmFlag(s_CreatureFlags, fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
+}
+
 const char* CEsmCreature::GetFieldString(int32_t fieldID) {
   if (const int32_t mask = FindEsmFlag(s_CreatureFlags, fieldID)) return EsmYesNo((GetFlags() & mask) != 0);
   if (fieldID == ESM_FIELD_MOVEMENT) return GetMovement();

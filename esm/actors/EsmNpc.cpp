@@ -185,6 +185,10 @@ void CEsmNpc::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (dynamic_cast<CEsmSubNpcNPDT*>(pSubRecord) != nullptr) m_Stats.Remember(pSubRecord);
 }
 
+EsmFieldType CEsmNpc::GetFieldType(int32_t fieldID) const {
+  return FindEsmFlag(s_NpcFlags, fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
+}
+
 const char* CEsmNpc::GetFieldString(int32_t fieldID) {
   if (const int32_t mask = FindEsmFlag(s_NpcFlags, fieldID)) return EsmYesNo((GetFlags() & mask) != 0);
   if (fieldID == ESM_FIELD_BLOOD) return GetBlood();

@@ -451,26 +451,3 @@ std::string SetEsmRecordValue(CEsmRecord* pRecord, std::string_view path, std::s
   if (pBlock == nullptr) return "the record has no value '" + std::string(path) + "'";
   return SetEsmBlockValue(pBlock, *pBlock->GetValueLayout(), inside, text);
 }
-
-EsmFieldType GetEsmFieldType(const CEsmRecord* pRecord, int32_t fieldID) {
-  if (fieldID == ESM_FIELD_PERSIST || fieldID == ESM_FIELD_BLOCKED) return EsmFieldType::YesNo;
-  if (fieldID == 0 || pRecord == nullptr) return EsmFieldType::Text;
-  for (const CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
-    const CEsmDataLayout* pLayout = pSub->GetValueLayout();
-    if (pLayout == nullptr) continue;
-    for (int32_t i = 0; i < pLayout->NumFields; ++i) {
-      const CEsmFieldDef& row = pLayout->pFields[i];
-      if (row.FieldID != fieldID) continue;
-      switch (row.Kind) {
-        case EsmFieldKind::Int:
-        case EsmFieldKind::UInt:
-        case EsmFieldKind::Float: return EsmFieldType::Number;
-        case EsmFieldKind::Bool:
-        case EsmFieldKind::Flag:
-        case EsmFieldKind::Bit: return EsmFieldType::YesNo;
-        default: return EsmFieldType::Text;
-      }
-    }
-  }
-  return EsmFieldType::Text;
-}

@@ -69,13 +69,3 @@ void ListEsmRecordValues(const CEsmRecord* pRecord, std::vector<CEsmRecordValue>
 bool GetEsmRecordValue(const CEsmRecord* pRecord, std::string_view path, std::string& text);
 // As SetEsmBlockValue; "" when taken, else why not (also: no block has the path).
 std::string SetEsmRecordValue(CEsmRecord* pRecord, std::string_view path, std::string_view text);
-
-// ---- The kind of a field's text ----
-//
-// A field of a record reads as a text; a program that hands it on typed (as a JSON
-// number or boolean) needs to know what the text stands for. A field that is a
-// value of one of the record's data blocks is a number (Int, UInt, Float) or a
-// yes/no (Bool, Flag, Bit); the flags of the record header that fields show are
-// yes/no; every other field is a text.
-enum class EsmFieldType : uint8_t { Text, Number, YesNo };
-EsmFieldType GetEsmFieldType(const CEsmRecord* pRecord, int32_t fieldID);

@@ -33,6 +33,7 @@ class CEsmLevelList : public TEsmSubTable<CEsmRecord, CEsmLevelList> {
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetItemType() const override { return m_Def.pItemType; }
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The DATA flag word, 0 without DATA; setting needs a whole DATA.
