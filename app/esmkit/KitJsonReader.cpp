@@ -199,6 +199,43 @@ bool CJsonReader::OuterKey(CJsonString& key) {
   return true;
 }
 
+bool IsJsonNumberText(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const size_t first = i;
+  if (!digits() || (text[first] == '0' && i - first > 1)) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+bool CJsonReader::ScalarText(CScalar& value) {
+  if (!m_InPiece || m_ScalarPiece) return Scalar(value);
+  simdjson::ondemand::json_type type;
+  if (m_Value.type().get(type) != simdjson::SUCCESS || type != simdjson::ondemand::json_type::number) {
+    return Scalar(value);
+  }
+  const std::string_view token = TrimSpace(TokenOf(m_Value));
+  if (!IsJsonNumberText(token)) return Fail("expected a value");
+  value.Kind = token.find_first_of(".eE") == std::string_view::npos ? CScalar::EKind::Integer : CScalar::EKind::Float;
+  value.Integer = 0;
+  value.Float = 0;
+  value.Text.Raw = token;
+  return true;
+}
+
 bool CJsonReader::Scalar(CScalar& value) {
   const bool opened = !m_InPiece;
   if (opened && !OpenPiece()) return false;

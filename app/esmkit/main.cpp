@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
   CLI::App* pExport = app.add_subcommand("export", "The whole file as JSON that import turns back into the same bytes");
   pExport->add_option("FILE", exportFile, "Record file")->required();
   pExport->add_option("-o,--output", exportOut, "Write to this file instead of standard output");
+  bool exportFields = false;
+  pExport->add_flag("--fields", exportFields, "Write each record's fields by name as well (import sets those edited)");
 
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
   if (pSet->parsed()) return RunKitSet(context, setEdit);
   if (pNew->parsed()) return RunKitNew(context, newEdit);
   if (pDelete->parsed()) return RunKitDelete(context, deleteEdit);
-  if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut);
+  if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut, exportFields);
   if (pImport->parsed()) return RunKitImport(context, importFile, importOut);
   return KIT_EXIT_USAGE;
 }

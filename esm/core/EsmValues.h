@@ -46,8 +46,11 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
 // for an Enum, and a number for Flags). Returns "" when it was taken, else why not:
 // no such value, or a text the value cannot hold as given (a number past its width,
 // a name it does not know, a text longer than its bytes). The block is unchanged then.
+// `pNextRow`, when given, is where the search of the layout's rows starts and is
+// left after the row found: a caller that sets many values in their listed order
+// passes the same one (starting at 0) to find each at once.
 std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
-                             std::string_view text);
+                             std::string_view text, int32_t* pNextRow = nullptr);
 
 // ---- A record's values ----
 //
@@ -66,3 +69,13 @@ void ListEsmRecordValues(const CEsmRecord* pRecord, std::vector<CEsmRecordValue>
 bool GetEsmRecordValue(const CEsmRecord* pRecord, std::string_view path, std::string& text);
 // As SetEsmBlockValue; "" when taken, else why not (also: no block has the path).
 std::string SetEsmRecordValue(CEsmRecord* pRecord, std::string_view path, std::string_view text);
+
+// ---- The kind of a field's text ----
+//
+// A field of a record reads as a text; a program that hands it on typed (as a JSON
+// number or boolean) needs to know what the text stands for. A field that is a
+// value of one of the record's data blocks is a number (Int, UInt, Float) or a
+// yes/no (Bool, Flag, Bit); the flags of the record header that fields show are
+// yes/no; every other field is a text.
+enum class EsmFieldType : uint8_t { Text, Number, YesNo };
+EsmFieldType GetEsmFieldType(const CEsmRecord* pRecord, int32_t fieldID);
