@@ -14,6 +14,7 @@
 #include "app/esmkit/KitBuffer.h"
 #include "app/esmkit/KitJsonWriter.h"
 #include "app/esmkit/KitRecord.h"
+#include "app/esmkit/KitShowScript.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -208,19 +209,23 @@ void AppendIndented(std::string& out, const std::string& label, const std::strin
   }
 }
 
-void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent, bool raw,
-                   std::string& out) {
+void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRecord, CEsmSubRecord* pSub,
+                   const std::string& indent, bool raw, std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
     out += indent + "reference\n";
     for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
-      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", raw, out);
+      ShowSubRecord(context, bytes, pRecord, pGroup->GetSubRecord(i), indent + "  ", raw, out);
     }
     return;
   }
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
   const CEsmDataLayout* pLayout = pSub->GetValueLayout();
-  if (!raw && pLayout != nullptr && !data.empty()) {
+  std::string described;
+  const EKitScriptShow script = raw ? EKitScriptShow::Other : DescribeKitScriptBlock(pRecord, pSub, described);
+  if (script == EKitScriptShow::Described) {
+    AppendIndented(out, label, context.Encoding.ToUtf8(described));
+  } else if (script != EKitScriptShow::Bytes && !raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.
     std::vector<CEsmBlockValue> values;
     ListEsmBlockValues(pSub, *pLayout, values);
@@ -234,7 +239,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
       lines += value.Kind == EsmValueKind::Text ? context.Encoding.ToUtf8(value.Text) : value.Text;
     }
     AppendIndented(out, label, lines);
-  } else if (IsKitText(data)) {
+  } else if (script != EKitScriptShow::Bytes && IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {
     // Sixteen bytes a line, as far as the first 256.
@@ -266,7 +271,7 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
     AppendIndented(out, label, text);
   }
   out += "  subrecords\n";
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", raw, out);
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pRecord, pSub, "    ", raw, out);
 }
 
 // Where the match lies: the subrecord types that answer `test`; a subrecord of a

@@ -6,6 +6,7 @@
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 #include "esm/entries/EsmSubDODT.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 using namespace EsmTypes;
 
@@ -70,6 +71,8 @@ constexpr CEsmFieldDef s_AutoCalcFields[] = {
 };
 // clang-format on
 
+// The follow package (AI_F) has the layout of the escort package but stays a raw
+// block, as it always was: a data class would change its form in an export.
 // clang-format off
 const CEsmSubCreate s_NpcSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ANAM"),
@@ -81,6 +84,7 @@ const CEsmSubCreate s_NpcSubCreate[] = {
     {"AIDT", CreateEsmSub<CEsmSubAIDT>},
     {"AI_A", CreateEsmSub<CEsmSubAI_A>},
     {"AI_E", CreateEsmSub<CEsmSubAI_E>},
+    {"AI_F", CreateEsmSub<TEsmSubRawValues<g_EsmAIEscortData>>},
     {"AI_T", CreateEsmSub<CEsmSubAI_T>},
     {"AI_W", CreateEsmSub<CEsmSubAI_W>},
     ESM_NAME_ROW("CNDT"),

@@ -6,6 +6,7 @@
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmFile.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 using namespace EsmTypes;
 
@@ -53,6 +54,17 @@ constexpr auto s_AmbientFields =
 const CEsmFieldDef& s_GridX = s_CellFields[1];
 const CEsmFieldDef& s_GridY = s_CellFields[2];
 
+// A reference's faction rank required for ownership (INDX, with the owning faction
+// in CNAM) and the charge left in an enchanted item (XCHG). Both stay raw blocks,
+// as they always were: a number class would change their form in an export. The
+// faction (CNAM) is a text, kept raw for the same reason.
+// clang-format off
+constexpr CEsmFieldDef s_RankFields[] = {{0, 0, 4, EsmFieldKind::Int, 0, 0, nullptr, "Rank"}};
+constexpr CEsmFieldDef s_ChargeFields[] = {{0, 0, 4, EsmFieldKind::Float, 0, 0, nullptr, "Charge"}};
+// clang-format on
+constexpr CEsmDataLayout s_RankData(4, s_RankFields);
+constexpr CEsmDataLayout s_ChargeData(4, s_ChargeFields);
+
 // One table for the cell's own subrecords and those of its references.
 // clang-format off
 const CEsmSubCreate s_CellSubCreate[] = {
@@ -78,6 +90,8 @@ const CEsmSubCreate s_CellSubCreate[] = {
     {"NAM9", CreateEsmSub<CEsmSubLong>},
     ESM_NAME_ROW("XSOL"),
     {"CREF", CreateEsmSub<CEsmSubCellRef>},
+    {"INDX", CreateEsmSub<TEsmSubRawValues<s_RankData>>},
+    {"XCHG", CreateEsmSub<TEsmSubRawValues<s_ChargeData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on

@@ -130,6 +130,16 @@ const char* CEsmInfo::GetConditionText(int32_t index) const {
   return s_ConditionText;
 }
 
+bool CEsmInfo::DescribeCondition(const CEsmSubRecord* pCondition, std::string& text) const {
+  text.clear();
+  const auto* pSCVR = dynamic_cast<const CEsmSubSCVR*>(pCondition);
+  if (pSCVR == nullptr) return false;
+  for (int32_t i = 0; i < GetNumSubRecords(); ++i) {
+    if (GetSubRecord(i) == pCondition) return DescribeInfoCondition(*pSCVR, GetSubRecord(i + 1), text);
+  }
+  return false;
+}
+
 const char* CEsmInfo::GetFieldString(int32_t fieldID) {
   switch (fieldID) {
     case ESM_FIELD_TOPIC: return s_Text.Format("%.31s", GetTopicID());

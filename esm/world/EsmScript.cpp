@@ -35,6 +35,49 @@ constexpr CEsmFieldDef s_HeaderFields[] = {
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmScriptHeader(52, s_HeaderFields);
+
+const char* GetEsmScriptVariableTypeName(EsmScriptVariableType type) {
+  switch (type) {
+    case EsmScriptVariableType::Short: return "short";
+    case EsmScriptVariableType::Long: return "long";
+    case EsmScriptVariableType::Float: return "float";
+  }
+  return "";
+}
+
+bool CEsmScript::GetScriptVariables(std::vector<CEsmScriptVariable>& variables) const {
+  variables.clear();
+  if (m_pData == nullptr || m_pData->GetDataSize() < g_EsmScriptHeader.Size) return false;
+  // Counts as the header holds them, unsigned: a lying count is far larger than any
+  // list and fails the comparison below.
+  int64_t counts[3];
+  int64_t total = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    counts[i] = static_cast<uint32_t>(GetEsmFieldInt(m_pData, s_HeaderFields[1 + i]));
+    total += counts[i];
+  }
+  const int32_t size = m_pVariables != nullptr ? m_pVariables->GetDataSize() : 0;
+  if (size == 0) return total == 0;
+  const auto* pList = reinterpret_cast<const char*>(m_pVariables->GetData());
+  if (pList[size - 1] != '\0' || total > size) return false;
+  std::string_view rest(pList, static_cast<size_t>(size));
+  int32_t type = 0;
+  int64_t left = counts[0];
+  while (!rest.empty()) {
+    while (left == 0 && type < 2) left = counts[++type];
+    const size_t end = rest.find('\0');
+    if (left == 0 || end == 0) {
+      variables.clear();
+      return false;
+    }
+    variables.push_back({rest.substr(0, end), static_cast<EsmScriptVariableType>(type)});
+    rest.remove_prefix(end + 1);
+    --left;
+  }
+  if (static_cast<int64_t>(variables.size()) == total) return true;
+  variables.clear();
+  return false;
+}
 const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
 
 void CEsmScript::CreateNew(CEsmFile* pFile) {
