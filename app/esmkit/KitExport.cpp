@@ -133,6 +133,7 @@ class CExporter {
         return;
       }
     }
+    if (form == EsmSubKind::Raw && Texts(sub.Data)) return;
     std::string number;
     if (form == EsmSubKind::Long && size == 4) {
       m_Out.Raw(", \"long\": ");
@@ -157,6 +158,27 @@ class CExporter {
       m_Out.Base64(sub.Data);
     }
     m_Out.Raw("}");
+  }
+
+  // A plain block that is a list of texts, each ending in a zero (a script's variable
+  // names), as the array of those texts; false (nothing written) for any other.
+  bool Texts(std::string_view data) {
+    if (data.size() < 2 || data.back() != '\0' || !IsKitText(data.substr(0, data.find('\0')))) return false;
+    for (std::string_view rest = data; !rest.empty();) {
+      const size_t end = rest.find('\0');
+      const std::string_view text = rest.substr(0, end);
+      if (text.empty() || !IsKitText(text) || !m_CodePage.IsExact(text)) return false;
+      rest.remove_prefix(end + 1);
+    }
+    m_Out.Raw(", \"texts\": [");
+    for (std::string_view rest = data; !rest.empty();) {
+      const size_t end = rest.find('\0');
+      if (rest.size() != data.size()) m_Out.Raw(", ");
+      m_Out.Text(rest.substr(0, end), m_CodePage.Utf8Table());
+      rest.remove_prefix(end + 1);
+    }
+    m_Out.Raw("]}");
+    return true;
   }
 
   // A field's text as the JSON value of its kind: a number, true or false, or a text.

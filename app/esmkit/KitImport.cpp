@@ -52,8 +52,9 @@ bool FieldText(const CScalar& value, std::string& text) {
 }
 
 // The forms of a subrecord entry, in the order of their names.
-enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs, Values };
-const char* const s_FormNames[] = {"", "text", "base64", "hex", "long", "short", "byte", "float", "longs", "values"};
+enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs, Values, Texts };
+const char* const s_FormNames[] = {"",     "text",  "base64", "hex",    "long", "short",
+                                   "byte", "float", "longs",  "values", "texts"};
 
 EForm FormOfKey(std::string_view key) {
   for (size_t i = 1; i < std::size(s_FormNames); ++i) {
@@ -563,6 +564,7 @@ class CImporter {
         }
         sub.Form = form;
         if (form == EForm::Values) return ReadValues(sub);
+        if (form == EForm::Texts) return ReadTexts(sub);
         if (form != EForm::Longs) return m_Reader.Scalar(sub.Value);
         int count = 0;
         const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
@@ -607,6 +609,28 @@ class CImporter {
     });
   }
 
+  // The texts of a list, each followed by its zero, in the code page; a list of
+  // anything else is named in the subrecord's ValueError.
+  bool ReadTexts(CSubInput& sub) {
+    sub.ValueText.clear();
+    sub.ValueError.clear();
+    return m_Reader.Array([&] {
+      CScalar value;
+      if (m_Reader.At() != CJsonReader::EAt::Scalar) {
+        if (sub.ValueError.empty()) sub.ValueError = "'texts' is not an array of texts";
+        return true;
+      }
+      if (!m_Reader.Scalar(value)) return false;
+      if (value.Kind != CScalar::EKind::String) {
+        if (sub.ValueError.empty()) sub.ValueError = "'texts' is not an array of texts";
+      } else if (!m_Encoding.AppendFromUtf8(sub.ValueText, value.Text.View())) {
+        if (sub.ValueError.empty()) sub.ValueError = "a text has characters that " + m_Encoding.GetName() + " lacks";
+      }
+      sub.ValueText += '\0';
+      return true;
+    });
+  }
+
   // Appends the text of one JSON value of a block's value; a value of no text is
   // named in the subrecord's ValueError (the JSON itself reads on).
   bool ValueText(CSubInput& sub, const CValueSpan& span, const CScalar& value) {
@@ -643,7 +667,7 @@ class CImporter {
   bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
     const size_t start = data.size();
     if (sub.Form == EForm::None) {
-      why = "give one of text, values, base64, hex, long, short, byte, float, longs";
+      why = "give one of text, texts, values, base64, hex, long, short, byte, float, longs";
       return false;
     }
     if (sub.Form == EForm::Values) {
@@ -669,7 +693,13 @@ class CImporter {
     const CScalar& value = sub.Value;
     const bool isText = value.Kind == CScalar::EKind::String;
     int64_t number = 0;
-    if (sub.Form == EForm::Text) {
+    if (sub.Form == EForm::Texts) {
+      if (!sub.ValueError.empty()) {
+        why = sub.ValueError;
+        return false;
+      }
+      data += sub.ValueText;
+    } else if (sub.Form == EForm::Text) {
       int64_t zeros = 1;
       if (sub.HasZeros && !GetInteger(sub.Zeros, 0, MAX_ZEROS, zeros)) {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);

@@ -65,7 +65,7 @@ std::string FloatBytes(float value) {
 // Texts in the forms a file may hold them besides the canonical one, bytes that no
 // character of the code page stands for, and numbers.
 std::string OddForms() {
-  return Header(4) +
+  return Header(5) +
          Record("FACT", {Sub("NAME", std::string("odd_faction\0", 12)), Sub("FNAM", "Odd Guild"),  // no terminator
                          Sub("RNAM", std::string("Ranker") + std::string(14, '\0'))}) +            // 20 of 32 bytes
          Record("BOOK", {Sub("NAME", std::string("odd_book\0", 9)),
@@ -74,7 +74,8 @@ std::string OddForms() {
                          Sub("FNAM", std::string("bad \x81 byte\0", 11)),  // 0x81 is no character in win1252
                          Sub("MODL", std::string("a\0b\0", 4))}) +         // a zero inside
          Record("GLOB", {Sub("NAME", std::string("odd_glob\0", 9)), Sub("FNAM", "f"), Sub("FLTV", FloatBytes(0.1f))},
-                0x400);
+                0x400) +
+         Record("SCPT", {Sub("SCVR", std::string("a\0bb\0", 5))});  // a list of texts
 }
 
 // The field text of the first record of a type with an ID, "" without one.
@@ -207,6 +208,7 @@ TEST_F(EsmkitWrite, TextsInAnyFormKeepTheirBytesThroughTheJsonForm) {
   EXPECT_EQ(JsonRecord(Export("odd.esp", {"--fields"}), "odd_glob").at("fields").at("Persist"), true);
   EXPECT_EQ(global.at("subrecords")[1], (nlohmann::json{{"type", "FNAM"}, {"byte", 102}}));
   EXPECT_EQ(static_cast<float>(global.at("subrecords")[2].at("float").get<double>()), 0.1f);
+  EXPECT_EQ(form.at("records").back().at("subrecords")[0], (nlohmann::json{{"type", "SCVR"}, {"texts", {"a", "bb"}}}));
 }
 
 TEST_F(EsmkitWrite, RoundtripReportsEachRecordThatWouldChange) {
@@ -523,6 +525,8 @@ TEST_F(EsmkitWrite, ImportRefusesNamedValuesTheBlockCannotHold) {
       {set("@40", "00"),                           at + "value '@40': the block has no byte 40"},
       {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4].erase("size"); },
                                                    read + "'values' needs the block's 'size'"},
+      {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"texts", {"a", 1}}}; },
+                                                   read + "'texts' is not an array of texts"},
       {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4]["size"] = 1 << 30; },
                                                    read + "'values' needs the block's 'size'"},
       {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0] = {{"type", "NAME"}, {"size", 4}, {"values", {{"X", 1}}}}; },
