@@ -108,7 +108,8 @@ int RunKitDescribe(CKitContext& context, const std::string& typeName) {
   const CEsmRecordCreate* pRow = g_EsmRecordCreate;
   while (!pRow->Type.IsEnd() && !(parsed && pRow->Type.Matches(type))) ++pRow;
   if (pRow->Type.IsEnd()) {
-    std::fprintf(context.pErr, "esmkit: '%s' is not a record type ('esmkit describe' lists them)\n", typeName.c_str());
+    std::fprintf(context.pErr, "esmkit: no record type '%s' is described ('esmkit describe' lists those that are)\n",
+                 typeName.c_str());
     return KIT_EXIT_USAGE;
   }
   const CEsmRecordShape& shape = *pRow->pShape;
@@ -116,9 +117,11 @@ int RunKitDescribe(CKitContext& context, const std::string& typeName) {
   pRecord->SetType(pRow->Type.Folded);
 
   std::string out = KitTypeText(pRow->Type.Folded) + ": " + shape.pName + "\n";
+  // Lines of at most 56 characters, so that they fit beside the tables in a narrow terminal.
   out +=
-      "Subrecords in file order: + required, - optional, * may repeat, | or the type above.\n"
-      "A group repeats as a unit; its first row starts each repetition. Any record may hold a DELE.\n";
+      "Subrecords in file order. + required, - optional,\n"
+      "* may repeat, | or the type above; a group repeats as a\n"
+      "unit, from its first row. Any record may hold a DELE.\n";
   CKitTable table({"subrecord", "marks", "group", "size", "form", "meaning"});
   std::vector<std::pair<EsmType, CSubHolder>> blocks;
   std::set<std::pair<EsmType, int32_t>> listed;
