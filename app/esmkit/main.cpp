@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
   pObjects->add_option("-o,--output", objectsOut, "Write to this file instead of standard output");
 
   CLI::App* pFields = app.add_subcommand("fields", "The field names that list, --sort and show use");
+  std::string describeType;
+  CLI::App* pDescribe = app.add_subcommand(
+      "describe", "The subrecords a record type holds and the values of its data blocks; without a type, the types");
+  pDescribe->add_option("TYPE", describeType, "Record type (as WEAP or NPC_)");
   std::vector<std::string> statsFiles;
   std::string statsFormat = "table";
   bool statsLayouts = true;
@@ -190,6 +194,7 @@ int main(int argc, char** argv) {
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
   if (pFields->parsed()) return RunKitFields(context);
+  if (pDescribe->parsed()) return RunKitDescribe(context, describeType);
   if (pStats->parsed()) return RunKitStats(context, statsFiles, format(statsFormat));
   if (pRoundtrip->parsed()) return RunKitRoundtrip(context, roundtripFiles, roundtripOut);
   if (pSet->parsed()) return RunKitSet(context, setEdit);

@@ -2,6 +2,8 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
+#include "esm/entries/EsmSubAI.h"
 #include "esm/entries/EsmSubDODT.h"
 #include "esm/entries/EsmSubRawValues.h"
 
@@ -90,6 +92,23 @@ const struct {
 // clang-format on
 constexpr int32_t MOVEMENT_NONE = 4;
 }  // namespace
+
+// The subrecords of a creature, in file order; its scale stands before what it
+// carries.
+// clang-format off
+constexpr CEsmSubShape s_CreatureShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "creature ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "creature whose sounds this one uses"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"NPDT", ESM_SHAPE_REQUIRED, 96, "type, level, attributes, health, skills, attacks, gold"},
+    {"FLAG", ESM_SHAPE_REQUIRED, 4,  "creature flags"},
+    {"XSCL", ESM_SHAPE_OPTIONAL, 4,  "scale, when not 1"},
+    ESM_ACTOR_SHAPE_ROWS,
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeCREA("creature", s_CreatureShape);
 
 constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields.Rows);
 const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate, &g_EsmCreatureData};

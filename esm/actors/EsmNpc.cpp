@@ -5,6 +5,8 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
+#include "esm/entries/EsmSubAI.h"
 #include "esm/entries/EsmSubDODT.h"
 #include "esm/entries/EsmSubRawValues.h"
 
@@ -146,6 +148,28 @@ int32_t StatisticValue(const char* pText) {
   return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 }  // namespace
+
+// The subrecords of a non-player character, in file order. An NPC holds an ANAM even
+// without a faction (then empty). No real file shows where its scale stands; the
+// format's descriptions put it last.
+// clang-format off
+constexpr CEsmSubShape s_NpcShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "NPC ID"},
+    {"MODL", ESM_SHAPE_OPTIONAL, 0,  "animation model"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"RNAM", ESM_SHAPE_REQUIRED, 0,  "race ID"},
+    {"CNAM", ESM_SHAPE_REQUIRED, 0,  "class ID"},
+    {"ANAM", ESM_SHAPE_REQUIRED, 0,  "faction ID, empty for none"},
+    {"BNAM", ESM_SHAPE_REQUIRED, 0,  "head body part ID"},
+    {"KNAM", ESM_SHAPE_REQUIRED, 0,  "hair body part ID"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"NPDT", ESM_SHAPE_REQUIRED, 52, "NPC data: 52 bytes, or 12 when the rest is auto-calculated"},
+    {"FLAG", ESM_SHAPE_REQUIRED, 4,  "NPC flags"},
+    ESM_ACTOR_SHAPE_ROWS,
+    {"XSCL", ESM_SHAPE_OPTIONAL, 4,  "scale, when not 1"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeNPC_("non-player character", s_NpcShape);
 
 constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields.Rows);
 constexpr CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);

@@ -157,10 +157,12 @@ class CEsmRecord {
 using EsmRecordCreateFunc = CEsmRecord* (*)();
 
 // A row of the record factory table; the table ends with a row whose type is null
-// and whose create function makes a plain record.
+// and whose create function makes a plain record. The shape is the type's table of
+// subrecords (esm/core/EsmShape.h), null in the end row.
 struct CEsmRecordCreate {
   CEsmTableType Type;
   EsmRecordCreateFunc Create;
+  const struct CEsmRecordShape* pShape;
 };
 
 template <class T>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 constexpr EsmType SCHD = MakeEsmType("SCHD"), SCVR = MakeEsmType("SCVR"), SCDT = MakeEsmType("SCDT"),
                   SCTX = MakeEsmType("SCTX");
@@ -18,6 +20,17 @@ const CEsmSubCreate s_ScriptSubCreate[] = {
 
 thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
+
+// The subrecords of a script, in file order. The script header holds the name; SCVR lacks in a script without locals.
+// clang-format off
+constexpr CEsmSubShape s_ScriptShape[] = {
+    {"SCHD", ESM_SHAPE_REQUIRED, 52, "name, counts of locals, sizes of the data"},
+    {"SCVR", ESM_SHAPE_OPTIONAL, 0,  "names of the locals, each ending in a zero"},
+    {"SCDT", ESM_SHAPE_OPTIONAL, 0,  "compiled script"},
+    {"SCTX", ESM_SHAPE_OPTIONAL, 0,  "source text"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSCPT("script", s_ScriptShape);
 
 namespace {
 // The 32-byte name, then the counts of the local variables by type and the sizes of
