@@ -15,6 +15,7 @@
 #include "app/esmkit/KitJsonWriter.h"
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitShowScript.h"
+#include "esm/core/EsmBytes.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -209,6 +210,32 @@ void AppendIndented(std::string& out, const std::string& label, const std::strin
   }
 }
 
+// A number subrecord's value (a reference number, a count, a float) as the export
+// gives it; false for a subrecord of another kind or size. A byte is left to show
+// as what it reads as (a global's type letter).
+bool NumberText(const CEsmSubRecord* pSub, std::string_view data, std::string& text) {
+  const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+  switch (pSub->GetSubKind()) {
+    case EsmSubKind::Long:
+      if (data.size() != 4) return false;
+      text = std::to_string(LoadI32(p));
+      return true;
+    case EsmSubKind::Short:
+      if (data.size() != 2) return false;
+      text = std::to_string(static_cast<int16_t>(LoadU16(p)));
+      return true;
+    case EsmSubKind::Float:
+      if (data.size() != 4) return false;
+      text = KitFloatText(LoadF32(p));
+      return !text.empty();
+    case EsmSubKind::Pair:
+      if (data.size() != 8) return false;
+      text = std::to_string(LoadI32(p)) + " " + std::to_string(LoadI32(p + 4));
+      return true;
+    default: return false;
+  }
+}
+
 void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRecord, CEsmSubRecord* pSub,
                    const std::string& indent, bool raw, std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
@@ -239,6 +266,8 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRe
       lines += value.Kind == EsmValueKind::Text ? context.Encoding.ToUtf8(value.Text) : value.Text;
     }
     AppendIndented(out, label, lines);
+  } else if (std::string number; !raw && NumberText(pSub, data, number)) {
+    AppendIndented(out, label, number);
   } else if (script != EKitScriptShow::Bytes && IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {

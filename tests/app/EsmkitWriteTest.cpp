@@ -385,8 +385,7 @@ TEST_F(EsmkitWrite, DeleteMarksTheRecordAfterItsIDAndUndoRestoresTheFile) {
   EXPECT_TRUE(IsDeleted(Path("gone.esm"), "WEAP", "iron dagger"));
   EXPECT_FALSE(IsDeleted(Path("gone.esm"), "WEAP", "steel_longsword"));
   const CRun show = Run({"show", "-q", "gone.esm", "iron dagger"});
-  EXPECT_NE(show.Out.find("    NAME     12  iron dagger\n    DELE      4  00 00 00 00\n    FNAM"), std::string::npos)
-      << show.Out;
+  EXPECT_NE(show.Out.find("    NAME     12  iron dagger\n    DELE      4  0\n    FNAM"), std::string::npos) << show.Out;
   ASSERT_EQ(Run({"delete", "-q", "gone.esm", "-t", "weap", "--id", "iron dagger", "--undo", "-o", "back.esm"}).Status,
             0);
   EXPECT_TRUE(ReadFileText(Path("back.esm")) == ReadFileText(Path("Morrowind.esm")));

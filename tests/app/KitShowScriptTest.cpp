@@ -48,7 +48,7 @@ TEST(KitShowScript, VariablesByTypeAndConditionsInWordsElseBytes) {
                     "                 float: speed\n"));
   EXPECT_TRUE(Shows(dir, file, "1",
                     "    SCVR      5  Function \"PC Level\" >= 12\n"
-                    "    INTV      4  0c 00 00 00\n"));
+                    "    INTV      4  12\n"));
   EXPECT_TRUE(Shows(dir, file, "2", "    SCVR     15  Journal \"MS_Fargoth\" >= 50\n"));
   // Three names for two counted variables, a condition of one byte, a condition
   // without its value: their bytes.
@@ -73,6 +73,6 @@ TEST(KitShowScript, SamplePluginScriptAndResponse) {
                     "    SCDT      4  5f 11 01 01\n"));
   EXPECT_TRUE(Shows(dir, sample.string(), "3451272801297428534",
                     "    SCVR     18  Global \"test_global_l\" == 2\n"
-                    "    INTV      4  02 00 00 00\n"
+                    "    INTV      4  2\n"
                     "    SCVR     14  Local \"test_long\" == 3\n"));
 }
