@@ -25,7 +25,21 @@ void CJsonOut::Text(std::string_view text, const std::string* pUtf8) {
   // Six characters at most for a byte: an escape, or a code page character.
   char* p = m_Buffer.Room(text.size() * 6 + 2);
   *p++ = '"';
-  for (const char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Plain characters eight at a time: none below 0x20 or from 0x80, no quote and no
+    // backslash (each test sets a byte's high bit where it fails).
+    for (uint64_t word; text.size() - i >= 8; i += 8) {
+      std::memcpy(&word, text.data() + i, 8);
+      constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+      const uint64_t control = word - ONES * 0x20;
+      const uint64_t quote = (word ^ (ONES * '"')) - ONES;
+      const uint64_t backslash = (word ^ (ONES * '\\')) - ONES;
+      if (((control | quote | backslash | word) & HIGH) != 0) break;
+      std::memcpy(p, &word, 8);
+      p += 8;
+    }
+    if (i >= text.size()) break;
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && pUtf8 != nullptr) {
       const std::string& utf8 = pUtf8[byte];
