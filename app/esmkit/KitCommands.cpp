@@ -12,6 +12,7 @@
 
 #include "app/ObjectList.h"
 #include "app/esmkit/KitRecord.h"
+#include "app/esmkit/KitShowLand.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -207,18 +208,20 @@ void AppendIndented(std::string& out, const std::string& label, const std::strin
 }
 
 void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent, bool raw,
-                   std::string& out) {
+                   bool full, std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
     out += indent + "reference\n";
     for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
-      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", raw, out);
+      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", raw, full, out);
     }
     return;
   }
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
   const CEsmDataLayout* pLayout = pSub->GetValueLayout();
-  if (!raw && pLayout != nullptr && !data.empty()) {
+  if (std::string land; !raw && KitLandBlockLines(*pSub, full, land)) {
+    AppendIndented(out, label, land);
+  } else if (!raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.
     std::vector<CEsmBlockValue> values;
     ListEsmBlockValues(pSub, *pLayout, values);
@@ -247,7 +250,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
 }
 
 void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index, CEsmRecord* pRecord,
-                bool raw, std::string& out) {
+                bool raw, bool full, std::string& out) {
   out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
                      static_cast<uint32_t>(pRecord->GetFlags()));
   size_t nameWidth = 0;
@@ -264,7 +267,7 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
     AppendIndented(out, label, text);
   }
   out += "  subrecords\n";
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", raw, out);
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", raw, full, out);
 }
 
 // Where the match lies: the subrecord types that answer `test`; a subrecord of a
@@ -537,9 +540,9 @@ int RunKitShow(CKitContext& context, const CKitSearchOptions& options) {
     const CEsmFile& file = source->File;
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
-      if (!HasType(types, pRecord->GetType()) || !pRecord->IsID(id.c_str())) continue;
+      if (!HasType(types, pRecord->GetType()) || !IsKitShowTarget(*pRecord, id)) continue;
       if (!out.empty()) out += '\n';
-      ShowRecord(context, bytes, *source, i, pRecord, options.Raw, out);
+      ShowRecord(context, bytes, *source, i, pRecord, options.Raw, options.Full, out);
     }
   }
   if (out.empty()) {
