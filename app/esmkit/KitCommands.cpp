@@ -219,7 +219,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
   const CEsmDataLayout* pLayout = pSub->GetValueLayout();
-  if (std::string land; !raw && KitLandBlockLines(*pSub, full, land)) {
+  if (std::string land; !raw && KitShowBlockLines(*pSub, full, land)) {
     AppendIndented(out, label, land);
   } else if (!raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.

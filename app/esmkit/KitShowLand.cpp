@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmRecord.h"
 #include "esm/world/EsmLand.h"
+#include "esm/world/EsmPathGrid.h"
 
 namespace {
 constexpr int32_t VERTICES = ESM_LAND_GRID * ESM_LAND_GRID;
@@ -105,10 +107,41 @@ void ColourLines(const CEsmSubRecord& block, std::string& lines) {
   lines = fmt::format("Colours  {} distinct; Red {}, Green {}, Blue {}", distinct, ByteRange(p, 0, 3, VERTICES, false),
                       ByteRange(p, 1, 3, VERTICES, false), ByteRange(p, 2, 3, VERTICES, false));
 }
+// One row a point: its number, position, flags and count of connections.
+void PointLines(const CEsmSubRecord& block, std::string& lines) {
+  const int32_t count = block.GetDataSize() / ESM_PATH_POINT_SIZE;
+  std::vector<std::array<std::string, 6>> rows = {{"point", "x", "y", "z", "flags", "connections"}};
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* p = block.GetData() + i * ESM_PATH_POINT_SIZE;
+    rows.push_back({std::to_string(i), std::to_string(LoadI32(p)), std::to_string(LoadI32(p + 4)),
+                    std::to_string(LoadI32(p + 8)), std::to_string(p[12]), std::to_string(p[13])});
+  }
+  std::array<size_t, 6> widths = {};
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  lines.clear();
+  for (const auto& row : rows) {
+    if (!lines.empty()) lines += '\n';
+    for (size_t c = 0; c < row.size(); ++c) lines += fmt::format("{}{:>{}}", c == 0 ? "" : "  ", row[c], widths[c]);
+  }
+}
+
+// True when no point has padding bytes other than zero, which the table leaves out.
+bool HasZeroPadding(const CEsmSubRecord& block) {
+  for (int32_t at = 14; at + 1 < block.GetDataSize(); at += ESM_PATH_POINT_SIZE) {
+    if (block.GetData()[at] != 0 || block.GetData()[at + 1] != 0) return false;
+  }
+  return true;
+}
 }  // namespace
 
-bool KitLandBlockLines(const CEsmSubRecord& block, bool full, std::string& lines) {
+bool KitShowBlockLines(const CEsmSubRecord& block, bool full, std::string& lines) {
   const CEsmDataLayout* pLayout = block.GetValueLayout();
+  if (pLayout == &g_EsmPathGridPointsData && block.GetDataSize() % ESM_PATH_POINT_SIZE == 0 && HasZeroPadding(block)) {
+    PointLines(block, lines);
+    return true;
+  }
   if (pLayout == nullptr || block.GetDataSize() != pLayout->Size) return false;
   const uint8_t* p = block.GetData();
   if (pLayout == &g_EsmLandHeightsData) {

@@ -3,7 +3,7 @@
 #include "esm/core/EsmFieldRows.h"
 
 namespace {
-constexpr uint16_t POINT_SIZE = 16;
+constexpr uint16_t POINT_SIZE = ESM_PATH_POINT_SIZE;
 
 // clang-format off
 constexpr CEsmFieldDef s_GridFields[] = {

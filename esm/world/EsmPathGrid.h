@@ -7,6 +7,8 @@
 #pragma once
 #include "esm/core/EsmSubData.h"
 
+constexpr int32_t ESM_PATH_POINT_SIZE = 16;
+
 extern const CEsmDataLayout g_EsmPathGridData;
 extern const CEsmDataLayout g_EsmPathGridNamedData;
 extern const CEsmDataLayout g_EsmPathGridPointsData;

@@ -215,6 +215,23 @@ TEST_F(EsmkitTool, ShowSummarisesALandscapeNamedByItsGridAndDrawsItsGridsInFull)
       << full.Out;
 }
 
+TEST_F(EsmkitTool, ShowListsAPathGridsPointsAsATable) {
+  const fs::path plugin = CorpusDir() / "all_types.esp";
+  if (!fs::exists(plugin)) GTEST_SKIP() << "no plugin at " << plugin;
+  const CRun show = Run({"show", plugin.string(), "test_interior", "-t", "PGRD"});
+  EXPECT_EQ(show.Status, 0) << show.Err;
+  EXPECT_NE(show.Out.find("    PGRP     64  point     x     y      z  flags  connections\n"
+                          "                     0  4009  3898  15892      1            1\n"),
+            std::string::npos)
+      << show.Out;
+  EXPECT_NE(show.Out.find("                     3   -75    -6   -105      1            1\n"
+                          "    PGRC     16  Connections  1 0 3 2\n"),
+            std::string::npos);
+  // --raw keeps the bytes.
+  EXPECT_NE(Run({"show", "--raw", plugin.string(), "test_interior", "-t", "PGRD"}).Out.find("    PGRP     64  a9 0f"),
+            std::string::npos);
+}
+
 TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   const CRun same = Run({"diff", "Morrowind.esm", "Morrowind.esm"});
   EXPECT_EQ(same.Status, 0) << same.Err;
