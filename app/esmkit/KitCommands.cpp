@@ -11,8 +11,11 @@
 #include <unordered_map>
 
 #include "app/ObjectList.h"
+#include "app/esmkit/KitBuffer.h"
+#include "app/esmkit/KitJsonWriter.h"
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitShowLand.h"
+#include "app/esmkit/KitShowScript.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -207,21 +210,25 @@ void AppendIndented(std::string& out, const std::string& label, const std::strin
   }
 }
 
-void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, const std::string& indent, bool raw,
-                   bool full, std::string& out) {
+void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRecord, CEsmSubRecord* pSub,
+                   const std::string& indent, bool raw, bool full, std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
     out += indent + "reference\n";
     for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
-      ShowSubRecord(context, bytes, pGroup->GetSubRecord(i), indent + "  ", raw, full, out);
+      ShowSubRecord(context, bytes, pRecord, pGroup->GetSubRecord(i), indent + "  ", raw, full, out);
     }
     return;
   }
   const std::string data = bytes.DataOf(pSub);
   const std::string label = fmt::format("{}{} {:6}  ", indent, KitTypeText(pSub->GetType()), data.size());
   const CEsmDataLayout* pLayout = pSub->GetValueLayout();
-  if (std::string land; !raw && KitShowBlockLines(*pSub, full, land)) {
+  std::string described;
+  const EKitScriptShow script = raw ? EKitScriptShow::Other : DescribeKitScriptBlock(pRecord, pSub, described);
+  if (script == EKitScriptShow::Described) {
+    AppendIndented(out, label, context.Encoding.ToUtf8(described));
+  } else if (std::string land; !raw && KitShowBlockLines(*pSub, full, land)) {
     AppendIndented(out, label, land);
-  } else if (!raw && pLayout != nullptr && !data.empty()) {
+  } else if (script != EKitScriptShow::Bytes && !raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.
     std::vector<CEsmBlockValue> values;
     ListEsmBlockValues(pSub, *pLayout, values);
@@ -235,7 +242,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, CEsmSubRecord* pSub, 
       lines += value.Kind == EsmValueKind::Text ? context.Encoding.ToUtf8(value.Text) : value.Text;
     }
     AppendIndented(out, label, lines);
-  } else if (IsKitText(data)) {
+  } else if (script != EKitScriptShow::Bytes && IsKitText(data)) {
     AppendIndented(out, label, context.Encoding.ToUtf8(std::string_view(data).substr(0, data.find('\0'))));
   } else {
     // Sixteen bytes a line, as far as the first 256.
@@ -267,7 +274,8 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
     AppendIndented(out, label, text);
   }
   out += "  subrecords\n";
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pSub, "    ", raw, full, out);
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords())
+    ShowSubRecord(context, bytes, pRecord, pSub, "    ", raw, full, out);
 }
 
 // Where the match lies: the subrecord types that answer `test`; a subrecord of a
@@ -339,8 +347,18 @@ std::string DiffKey(CEsmRecord* pRecord, std::unordered_map<std::string, int32_t
   return key;
 }
 
+// A named value of a data block that differs: its text in A and in B, or none in
+// one of them.
+struct CValueChange {
+  std::string Path;
+  const CEsmBlockValue* pA = nullptr;
+  const CEsmBlockValue* pB = nullptr;
+};
+
 struct CRecordChange {
-  std::vector<std::array<std::string, 3>> Fields;      // field, text in A, text in B
+  std::vector<std::array<std::string, 3>> Fields;  // field, text in A, text in B
+  std::vector<CEsmRecordValue> ValuesA, ValuesB;
+  std::vector<CValueChange> Values;
   std::vector<std::array<std::string, 4>> SubRecords;  // place, change, size in A, size in B
   std::string Flags;
 };
@@ -364,6 +382,48 @@ std::vector<std::string> SubRecordPlaces(CEsmRecord* pRecord) {
     places.push_back(std::move(place));
   }
   return places;
+}
+
+// The named values of the two records' data blocks that differ, matched by their
+// paths: those of B in its order, then those only A has.
+void CompareValues(const CEsmRecord* pA, const CEsmRecord* pB, CRecordChange& change) {
+  ListEsmRecordValues(pA, change.ValuesA);
+  ListEsmRecordValues(pB, change.ValuesB);
+  std::unordered_map<std::string_view, size_t> indexA;
+  for (size_t i = 0; i < change.ValuesA.size(); ++i) indexA.emplace(change.ValuesA[i].Path, i);
+  std::vector<bool> matchedA(change.ValuesA.size(), false);
+  for (const CEsmRecordValue& b : change.ValuesB) {
+    const auto found = indexA.find(b.Path);
+    if (found == indexA.end()) {
+      change.Values.push_back({b.Path, nullptr, &b});
+      continue;
+    }
+    matchedA[found->second] = true;
+    const CEsmRecordValue& a = change.ValuesA[found->second];
+    if (a.Text != b.Text) change.Values.push_back({b.Path, &a, &b});
+  }
+  for (size_t i = 0; i < change.ValuesA.size(); ++i) {
+    if (!matchedA[i]) change.Values.push_back({change.ValuesA[i].Path, &change.ValuesA[i], nullptr});
+  }
+}
+
+// A named value as JSON, typed as the export writes it; null for none.
+nlohmann::ordered_json ValueJson(const CEsmBlockValue* pValue, const CKitEncoding& encoding) {
+  if (pValue == nullptr) return nullptr;
+  CKitBuffer buffer(nullptr);
+  CJsonOut out(buffer);
+  WriteKitBlockValue(out, *pValue, encoding.Utf8Table());
+  return nlohmann::ordered_json::parse(buffer.View(), nullptr, false);
+}
+
+// A field's text as JSON, a number or yes/no typed as list gives it.
+nlohmann::ordered_json FieldJson(const CEsmRecord* pRecord, const std::string& name, const std::string& text) {
+  int32_t id = 0;
+  if (!FindEsmFieldID(name.c_str(), id)) return text;
+  const EsmFieldType type = pRecord->GetFieldType(id);
+  if (type == EsmFieldType::Number && IsJsonNumberText(text)) return nlohmann::ordered_json::parse(text);
+  if (type == EsmFieldType::YesNo && (text == "Yes" || text == "No")) return text == "Yes";
+  return text;
 }
 
 bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsmRecord* pB, CRecordChange& change) {
@@ -406,6 +466,7 @@ bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsm
     differ = true;
   }
   if (!differ) return false;
+  CompareValues(pA, pB, change);
   for (const int32_t id : KitFieldIDs()) {
     // A record's texts may share its class's buffer: the first is copied before the
     // second is asked for.
@@ -445,6 +506,16 @@ class CListRows : public CKitRows {
     }
     if (column == 1) return Text(line.pRecord->GetID(), scratch);
     return Text(line.pRecord->GetFieldString(m_Fields[column - 2]), scratch);
+  }
+
+  ECellType GetCellType(size_t row, size_t column) const override {
+    if (m_WithFile && column-- == 0) return ECellType::Text;
+    if (column < 2 || column - 2 >= m_Fields.size()) return ECellType::Text;
+    switch (m_Rows[row].pRecord->GetFieldType(m_Fields[column - 2])) {
+      case EsmFieldType::Number: return ECellType::Number;
+      case EsmFieldType::YesNo: return ECellType::YesNo;
+      default: return ECellType::OptionalText;
+    }
   }
 
  private:
@@ -625,12 +696,34 @@ int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string
     }
     entry["fields"] = nlohmann::ordered_json::array();
     for (const auto& [field, a, b] : change.Fields) {
-      entry["fields"].push_back({{"field", field}, {"a", a}, {"b", b}});
+      entry["fields"].push_back(
+          {{"field", field}, {"a", FieldJson(found->second.pRecord, field, a)}, {"b", FieldJson(pRecord, field, b)}});
       textChanged += "    " + field + ": " + a + " -> " + b + "\n";
+    }
+    entry["values"] = nlohmann::ordered_json::array();
+    for (const CValueChange& value : change.Values) {
+      entry["values"].push_back(
+          {{"value", value.Path}, {"a", ValueJson(value.pA, encoding)}, {"b", ValueJson(value.pB, encoding)}});
+      const auto text = [&](const CEsmBlockValue* pValue) {
+        if (pValue == nullptr) return std::string("(none)");
+        const bool quoted = pValue->Kind == EsmValueKind::Text || pValue->Text.empty();
+        return quoted ? "'" + encoding.ToUtf8(pValue->Text) + "'" : pValue->Text;
+      };
+      // A value that is a changed field was given by the field above.
+      const size_t dot = value.Path.find('.');
+      const bool asField = std::any_of(change.Fields.begin(), change.Fields.end(), [&](const auto& field) {
+        return value.pA != nullptr && value.pB != nullptr && dot != std::string::npos &&
+               value.Path.compare(dot + 1, std::string::npos, field[0]) == 0;
+      });
+      if (!asField) textChanged += "    " + value.Path + ": " + text(value.pA) + " -> " + text(value.pB) + "\n";
     }
     entry["subrecords"] = nlohmann::ordered_json::array();
     for (const auto& [place, what, sizeA, sizeB] : change.SubRecords) {
-      entry["subrecords"].push_back({{"subrecord", place}, {"change", what}, {"size_a", sizeA}, {"size_b", sizeB}});
+      const auto size = [](const std::string& text) {
+        return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(std::stoll(text));
+      };
+      entry["subrecords"].push_back(
+          {{"subrecord", place}, {"change", what}, {"size_a", size(sizeA)}, {"size_b", size(sizeB)}});
       textChanged += "    " + place + " " + what;
       if (!sizeA.empty() && !sizeB.empty()) textChanged += " (" + sizeA + " -> " + sizeB + " bytes)";
       textChanged += "\n";

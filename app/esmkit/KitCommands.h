@@ -56,6 +56,9 @@ int RunKitFields(CKitContext& context);
 // How much of the files' data blocks the layouts name: per record and subrecord type,
 // the blocks named whole, those with bytes no value names, those without a layout.
 int RunKitStats(CKitContext& context, const std::vector<std::string>& files, EKitFormat format);
+// The subrecords a record type holds in file order and the named values of its data
+// blocks; without a type, the types with their names.
+int RunKitDescribe(CKitContext& context, const std::string& typeName);
 // The object list of esm2xml for the file, to the output stream or, when `outPath`
 // is not empty, to that file.
 int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath);

@@ -13,12 +13,14 @@
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmSubData.h"
+#include "esm/core/EsmValues.h"
 #include "support/SafeFile.h"
 
 namespace {
 class CExporter {
  public:
-  CExporter(const CKitContext& context, CJsonOut& out) : m_CodePage(context.Encoding), m_Out(out) {
+  CExporter(const CKitContext& context, CJsonOut& out, bool withFields) : m_CodePage(context.Encoding), m_Out(out) {
+    if (!withFields) return;
     for (const int32_t id : KitFieldIDs()) {
       if (id != ESM_FIELD_ID && id != ESM_FIELD_DELETE) m_Fields.emplace_back(id, std::string(GetEsmFieldName(id)));
     }
@@ -48,18 +50,21 @@ class CExporter {
     }
     if (!IsKnownKitType(pRecord->GetType())) m_Out.Raw(", \"unknown_type\": true");
 
-    m_Out.Raw(",\n \"fields\": {");
-    bool first = true;
-    for (const auto& [id, name] : m_Fields) {
-      const char* pText = pRecord->GetFieldString(id);
-      if (pText == nullptr || *pText == '\0') continue;
-      m_Out.Raw(first ? "\"" : ", \"");
-      m_Out.Raw(name);
-      m_Out.Raw("\": ");
-      CodePageText(pText);
-      first = false;
+    if (!m_Fields.empty()) {
+      m_Out.Raw(",\n \"fields\": {");
+      bool first = true;
+      for (const auto& [id, name] : m_Fields) {
+        const char* pText = pRecord->GetFieldString(id);
+        if (pText == nullptr || *pText == '\0') continue;
+        m_Out.Raw(first ? "\"" : ", \"");
+        m_Out.Raw(name);
+        m_Out.Raw("\": ");
+        FieldValue(pRecord, id, pText);
+        first = false;
+      }
+      m_Out.Raw("}");
     }
-    m_Out.Raw("},\n \"subrecords\": [");
+    m_Out.Raw(",\n \"subrecords\": [");
     for (size_t i = 0; i < subs.size(); ++i) {
       m_Out.Raw(i == 0 ? "\n  " : ",\n  ");
       SubRecord(subs[i], objects[i]);
@@ -94,6 +99,7 @@ class CExporter {
   void SubRecord(const CEsmSubView& sub, const CEsmSubRecord* pObject) {
     m_Out.Raw("{\"type\": ");
     m_Out.Type(sub.Type);
+    if (Values(sub, pObject)) return;
     const auto* pData = reinterpret_cast<const uint8_t*>(sub.Data.data());
     const size_t size = sub.Data.size();
     const EsmSubKind form = FormOf(pObject);
@@ -127,6 +133,7 @@ class CExporter {
         return;
       }
     }
+    if (form == EsmSubKind::Raw && Texts(sub.Data)) return;
     std::string number;
     if (form == EsmSubKind::Long && size == 4) {
       m_Out.Raw(", \"long\": ");
@@ -153,8 +160,64 @@ class CExporter {
     m_Out.Raw("}");
   }
 
+  // A plain block that is a list of texts, each ending in a zero (a script's variable
+  // names), as the array of those texts; false (nothing written) for any other.
+  bool Texts(std::string_view data) {
+    if (data.size() < 2 || data.back() != '\0' || !IsKitText(data.substr(0, data.find('\0')))) return false;
+    for (std::string_view rest = data; !rest.empty();) {
+      const size_t end = rest.find('\0');
+      const std::string_view text = rest.substr(0, end);
+      if (text.empty() || !IsKitText(text) || !m_CodePage.IsExact(text)) return false;
+      rest.remove_prefix(end + 1);
+    }
+    m_Out.Raw(", \"texts\": [");
+    for (std::string_view rest = data; !rest.empty();) {
+      const size_t end = rest.find('\0');
+      if (rest.size() != data.size()) m_Out.Raw(", ");
+      m_Out.Text(rest.substr(0, end), m_CodePage.Utf8Table());
+      rest.remove_prefix(end + 1);
+    }
+    m_Out.Raw("]}");
+    return true;
+  }
+
+  // A field's text as the JSON value of its kind: a number, true or false, or a text.
+  void FieldValue(const CEsmRecord* pRecord, int32_t id, const char* pText) {
+    const EsmFieldType type = pRecord->GetFieldType(id);
+    if (type != EsmFieldType::Text && WriteTypedKitValue(m_Out, pText, type == EsmFieldType::YesNo)) return;
+    CodePageText(pText);
+  }
+
+  // A data block with a layout as its named values, when each of them has a JSON
+  // value that gives back its bytes; false (nothing written) otherwise.
+  bool Values(const CEsmSubView& sub, const CEsmSubRecord* pObject) {
+    const CEsmDataLayout* pLayout = pObject != nullptr ? pObject->GetValueLayout() : nullptr;
+    if (pLayout == nullptr || sub.Size != static_cast<int32_t>(sub.Data.size()) || sub.Data.empty() ||
+        pObject->GetDataSize() != sub.Size) {
+      return false;
+    }
+    ListEsmBlockValues(pObject, *pLayout, m_Values);
+    for (const CEsmBlockValue& value : m_Values) {
+      if (value.Kind == EsmValueKind::Text && !m_CodePage.IsExact(value.Text)) return false;
+    }
+    m_Out.Raw(", \"size\": ");
+    m_Out.Number(sub.Size);
+    m_Out.Raw(", \"values\": {");
+    bool first = true;
+    for (const CEsmBlockValue& value : m_Values) {
+      if (!first) m_Out.Raw(", ");
+      first = false;
+      m_Out.String(value.Path);
+      m_Out.Raw(": ");
+      WriteKitBlockValue(m_Out, value, m_CodePage.Utf8Table());
+    }
+    m_Out.Raw("}}");
+    return true;
+  }
+
   const CKitEncoding& m_CodePage;
   CJsonOut& m_Out;
+  std::vector<CEsmBlockValue> m_Values;
   CKitBytes m_Writer;
   std::vector<std::pair<int32_t, std::string>> m_Fields;
   std::vector<std::pair<const std::type_info*, EsmSubKind>> m_Forms;
@@ -163,7 +226,7 @@ class CExporter {
 };
 }  // namespace
 
-int RunKitExport(CKitContext& context, const std::string& path, const std::string& outPath) {
+int RunKitExport(CKitContext& context, const std::string& path, const std::string& outPath, bool withFields) {
   CRecordStream records(context, path);
   std::string_view bytes;
   CEsmRecord* pRecord = records.Next(bytes);
@@ -183,7 +246,7 @@ int RunKitExport(CKitContext& context, const std::string& path, const std::strin
   }
   CKitBuffer buffer(pFile);
   CJsonOut out(buffer);
-  CExporter exporter(context, out);
+  CExporter exporter(context, out, withFields);
   out.Raw("{\"encoding\": ");
   out.String(context.Encoding.GetName());
   out.Raw(",\n\"format\": \"esmkit\",\n\"version\": ");

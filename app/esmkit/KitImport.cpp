@@ -22,12 +22,16 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmRecordReader.h"
 #include "esm/core/EsmSubData.h"
+#include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 
 namespace {
 // A text may be followed by at most this many zero bytes in the JSON form; more is
 // no text but a block.
 constexpr int64_t MAX_ZEROS = 1 << 16;
+// A block given by its values holds at most this many bytes: its zeros are made
+// before any value is known, so its size is bounded first.
+constexpr int64_t MAX_VALUES_SIZE = 1 << 24;
 
 // A whole number within [low, high].
 bool GetInteger(const CScalar& value, int64_t low, int64_t high, int64_t& out) {
@@ -48,8 +52,9 @@ bool FieldText(const CScalar& value, std::string& text) {
 }
 
 // The forms of a subrecord entry, in the order of their names.
-enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs };
-const char* const s_FormNames[] = {"", "text", "base64", "hex", "long", "short", "byte", "float", "longs"};
+enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs, Values, Texts };
+const char* const s_FormNames[] = {"",     "text",  "base64", "hex",    "long", "short",
+                                   "byte", "float", "longs",  "values", "texts"};
 
 EForm FormOfKey(std::string_view key) {
   for (size_t i = 1; i < std::size(s_FormNames); ++i) {
@@ -57,6 +62,12 @@ EForm FormOfKey(std::string_view key) {
   }
   return EForm::None;
 }
+
+// A value's path and text within the texts of a record's values.
+struct CValueSpan {
+  uint32_t PathAt = 0, PathSize = 0;
+  uint32_t TextAt = 0, TextSize = 0;
+};
 
 // One subrecord entry as the JSON gives it.
 struct CSubInput {
@@ -68,6 +79,13 @@ struct CSubInput {
   CScalar Size;
   bool HasZeros = false;
   CScalar Zeros;
+  // The named values of a data block, each a path and the text its setter takes (in
+  // the code page), one after the other in ValueText; the first value that has no
+  // such text is named in ValueError.
+  std::vector<CValueSpan> Values;
+  size_t NumValues = 0;
+  std::string ValueText;
+  std::string ValueError;
 };
 
 // One record as the JSON gives it. Its entries are kept from record to record so
@@ -133,6 +151,16 @@ struct CReadyRecord {
   bool IsTopic = false;
   std::string Bytes;
   std::vector<bool> SizeStated;
+  // The named values to set, each in the subrecord numbered Sub, whose data starts
+  // at DataAt in Bytes; their paths and texts lie in ValueText.
+  struct CValue {
+    uint32_t Sub = 0;
+    size_t DataAt = 0;
+    CValueSpan Span;
+  };
+  std::vector<CValue> Values;
+  size_t NumValues = 0;
+  std::string ValueText;
   bool HasID = false;
   std::string ID;
   std::vector<CField> Fields;
@@ -232,7 +260,7 @@ class CRecordWriter {
     }
   }
   // False when a record is refused.
-  bool WriteBatch(const CReadyBatch& batch) {
+  bool WriteBatch(CReadyBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
       if (!Write(batch.Records[i])) return false;
     }
@@ -249,7 +277,7 @@ class CRecordWriter {
     return false;
   }
 
-  bool Write(const CReadyRecord& ready) {
+  bool Write(CReadyRecord& ready) {
     m_Index = ready.Index;
     // Only the last topic stays, for the responses after it. The subrecords keep
     // their blocks in the bytes, which stay as they are until the record is written.
@@ -264,7 +292,10 @@ class CRecordWriter {
                   "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     bool edited = false;
-    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !ApplyEdits(pRecord, ready, edited)) return false;
+    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !SetValues(pRecord, ready) ||
+        !ApplyEdits(pRecord, ready, edited)) {
+      return false;
+    }
     // A record no field edit touched is written as the bytes the JSON gives, which
     // it was read from whole; an edited one as it writes itself.
     if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(ready.Bytes))) {
@@ -307,6 +338,45 @@ class CRecordWriter {
                                std::to_string(expected) + " (state \"size\" to keep such a block)");
     }
     return true;
+  }
+
+  // Sets the named values of the blocks the JSON gives by values, through each
+  // block's layout, and puts the bytes they give into the record's bytes.
+  bool SetValues(CEsmRecord* pRecord, CReadyRecord& ready) {
+    if (ready.NumValues == 0) return true;
+    const std::vector<CEsmSubRecord*>& subs = m_Objects;
+    if (subs.size() != ready.SizeStated.size()) return Fail(pRecord, "its subrecords cannot be matched to values");
+    const std::string_view texts = ready.ValueText;
+    for (size_t i = 0; i < ready.NumValues;) {
+      // The values of one block, in the order given.
+      const CReadyRecord::CValue& first = ready.Values[i];
+      CEsmSubRecord* pSub = subs[first.Sub];
+      const CEsmDataLayout* pLayout = pSub->GetValueLayout();
+      if (pLayout == nullptr) {
+        return Fail(pRecord, SubLabel(first.Sub, pSub) + " has no named values (give its bytes as base64)");
+      }
+      int32_t nextRow = 0;
+      for (; i < ready.NumValues && ready.Values[i].Sub == first.Sub; ++i) {
+        const CValueSpan& span = ready.Values[i].Span;
+        const std::string_view path = texts.substr(span.PathAt, span.PathSize);
+        const std::string why =
+            SetEsmBlockValue(pSub, *pLayout, path, texts.substr(span.TextAt, span.TextSize), &nextRow);
+        if (!why.empty())
+          return Fail(pRecord, SubLabel(first.Sub, pSub) + ": value '" + std::string(path) + "': " + why);
+      }
+      // The block's bytes lie in the record's bytes, or were copied from them.
+      char* pAt = ready.Bytes.data() + first.DataAt;
+      const int32_t size = pSub->GetDataSize();
+      if (size > 0 && reinterpret_cast<const char*>(pSub->GetData()) != pAt &&
+          first.DataAt + static_cast<size_t>(size) <= ready.Bytes.size()) {
+        std::memcpy(pAt, pSub->GetData(), static_cast<size_t>(size));
+      }
+    }
+    return true;
+  }
+
+  static std::string SubLabel(uint32_t index, const CEsmSubRecord* pSub) {
+    return "subrecord " + std::to_string(index) + " (" + KitTypeText(pSub->GetType()) + ")";
   }
 
   // The ID and fields of the JSON that differ from what the rebuilt record shows
@@ -432,7 +502,8 @@ class CImporter {
       if (key == "version") {
         int64_t version = 0;
         return (GetInteger(value, 1, KIT_JSON_VERSION, version)) ||
-               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1)");
+               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1 to " +
+                             std::to_string(KIT_JSON_VERSION) + ")");
       }
       return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
     });
@@ -492,6 +563,8 @@ class CImporter {
                                "' and '" + std::string(key) + "'");
         }
         sub.Form = form;
+        if (form == EForm::Values) return ReadValues(sub);
+        if (form == EForm::Texts) return ReadTexts(sub);
         if (form != EForm::Longs) return m_Reader.Scalar(sub.Value);
         int count = 0;
         const bool read = m_Reader.Array([&] { return m_Reader.Scalar(++count == 1 ? sub.Value : sub.Second); });
@@ -499,6 +572,90 @@ class CImporter {
       }
       return m_Reader.Fail("unknown key '" + std::string(key) + "' in a subrecord");
     });
+  }
+
+  // The values of a block: each a number, true or false, a text, or an array of
+  // those (a flag word's names, a run of numbers), kept as the text its setter takes.
+  bool ReadValues(CSubInput& sub) {
+    sub.NumValues = 0;
+    sub.ValueText.clear();
+    sub.ValueError.clear();
+    return m_Reader.Object([&](const CJsonString& name) {
+      if (sub.NumValues == sub.Values.size()) sub.Values.emplace_back();
+      CValueSpan& span = sub.Values[sub.NumValues++];
+      std::string& text = sub.ValueText;
+      span.PathAt = static_cast<uint32_t>(text.size());
+      text += name.View();
+      span.PathSize = static_cast<uint32_t>(text.size()) - span.PathAt;
+      span.TextAt = static_cast<uint32_t>(text.size());
+      CScalar value;
+      bool read = true;
+      const auto at = m_Reader.At();
+      if (at == CJsonReader::EAt::Scalar) {
+        read = m_Reader.ScalarText(value) && ValueText(sub, span, value);
+      } else if (at == CJsonReader::EAt::Array) {
+        read = m_Reader.Array([&] {
+          if (text.size() > span.TextAt) text += ' ';
+          if (m_Reader.At() == CJsonReader::EAt::Scalar)
+            return m_Reader.ScalarText(value) && ValueText(sub, span, value);
+          return NoValueText(sub, span);
+        });
+      } else {
+        read = NoValueText(sub, span);
+      }
+      span.TextSize = static_cast<uint32_t>(text.size()) - span.TextAt;
+      // The offsets are 32-bit: a record's values stay far below that.
+      return read && (text.size() < (size_t{1} << 31) || m_Reader.Fail("the values of a block are too long"));
+    });
+  }
+
+  // The texts of a list, each followed by its zero, in the code page; a list of
+  // anything else is named in the subrecord's ValueError.
+  bool ReadTexts(CSubInput& sub) {
+    sub.ValueText.clear();
+    sub.ValueError.clear();
+    return m_Reader.Array([&] {
+      CScalar value;
+      if (m_Reader.At() != CJsonReader::EAt::Scalar) {
+        if (sub.ValueError.empty()) sub.ValueError = "'texts' is not an array of texts";
+        return true;
+      }
+      if (!m_Reader.Scalar(value)) return false;
+      if (value.Kind != CScalar::EKind::String) {
+        if (sub.ValueError.empty()) sub.ValueError = "'texts' is not an array of texts";
+      } else if (!m_Encoding.AppendFromUtf8(sub.ValueText, value.Text.View())) {
+        if (sub.ValueError.empty()) sub.ValueError = "a text has characters that " + m_Encoding.GetName() + " lacks";
+      }
+      sub.ValueText += '\0';
+      return true;
+    });
+  }
+
+  // Appends the text of one JSON value of a block's value; a value of no text is
+  // named in the subrecord's ValueError (the JSON itself reads on).
+  bool ValueText(CSubInput& sub, const CValueSpan& span, const CScalar& value) {
+    std::string& text = sub.ValueText;
+    const char* pWhy = nullptr;
+    switch (value.Kind) {
+      case CScalar::EKind::Bool: text += value.Truth ? "true" : "false"; break;
+      case CScalar::EKind::Integer:
+      case CScalar::EKind::Float: text += value.Text.View(); break;
+      case CScalar::EKind::String:
+        if (!m_Encoding.AppendFromUtf8(text, value.Text.View())) pWhy = "has characters the code page lacks";
+        break;
+      default: return NoValueText(sub, span);
+    }
+    if (pWhy != nullptr && sub.ValueError.empty()) {
+      sub.ValueError = "value '" + text.substr(span.PathAt, span.PathSize) + "' " + pWhy;
+    }
+    return true;
+  }
+  bool NoValueText(CSubInput& sub, const CValueSpan& span) {
+    if (sub.ValueError.empty()) {
+      sub.ValueError = "value '" + sub.ValueText.substr(span.PathAt, span.PathSize) +
+                       "' is not a number, true, false, a text or an array of those";
+    }
+    return true;
   }
 
   bool RecordFail(const std::string& message) {
@@ -510,8 +667,24 @@ class CImporter {
   bool SubRecordBytes(const CSubInput& sub, std::string& data, int32_t& size, std::string& why) {
     const size_t start = data.size();
     if (sub.Form == EForm::None) {
-      why = "give one of text, base64, hex, long, short, byte, float, longs";
+      why = "give one of text, texts, values, base64, hex, long, short, byte, float, longs";
       return false;
+    }
+    if (sub.Form == EForm::Values) {
+      // The block's bytes are zeros of its size here; the writer sets the values
+      // through the block's layout, which the size may choose.
+      int64_t stated = 0;
+      if (!sub.HasSize || !GetInteger(sub.Size, 0, MAX_VALUES_SIZE, stated)) {
+        why = "'values' needs the block's 'size', from 0 to " + std::to_string(MAX_VALUES_SIZE);
+        return false;
+      }
+      if (!sub.ValueError.empty()) {
+        why = sub.ValueError;
+        return false;
+      }
+      data.append(static_cast<size_t>(stated), '\0');
+      size = static_cast<int32_t>(stated);
+      return true;
     }
     if (sub.HasZeros && sub.Form != EForm::Text) {
       why = "'zeros' goes only with 'text'";
@@ -520,7 +693,13 @@ class CImporter {
     const CScalar& value = sub.Value;
     const bool isText = value.Kind == CScalar::EKind::String;
     int64_t number = 0;
-    if (sub.Form == EForm::Text) {
+    if (sub.Form == EForm::Texts) {
+      if (!sub.ValueError.empty()) {
+        why = sub.ValueError;
+        return false;
+      }
+      data += sub.ValueText;
+    } else if (sub.Form == EForm::Text) {
       int64_t zeros = 1;
       if (sub.HasZeros && !GetInteger(sub.Zeros, 0, MAX_ZEROS, zeros)) {
         why = "'zeros' is not a count from 0 to " + std::to_string(MAX_ZEROS);
@@ -629,6 +808,8 @@ class CImporter {
     AppendLE(bytes, static_cast<uint32_t>(word), 4);
     AppendLE(bytes, static_cast<uint32_t>(flags), 4);
     ready.SizeStated.clear();
+    ready.NumValues = 0;
+    ready.ValueText.clear();
     std::string subType;
     std::string why;
     for (size_t j = 0; j < record.NumSubs; ++j) {
@@ -647,6 +828,19 @@ class CImporter {
         bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
       }
       ready.SizeStated.push_back(sub.HasSize);
+      if (sub.Form == EForm::Values) {
+        const auto shift = static_cast<uint32_t>(ready.ValueText.size());
+        ready.ValueText += sub.ValueText;
+        for (size_t v = 0; v < sub.NumValues; ++v) {
+          if (ready.NumValues == ready.Values.size()) ready.Values.emplace_back();
+          CReadyRecord::CValue& value = ready.Values[ready.NumValues++];
+          value.Sub = static_cast<uint32_t>(j);
+          value.DataAt = sizeAt + 4;
+          value.Span = sub.Values[v];
+          value.Span.PathAt += shift;
+          value.Span.TextAt += shift;
+        }
+      }
     }
     const size_t body = bytes.size() - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail("the record is too large");

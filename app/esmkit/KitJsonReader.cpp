@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/esmkit/KitTable.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -196,6 +198,21 @@ bool CJsonReader::OuterKey(CJsonString& key) {
   // takes over, and the window may move on before the value: the key is kept.
   m_Key.assign(key.Raw);
   key.Raw = m_Key;
+  return true;
+}
+
+bool CJsonReader::ScalarText(CScalar& value) {
+  if (!m_InPiece || m_ScalarPiece) return Scalar(value);
+  simdjson::ondemand::json_type type;
+  if (m_Value.type().get(type) != simdjson::SUCCESS || type != simdjson::ondemand::json_type::number) {
+    return Scalar(value);
+  }
+  const std::string_view token = TrimSpace(TokenOf(m_Value));
+  if (!IsJsonNumberText(token)) return Fail("expected a value");
+  value.Kind = token.find_first_of(".eE") == std::string_view::npos ? CScalar::EKind::Integer : CScalar::EKind::Float;
+  value.Integer = 0;
+  value.Float = 0;
+  value.Text.Raw = token;
   return true;
 }
 

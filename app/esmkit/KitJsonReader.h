@@ -115,6 +115,19 @@ class CJsonReader {
   }
   // A string, number, true, false or null.
   bool Scalar(CScalar& value);
+  // As Scalar, but a number is only checked against the JSON grammar, not converted:
+  // its token is its text (Integer or Float by its form, Integer and Float left 0),
+  // for a caller that converts the text itself.
+  bool ScalarText(CScalar& value);
+  // What the value the reader stands at is, inside a value of the top object or its
+  // arrays (a value it is not read: skipped when the object or array goes on).
+  enum class EAt : uint8_t { Scalar, Array, Object };
+  EAt At() {
+    simdjson::ondemand::json_type type;
+    if (!m_InPiece || m_ScalarPiece || m_Value.type().get(type) != simdjson::SUCCESS) return EAt::Scalar;
+    if (type == simdjson::ondemand::json_type::array) return EAt::Array;
+    return type == simdjson::ondemand::json_type::object ? EAt::Object : EAt::Scalar;
+  }
 
  private:
   enum class EOuter : uint8_t { Start, Member, Element };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/esmkit/KitBase64.h"
+#include "app/esmkit/KitTable.h"
 
 void CJsonOut::Number(int64_t value) {
   char text[24];
@@ -86,4 +87,39 @@ std::string KitFloatText(float value) {
   if (std::memcmp(&back, &value, sizeof(float)) != 0) return std::string();
   if (result.find_first_of(".e") == std::string::npos) result += ".0";
   return result;
+}
+
+bool WriteTypedKitValue(CJsonOut& out, std::string_view text, bool yesNo) {
+  if (yesNo && (text == "Yes" || text == "No")) {
+    out.Raw(text == "Yes" ? "true" : "false");
+    return true;
+  }
+  if (!IsJsonNumberText(text)) return false;
+  out.Raw(text);
+  return true;
+}
+
+void WriteKitBlockValue(CJsonOut& out, const CEsmBlockValue& value, const std::string* pUtf8) {
+  switch (value.Kind) {
+    case EsmValueKind::Number:
+    case EsmValueKind::Float:
+      if (WriteTypedKitValue(out, value.Text, true)) return;
+      break;
+    case EsmValueKind::Flags: {
+      // The names joined by ", ", as the library lists them.
+      out.Raw("[");
+      std::string_view rest = value.Text;
+      for (bool first = true; !rest.empty(); first = false) {
+        const size_t end = rest.find(", ");
+        if (!first) out.Raw(", ");
+        out.String(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+      }
+      out.Raw("]");
+      return;
+    }
+    case EsmValueKind::Text: out.Text(value.Text, pUtf8); return;
+    default: break;
+  }
+  out.String(value.Text);
 }

@@ -251,7 +251,17 @@ void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bo
       if (k > 0) out += ',';
       if (!lines) out += "\n  ";
       out += names[k];
-      AppendJsonString(out, rows.GetCell(r, keys[k], scratch));
+      const std::string_view cell = rows.GetCell(r, keys[k], scratch);
+      const CKitRows::ECellType type = rows.GetCellType(r, keys[k]);
+      if (type != CKitRows::ECellType::Text && cell.empty()) {
+        out += "null";
+      } else if (type == CKitRows::ECellType::Number && IsJsonNumberText(cell)) {
+        out += cell;
+      } else if (type == CKitRows::ECellType::YesNo && (cell == "Yes" || cell == "No")) {
+        out += cell == "Yes" ? "true" : "false";
+      } else {
+        AppendJsonString(out, cell);
+      }
     }
     if (!lines && !keys.empty()) out += "\n ";
     out += '}';
@@ -272,6 +282,28 @@ void WriteRows(const std::vector<std::string>& columns, const CKitRows& rows, EK
   }
 }
 }  // namespace
+
+bool IsJsonNumberText(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const size_t first = i;
+  if (!digits() || (text[first] == '0' && i - first > 1)) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
 
 bool ParseKitFormat(const std::string& name, EKitFormat& format) {
   if (name == "table") format = EKitFormat::Table;

@@ -21,7 +21,17 @@ class CKitRows {
   // The cell's text. It may be kept in `scratch` and then holds only until the
   // next call with the same scratch.
   virtual std::string_view GetCell(size_t row, size_t column, std::string& scratch) const = 0;
+  // What the cell's text stands for, for JSON: a Number cell that reads as a JSON
+  // number is written as one, a YesNo cell's "Yes" and "No" as true and false, and
+  // anything else as a string; an empty cell of any type but Text is null (the
+  // record has no such value).
+  enum class ECellType : uint8_t { Text, Number, YesNo, OptionalText };
+  virtual ECellType GetCellType(size_t /*row*/, size_t /*column*/) const { return ECellType::Text; }
 };
+
+// True when the text is a number as JSON writes one: an optional minus, digits
+// without a leading zero, then an optional fraction and exponent.
+bool IsJsonNumberText(std::string_view text);
 
 // Writes the rows under the column names in the format, to the stream as they are
 // formed, so that no copy of the whole output is held. A table for a person fits

@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   pObjects->add_option("-o,--output", objectsOut, "Write to this file instead of standard output");
 
   CLI::App* pFields = app.add_subcommand("fields", "The field names that list, --sort and show use");
+  std::string describeType;
+  CLI::App* pDescribe = app.add_subcommand(
+      "describe", "The subrecords a record type holds and the values of its data blocks; without a type, the types");
+  pDescribe->add_option("TYPE", describeType, "Record type (as WEAP or NPC_)");
   std::vector<std::string> statsFiles;
   std::string statsFormat = "table";
   bool statsLayouts = true;
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
   CLI::App* pExport = app.add_subcommand("export", "The whole file as JSON that import turns back into the same bytes");
   pExport->add_option("FILE", exportFile, "Record file")->required();
   pExport->add_option("-o,--output", exportOut, "Write to this file instead of standard output");
+  bool exportFields = false;
+  pExport->add_flag("--fields", exportFields, "Write each record's fields by name as well (import sets those edited)");
 
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
@@ -189,12 +195,13 @@ int main(int argc, char** argv) {
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
   if (pFields->parsed()) return RunKitFields(context);
+  if (pDescribe->parsed()) return RunKitDescribe(context, describeType);
   if (pStats->parsed()) return RunKitStats(context, statsFiles, format(statsFormat));
   if (pRoundtrip->parsed()) return RunKitRoundtrip(context, roundtripFiles, roundtripOut);
   if (pSet->parsed()) return RunKitSet(context, setEdit);
   if (pNew->parsed()) return RunKitNew(context, newEdit);
   if (pDelete->parsed()) return RunKitDelete(context, deleteEdit);
-  if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut);
+  if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut, exportFields);
   if (pImport->parsed()) return RunKitImport(context, importFile, importOut);
   return KIT_EXIT_USAGE;
 }

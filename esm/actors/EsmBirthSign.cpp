@@ -1,5 +1,7 @@
 #include "esm/actors/EsmBirthSign.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -11,6 +13,18 @@ const CEsmSubCreate s_BirthSignSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a birthsign, in file order.
+// clang-format off
+constexpr CEsmSubShape s_BirthSignShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "sign ID"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"TNAM", ESM_SHAPE_OPTIONAL, 0,  "constellation texture"},
+    {"DESC", ESM_SHAPE_OPTIONAL, 0,  "description"},
+    {"NPCS", ESM_SHAPE_MANY,     32, "spell or ability granted"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeBSGN("birthsign", s_BirthSignShape);
 
 const CEsmRecordDef g_EsmBirthSignDef = {MakeEsmType("BSGN"), 0, "Birth Sign", s_BirthSignSubCreate, nullptr};
 

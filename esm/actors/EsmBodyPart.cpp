@@ -1,5 +1,7 @@
 #include "esm/actors/EsmBodyPart.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 // clang-format off
@@ -39,6 +41,17 @@ const CEsmSubCreate s_BodyPartSubCreate[] = {
 // clang-format on
 }  // namespace
 
+// The subrecords of a body part, in file order.
+// clang-format off
+constexpr CEsmSubShape s_BodyPartShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "body part ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0, "model file"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0, "race ID"},
+    {"BYDT", ESM_SHAPE_REQUIRED, 4, "part, vampire, flags, part type"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeBODY("body part", s_BodyPartShape);
+
 constexpr CEsmDataLayout g_EsmBodyPartData(4, s_BodyPartFields);
 const CEsmRecordDef g_EsmBodyPartDef = {MakeEsmType("BODY"), BYDT, "Body Part", s_BodyPartSubCreate,
                                         &g_EsmBodyPartData};
@@ -64,6 +77,10 @@ bool CEsmBodyPart::IsPlayable() const {
 
 const char* CEsmBodyPart::GetRaceName() const {
   return GetPartType() == ESM_BODYPART_SKIN ? EsmSubText(m_pPartName) : "";
+}
+
+EsmFieldType CEsmBodyPart::GetFieldType(int32_t fieldID) const {
+  return fieldID == ESM_FIELD_PLAYABLE ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
 }
 
 const char* CEsmBodyPart::GetFieldString(int32_t fieldID) {

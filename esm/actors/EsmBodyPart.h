@@ -25,6 +25,7 @@ class CEsmBodyPart : public TEsmDataRecord<TEsmSubTable<CEsmRecord, CEsmBodyPart
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
 
   // "Unknown" for an index outside the table and without BYDT.
   const char* GetPartName() const { return NameOf(ESM_FIELD_PART); }

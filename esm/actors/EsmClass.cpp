@@ -2,6 +2,7 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 
 namespace {
 constexpr EsmType CLDT = MakeEsmType("CLDT");
@@ -38,6 +39,17 @@ const CEsmFieldDef* ArrayRow(int32_t first, int32_t count, int32_t index) {
   return index >= 0 && index < count ? &s_ClassFields.Rows[first + index] : nullptr;
 }
 }  // namespace
+
+// The subrecords of a class, in file order.
+// clang-format off
+constexpr CEsmSubShape s_ClassShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "class ID"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"CLDT", ESM_SHAPE_REQUIRED, 60, "attributes, specialization, skills, flags, services"},
+    {"DESC", ESM_SHAPE_OPTIONAL, 0,  "description"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeCLAS("class", s_ClassShape);
 
 constexpr CEsmDataLayout g_EsmClassData(60, s_ClassFields.Rows);
 const CEsmRecordDef g_EsmClassDef = {MakeEsmType("CLAS"), CLDT, "Class", s_ClassSubCreate, &g_EsmClassData};

@@ -1,5 +1,7 @@
 #include "esm/actors/EsmContainer.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -18,6 +20,20 @@ const CEsmSubCreate s_ContainerSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a container, in file order. The script comes before the contents.
+// clang-format off
+constexpr CEsmSubShape s_ContainerShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "container ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"CNDT", ESM_SHAPE_REQUIRED, 4,  "capacity: the weight it holds"},
+    {"FLAG", ESM_SHAPE_REQUIRED, 4,  "flags: organic, respawns"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"NPCO", ESM_SHAPE_MANY,     36, "content: count and item ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeCONT("container", s_ContainerShape);
 
 constexpr CEsmDataLayout g_EsmContainerData(4, s_ContainerFields);
 const CEsmRecordDef g_EsmContainerDef = {EsmTypes::CONT, CNDT, "Container", s_ContainerSubCreate, &g_EsmContainerData};
@@ -40,6 +56,10 @@ int32_t CEsmContainer::FlagOfField(int32_t fieldID) {
     case ESM_FIELD_RESPAWN: return ESM_CONTAINER_FLAG_RESPAWN;
     default: return 0;
   }
+}
+
+EsmFieldType CEsmContainer::GetFieldType(int32_t fieldID) const {
+  return FlagOfField(fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
 }
 
 const char* CEsmContainer::GetFieldString(int32_t fieldID) {

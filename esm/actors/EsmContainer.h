@@ -22,6 +22,7 @@ class CEsmContainer : public TEsmSubTable<TEsmDataRecord<CEsmItem1, g_EsmContain
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   float GetWeight() const { return GetDataFloat(ESM_FIELD_WEIGHT); }

@@ -2,6 +2,10 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
+#include "esm/entries/EsmSubAI.h"
+#include "esm/entries/EsmSubDODT.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 using namespace EsmTypes;
 
@@ -33,6 +37,20 @@ constexpr auto s_CreatureFields =
                 EsmArrayRows<3>({0, 72, 4, EsmFieldKind::UInt, 0, 0, nullptr, "AttackMax"}, ATTACK_STRIDE),
                 EsmRow({0, 92, 4, EsmFieldKind::UInt, 0, 0, nullptr, "Gold"}));
 
+// The scale, absent for 1.
+// clang-format off
+constexpr CEsmFieldDef s_ScaleFields[] = {
+    {0, 0, 4, EsmFieldKind::Float, 0x3F800000, 0, nullptr, "Scale"},
+};
+// clang-format on
+constexpr CEsmDataLayout s_ScaleData(4, s_ScaleFields);
+
+// The AI packages, travel destinations and scale have the NPC's layouts but stay raw
+// blocks (TEsmSubRawValues), as a creature always kept them: as the NPC's classes
+// they would stop answering a search (DODT), start naming an ID a creature uses
+// (AI_A) and change their form in an export (every one of them, XSCL as a number).
+// The follow package has the layout of the escort package. The cell names after
+// AI_E/AI_F (CNDT) and DODT (DNAM) are texts, kept raw for the same reasons.
 // clang-format off
 const CEsmSubCreate s_CreatureSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"),
@@ -42,6 +60,13 @@ const CEsmSubCreate s_CreatureSubCreate[] = {
     {"AIDT", CreateEsmSub<CEsmSubAIDT>},
     {"NPCS", CreateEsmSub<CEsmSubNPCS>},
     ESM_NAME_ROW("CNAM"),
+    {"AI_A", CreateEsmSub<TEsmSubRawValues<g_EsmAIActivateData>>},
+    {"AI_E", CreateEsmSub<TEsmSubRawValues<g_EsmAIEscortData>>},
+    {"AI_F", CreateEsmSub<TEsmSubRawValues<g_EsmAIEscortData>>},
+    {"AI_T", CreateEsmSub<TEsmSubRawValues<g_EsmAITravelData>>},
+    {"AI_W", CreateEsmSub<TEsmSubRawValues<g_EsmAIWanderData>>},
+    {"DODT", CreateEsmSub<TEsmSubRawValues<g_EsmDODTData>>},
+    {"XSCL", CreateEsmSub<TEsmSubRawValues<s_ScaleData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on
@@ -67,6 +92,23 @@ const struct {
 // clang-format on
 constexpr int32_t MOVEMENT_NONE = 4;
 }  // namespace
+
+// The subrecords of a creature, in file order; its scale stands before what it
+// carries.
+// clang-format off
+constexpr CEsmSubShape s_CreatureShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "creature ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "creature whose sounds this one uses"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"NPDT", ESM_SHAPE_REQUIRED, 96, "type, level, attributes, health, skills, attacks, gold"},
+    {"FLAG", ESM_SHAPE_REQUIRED, 4,  "creature flags"},
+    {"XSCL", ESM_SHAPE_OPTIONAL, 4,  "scale, when not 1"},
+    ESM_ACTOR_SHAPE_ROWS,
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeCREA("creature", s_CreatureShape);
 
 constexpr CEsmDataLayout g_EsmCreatureData(96, s_CreatureFields.Rows);
 const CEsmRecordDef g_EsmCreatureDef = {CREA, MakeEsmType("NPDT"), "Creature", s_CreatureSubCreate, &g_EsmCreatureData};
@@ -106,6 +148,10 @@ void CEsmCreature::SetSound(const char* pText) {
     return;
   }
   SetOptionalName(m_pSound, CNAM, pText);
+}
+
+EsmFieldType CEsmCreature::GetFieldType(int32_t fieldID) const {
+  return FindEsmFlag(s_CreatureFlags, fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
 }
 
 const char* CEsmCreature::GetFieldString(int32_t fieldID) {

@@ -36,6 +36,7 @@ class CEsmCreature
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   CEsmSubAIDT* GetAIData() const { return m_pAIData; }

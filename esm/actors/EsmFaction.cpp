@@ -1,6 +1,7 @@
 #include "esm/actors/EsmFaction.h"
 
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 
 namespace {
 constexpr EsmType RNAM = MakeEsmType("RNAM");
@@ -36,6 +37,19 @@ const CEsmSubCreate s_FactionSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a faction, in file order. Reactions are ANAM/INTV pairs.
+// clang-format off
+constexpr CEsmSubShape s_FactionShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,   "faction ID"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,   "name"},
+    {"RNAM", ESM_SHAPE_MANY,     32,  "rank name, in rank order"},
+    {"FADT", ESM_SHAPE_REQUIRED, 240, "attributes, rank requirements, skills, flags"},
+    {"ANAM", ESM_SHAPE_REQUIRED, 0,   "ID of another faction",                       1},
+    {"INTV", ESM_SHAPE_REQUIRED, 4,   "reaction toward that faction",                1},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeFACT("faction", s_FactionShape);
 
 constexpr CEsmDataLayout g_EsmFactionData(240, s_FactionFields.Rows);
 const CEsmRecordDef g_EsmFactionDef = {MakeEsmType("FACT"), FADT, "Faction", s_FactionSubCreate, &g_EsmFactionData};

@@ -5,7 +5,10 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
+#include "esm/entries/EsmSubAI.h"
 #include "esm/entries/EsmSubDODT.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 using namespace EsmTypes;
 
@@ -70,6 +73,8 @@ constexpr CEsmFieldDef s_AutoCalcFields[] = {
 };
 // clang-format on
 
+// The follow package (AI_F) has the layout of the escort package but stays a raw
+// block, as it always was: a data class would change its form in an export.
 // clang-format off
 const CEsmSubCreate s_NpcSubCreate[] = {
     ESM_NAME_ROW("NAME"), ESM_NAME_ROW("FNAM"), ESM_NAME_ROW("MODL"), ESM_NAME_ROW("SCRI"), ESM_NAME_ROW("ANAM"),
@@ -81,6 +86,7 @@ const CEsmSubCreate s_NpcSubCreate[] = {
     {"AIDT", CreateEsmSub<CEsmSubAIDT>},
     {"AI_A", CreateEsmSub<CEsmSubAI_A>},
     {"AI_E", CreateEsmSub<CEsmSubAI_E>},
+    {"AI_F", CreateEsmSub<TEsmSubRawValues<g_EsmAIEscortData>>},
     {"AI_T", CreateEsmSub<CEsmSubAI_T>},
     {"AI_W", CreateEsmSub<CEsmSubAI_W>},
     ESM_NAME_ROW("CNDT"),
@@ -143,6 +149,28 @@ int32_t StatisticValue(const char* pText) {
 }
 }  // namespace
 
+// The subrecords of a non-player character, in file order. An NPC holds an ANAM even
+// without a faction (then empty). No real file shows where its scale stands; the
+// format's descriptions put it last.
+// clang-format off
+constexpr CEsmSubShape s_NpcShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "NPC ID"},
+    {"MODL", ESM_SHAPE_OPTIONAL, 0,  "animation model"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"RNAM", ESM_SHAPE_REQUIRED, 0,  "race ID"},
+    {"CNAM", ESM_SHAPE_REQUIRED, 0,  "class ID"},
+    {"ANAM", ESM_SHAPE_REQUIRED, 0,  "faction ID, empty for none"},
+    {"BNAM", ESM_SHAPE_REQUIRED, 0,  "head body part ID"},
+    {"KNAM", ESM_SHAPE_REQUIRED, 0,  "hair body part ID"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"NPDT", ESM_SHAPE_REQUIRED, 52, "NPC data: 52 bytes, or 12 when the rest is auto-calculated"},
+    {"FLAG", ESM_SHAPE_REQUIRED, 4,  "NPC flags"},
+    ESM_ACTOR_SHAPE_ROWS,
+    {"XSCL", ESM_SHAPE_OPTIONAL, 4,  "scale, when not 1"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeNPC_("non-player character", s_NpcShape);
+
 constexpr CEsmDataLayout g_EsmNpcFullData(52, s_FullFields.Rows);
 constexpr CEsmDataLayout g_EsmNpcAutoCalcData(12, s_AutoCalcFields);
 constexpr CEsmDataForms g_EsmNpcDataForms = {{&g_EsmNpcFullData, &g_EsmNpcAutoCalcData}, 2};
@@ -183,6 +211,10 @@ void CEsmNpc::CreateNew(CEsmFile* pFile) {
 void CEsmNpc::OnAddSubRecord(CEsmSubRecord* pSubRecord) {
   if (!pSubRecord->IsType(NPDT)) return Super::OnAddSubRecord(pSubRecord);
   if (dynamic_cast<CEsmSubNpcNPDT*>(pSubRecord) != nullptr) m_Stats.Remember(pSubRecord);
+}
+
+EsmFieldType CEsmNpc::GetFieldType(int32_t fieldID) const {
+  return FindEsmFlag(s_NpcFlags, fieldID) != 0 ? EsmFieldType::YesNo : Super::GetFieldType(fieldID);
 }
 
 const char* CEsmNpc::GetFieldString(int32_t fieldID) {

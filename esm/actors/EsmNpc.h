@@ -41,6 +41,7 @@ class CEsmNpc : public TEsmSubTable<TEsmRecordClass<CEsmItem1, g_EsmNpcDef>, CEs
   void CreateNew(CEsmFile* pFile) override;
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
   void OnAddSubRecord(CEsmSubRecord* pSubRecord) override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 

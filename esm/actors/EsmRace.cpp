@@ -2,6 +2,7 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 
 namespace {
 constexpr EsmType RADT = MakeEsmType("RADT");
@@ -35,6 +36,18 @@ const CEsmSubCreate s_RaceSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a race, in file order.
+// clang-format off
+constexpr CEsmSubShape s_RaceShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,   "race ID"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,   "name"},
+    {"RADT", ESM_SHAPE_REQUIRED, 140, "skill bonuses, attributes, heights, weights, flags"},
+    {"NPCS", ESM_SHAPE_MANY,     32,  "special power or ability: spell ID"},
+    {"DESC", ESM_SHAPE_OPTIONAL, 0,   "description"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeRACE("race", s_RaceShape);
 
 constexpr CEsmDataLayout g_EsmRaceData(140, s_RaceFields.Rows);
 const CEsmRecordDef g_EsmRaceDef = {MakeEsmType("RACE"), RADT, "Race", s_RaceSubCreate, &g_EsmRaceData};

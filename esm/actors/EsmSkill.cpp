@@ -1,6 +1,7 @@
 #include "esm/actors/EsmSkill.h"
 
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmShape.h"
 
 using namespace EsmTypes;
 
@@ -43,6 +44,16 @@ const CEsmFieldDef* UseValueField(int32_t index) {
   return index >= 0 && index < CEsmSkill::USE_VALUE_COUNT ? &s_SkillFields[FIRST_USE_VALUE + index] : nullptr;
 }
 }  // namespace
+
+// The subrecords of a skill, in file order. A skill is known by its number, not by a NAME.
+// clang-format off
+constexpr CEsmSubShape s_SkillShape[] = {
+    {"INDX", ESM_SHAPE_REQUIRED, 4,  "skill number: the identity of the record"},
+    {"SKDT", ESM_SHAPE_REQUIRED, 24, "governing attribute, specialization, use values"},
+    {"DESC", ESM_SHAPE_OPTIONAL, 0,  "description"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSKIL("skill", s_SkillShape);
 
 constexpr CEsmDataLayout g_EsmSkillData(24, s_SkillFields);
 const CEsmRecordDef g_EsmSkillDef = {SKIL, SKDT, "Skill", s_SkillSubCreate, &g_EsmSkillData};

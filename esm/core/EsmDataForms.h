@@ -47,6 +47,8 @@ class CEsmSubDataForms : public CEsmSubRecord {
   void CreateNew() override;
   // The form of the block's size; null when no form has it.
   const CEsmDataLayout* GetValueLayout() const override;
+  // Every form the block may take.
+  const CEsmDataForms& GetForms() const { return *m_pForms; }
 
  private:
   const CEsmDataForms* m_pForms;

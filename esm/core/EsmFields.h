@@ -34,6 +34,10 @@ struct CEsmTextBuffer {
 
 inline const char* EsmYesNo(bool value) { return value ? "Yes" : "No"; }
 
+// What a field's text stands for, for a program that hands it on typed (a JSON
+// number or boolean): a number, a yes/no (EsmYesNo's texts), or a text.
+enum class EsmFieldType : uint8_t { Text, Number, YesNo };
+
 // Orders two integers by their difference (this minus other), held to the 32-bit
 // range so that a difference too large for it keeps its sign.
 inline int32_t CompareEsmLongs(int64_t a, int64_t b) {

@@ -7,6 +7,7 @@
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmSubData.h"
 #include "support/ErrorHandler.h"
 
 using namespace EsmTypes;
@@ -408,4 +409,27 @@ void CEsmRecord::SetOptionalName(CEsmSubName*& pSubRecord, EsmType type, const c
   }
   if (pSubRecord == nullptr) AddNewSubRecord(type, 0);
   if (pSubRecord != nullptr) pSubRecord->SetName(pText);
+}
+
+EsmFieldType CEsmRecord::GetFieldType(int32_t fieldID) const {
+  if (fieldID == ESM_FIELD_PERSIST || fieldID == ESM_FIELD_BLOCKED) return EsmFieldType::YesNo;
+  if (fieldID == 0) return EsmFieldType::Text;
+  for (const CEsmSubRecord* pSub : GetSubRecords()) {
+    const CEsmDataLayout* pLayout = pSub->GetValueLayout();
+    if (pLayout == nullptr) continue;
+    for (int32_t i = 0; i < pLayout->NumFields; ++i) {
+      const CEsmFieldDef& row = pLayout->pFields[i];
+      if (row.FieldID != fieldID) continue;
+      switch (row.Kind) {
+        case EsmFieldKind::Int:
+        case EsmFieldKind::UInt:
+        case EsmFieldKind::Float: return EsmFieldType::Number;
+        case EsmFieldKind::Bool:
+        case EsmFieldKind::Flag:
+        case EsmFieldKind::Bit: return EsmFieldType::YesNo;
+        default: return EsmFieldType::Text;
+      }
+    }
+  }
+  return EsmFieldType::Text;
 }

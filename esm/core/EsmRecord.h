@@ -82,6 +82,10 @@ class CEsmRecord {
   virtual int32_t GetClassType() const;
   virtual const char* GetItemType() const;
   virtual const char* GetFieldString(int32_t fieldID);
+  // What the field's text stands for. A value of one of the record's data blocks is
+  // a number (Int, UInt, Float rows) or a yes/no (Bool, Flag, Bit rows), as are the
+  // header flags Persist and Blocked; a class that shows other yes/no fields says so.
+  virtual EsmFieldType GetFieldType(int32_t fieldID) const;
   virtual const char* GetID() const;
   virtual void SetID(const char* pID);
   virtual bool IsSame(CEsmRecord* pOther);
@@ -153,10 +157,12 @@ class CEsmRecord {
 using EsmRecordCreateFunc = CEsmRecord* (*)();
 
 // A row of the record factory table; the table ends with a row whose type is null
-// and whose create function makes a plain record.
+// and whose create function makes a plain record. The shape is the type's table of
+// subrecords (esm/core/EsmShape.h), null in the end row.
 struct CEsmRecordCreate {
   CEsmTableType Type;
   EsmRecordCreateFunc Create;
+  const struct CEsmRecordShape* pShape;
 };
 
 template <class T>

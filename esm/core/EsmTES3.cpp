@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 // No header number is reachable by field id; the header answers only the record
 // base's fields. The third row reads the flag word as the file type; the Flags row
@@ -40,6 +42,17 @@ const CEsmSubCreate s_TES3SubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a file header, in file order. Each master stands as a MAST with its size in the DATA right after
+// it, in load order.
+// clang-format off
+constexpr CEsmSubShape s_TES3Shape[] = {
+    {"HEDR", ESM_SHAPE_REQUIRED, 300, "version, file type, author, description, record count"},
+    {"MAST", ESM_SHAPE_REQUIRED, 0,   "file name of a master this file needs",                1},
+    {"DATA", ESM_SHAPE_REQUIRED, 8,   "size of that master when this file was saved",         1},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeTES3("file header", s_TES3Shape);
 
 constexpr CEsmDataLayout g_EsmHeaderData(300, s_HeaderFields);
 const CEsmRecordDef g_EsmTES3Def = {EsmTypes::TES3, EsmTypes::HEDR, "?", s_TES3SubCreate, &g_EsmHeaderData};

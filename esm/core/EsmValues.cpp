@@ -418,23 +418,45 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
   return false;
 }
 
+namespace {
+// Whether `path` names the row, in any letter case: its name, then ".item" or "[i]"
+// for an element of an array.
+bool IsRowPath(const CEsmFieldDef& row, const char* pName, std::string_view path) {
+  const size_t length = std::strlen(pName);
+  if (path.size() < length || strncasecmp(path.data(), pName, length) != 0) return false;
+  const std::string_view rest = path.substr(length);
+  if (row.Item < 0) return rest.empty();
+  if (row.pItemNames != nullptr)
+    return rest.size() > 1 && rest[0] == '.' && IsSameName(rest.substr(1), row.pItemNames[row.Item]);
+  int32_t item = -1;
+  if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return false;
+  const auto result = std::from_chars(rest.data() + 1, rest.data() + rest.size() - 1, item);
+  return result.ec == std::errc() && result.ptr == rest.data() + rest.size() - 1 && item == row.Item;
+}
+}  // namespace
+
 std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
-                             std::string_view text) {
+                             std::string_view text, int32_t* pNextRow) {
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
   if (size == 0) return "there is no block";
   if (!path.empty() && path.front() == '@') return SetBytes(pData, path, text);
-  for (int32_t i = 0; i < layout.NumFields; ++i) {
+  // The rows are searched from the one after the last found: values set in the
+  // order they are listed are each found at once.
+  const int32_t start = pNextRow != nullptr && *pNextRow > 0 && *pNextRow < layout.NumFields ? *pNextRow : 0;
+  for (int32_t n = 0; n < layout.NumFields; ++n) {
+    const int32_t i = (start + n) % layout.NumFields;
     const CEsmFieldDef& row = layout.pFields[i];
     const char* pName = RowName(row);
     if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
     if (int32_t element = -1; IsEsmNumbersRow(row)) {
-      if (IsNumbersPath(path, pName, element)) return SetNumbers(pData, row, pName, element, text);
-      continue;
+      if (!IsNumbersPath(path, pName, element)) continue;
+      if (pNextRow != nullptr) *pNextRow = i + 1;
+      return SetNumbers(pData, row, pName, element, text);
     }
-    const std::string rowPath = PathOf(row, pName);
-    if (rowPath.size() != path.size() || strncasecmp(rowPath.data(), path.data(), path.size()) != 0) continue;
-    if (row.Offset + row.Width > size) return "the block is too short for " + rowPath;
-    return SetValue(pData, layout, row, rowPath, text);
+    if (!IsRowPath(row, pName, path)) continue;
+    if (pNextRow != nullptr) *pNextRow = i + 1;
+    if (row.Offset + row.Width > size) return "the block is too short for " + std::string(path);
+    return SetValue(pData, layout, row, path, text);
   }
   return "the block has no value '" + std::string(path) + "'";
 }

@@ -51,8 +51,11 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
 // not: no such value, or a text the value cannot hold as given (a number past its
 // width, a name it does not know, a text longer than its bytes, another count of
 // numbers). The block is unchanged then.
+// `pNextRow`, when given, is where the search of the layout's rows starts and is
+// left after the row found: a caller that sets many values in their listed order
+// passes the same one (starting at 0) to find each at once.
 std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
-                             std::string_view text);
+                             std::string_view text, int32_t* pNextRow = nullptr);
 
 // ---- A record's values ----
 //

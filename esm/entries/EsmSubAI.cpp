@@ -7,7 +7,9 @@ namespace {
 const char* const s_Axes[] = {"X", "Y", "Z"};
 
 // The services an actor offers and the goods it trades; the word's higher bits can
-// hold junk, which shows as hex and is kept.
+// hold junk, which shows as hex and is kept. Byte 1 (zero in the files seen; some
+// read it as the high byte of Hello) and bytes 5 to 7 (padding the game leaves
+// undefined) have no name.
 constexpr auto s_AIFields =
     EsmJoinRows(EsmRow({0, 0, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Hello"}),
                 EsmRow({0, 2, 1, EsmFieldKind::UInt, 0, 0, nullptr, "Fight"}),

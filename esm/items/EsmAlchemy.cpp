@@ -1,5 +1,7 @@
 #include "esm/items/EsmAlchemy.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -20,6 +22,21 @@ const CEsmSubCreate s_AlchemySubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a potion, in file order. A potion names its icon TEXT, and its name follows the icon and the
+// script.
+// clang-format off
+constexpr CEsmSubShape s_AlchemyShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "potion ID"},
+    {"MODL", ESM_SHAPE_OPTIONAL, 0,  "model file"},
+    {"TEXT", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"ALDT", ESM_SHAPE_OPTIONAL, 12, "weight, value, auto-calculated"},
+    {"ENAM", ESM_SHAPE_MANY,     24, "magic effect entry"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeALCH("potion", s_AlchemyShape);
 
 constexpr CEsmDataLayout g_EsmAlchemyData(12, s_AlchemyFields);
 const CEsmRecordDef g_EsmAlchemyDef = {EsmTypes::ALCH, MakeEsmType("ALDT"), "Alchemy", s_AlchemySubCreate,

@@ -1,5 +1,7 @@
 #include "esm/items/EsmApparatus.h"
 
+#include "esm/core/EsmShape.h"
+
 const char* const g_EsmApparatusTypes[ESM_APPARATUS_TYPE_COUNT] = {"Mortar and Pestle", "Albemic", "Calcinator",
                                                                    "Retort"};
 
@@ -24,6 +26,19 @@ const CEsmSubCreate s_ApparatusSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of an alchemy apparatus, in file order.
+// clang-format off
+constexpr CEsmSubShape s_ApparatusShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "item ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"AADT", ESM_SHAPE_REQUIRED, 16, "type, quality, weight, value"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeAPPA("alchemy apparatus", s_ApparatusShape);
 
 constexpr CEsmDataLayout g_EsmApparatusData(16, s_ApparatusFields);
 const CEsmRecordDef g_EsmApparatusDef = {EsmTypes::APPA, MakeEsmType("AADT"), "Apparatus", s_ApparatusSubCreate,

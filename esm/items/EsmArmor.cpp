@@ -1,5 +1,7 @@
 #include "esm/items/EsmArmor.h"
 
+#include "esm/core/EsmShape.h"
+
 // clang-format off
 const char* const g_EsmArmorTypes[ESM_ARMOR_TYPE_COUNT] = {
     "Helmet",        "Cuirass",        "Left Pauldron", "Right Pauldron", "Greaves",      "Boots",
@@ -32,6 +34,24 @@ const CEsmSubCreate s_ArmorSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of an armour, in file order. The body parts worn come as groups of a slot and its male and female
+// part.
+// clang-format off
+constexpr CEsmSubShape s_ArmorShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "armour ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"AODT", ESM_SHAPE_REQUIRED, 24, "type, weight, value, health, enchantment points, rating"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"INDX", ESM_SHAPE_REQUIRED, 1,  "body slot covered",                                      1},
+    {"BNAM", ESM_SHAPE_OPTIONAL, 0,  "male body part ID",                                      1},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "female body part ID",                                    1},
+    {"ENAM", ESM_SHAPE_OPTIONAL, 0,  "enchantment ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeARMO("armour", s_ArmorShape);
 
 constexpr CEsmDataLayout g_EsmArmorData(24, s_ArmorFields);
 const CEsmRecordDef g_EsmArmorDef = {EsmTypes::ARMO, MakeEsmType("AODT"), "Armor", s_ArmorSubCreate, &g_EsmArmorData};

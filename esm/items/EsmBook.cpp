@@ -1,6 +1,7 @@
 #include "esm/items/EsmBook.h"
 
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmShape.h"
 
 namespace {
 // The taught skill reads as none (-1, an empty name) without a block; a text that is
@@ -28,6 +29,21 @@ const CEsmSubCreate s_BookSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a book, in file order.
+// clang-format off
+constexpr CEsmSubShape s_BookShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "book ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"BKDT", ESM_SHAPE_REQUIRED, 20, "weight, value, scroll, skill taught, enchantment points"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"TEXT", ESM_SHAPE_OPTIONAL, 0,  "book text"},
+    {"ENAM", ESM_SHAPE_OPTIONAL, 0,  "enchantment ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeBOOK("book", s_BookShape);
 
 constexpr CEsmDataLayout g_EsmBookData(20, s_BookFields);
 const CEsmRecordDef g_EsmBookDef = {EsmTypes::BOOK, MakeEsmType("BKDT"), "Book", s_BookSubCreate, &g_EsmBookData};

@@ -1,5 +1,7 @@
 #include "esm/items/EsmClothing.h"
 
+#include "esm/core/EsmShape.h"
+
 const char* const g_EsmClothingTypes[ESM_CLOTHING_TYPE_COUNT] = {
     "Pants", "Shoes", "Shirt", "Belt", "Robe", "R. Glove", "L. Glove", "Skirt", "Ring", "Amulet",
 };
@@ -29,6 +31,24 @@ const CEsmSubCreate s_ClothingSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a clothing, in file order. The body parts worn come as groups of a slot and its male and female
+// part; unlike armour, the script follows the data block.
+// clang-format off
+constexpr CEsmSubShape s_ClothingShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "clothing ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"CTDT", ESM_SHAPE_REQUIRED, 12, "type, weight, value, enchantment points"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"INDX", ESM_SHAPE_REQUIRED, 1,  "body slot covered",                      1},
+    {"BNAM", ESM_SHAPE_OPTIONAL, 0,  "male body part ID",                      1},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "female body part ID",                    1},
+    {"ENAM", ESM_SHAPE_OPTIONAL, 0,  "enchantment ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeCLOT("clothing", s_ClothingShape);
 
 constexpr CEsmDataLayout g_EsmClothingData(12, s_ClothingFields);
 const CEsmRecordDef g_EsmClothingDef = {EsmTypes::CLOT, MakeEsmType("CTDT"), "Clothing", s_ClothingSubCreate,

@@ -1,5 +1,7 @@
 #include "esm/items/EsmDoor.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -11,6 +13,19 @@ const CEsmSubCreate s_DoorSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a door, in file order.
+// clang-format off
+constexpr CEsmSubShape s_DoorShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "door ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0, "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0, "name"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0, "script ID"},
+    {"SNAM", ESM_SHAPE_OPTIONAL, 0, "opening sound"},
+    {"ANAM", ESM_SHAPE_OPTIONAL, 0, "closing sound"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeDOOR("door", s_DoorShape);
 
 const CEsmRecordDef g_EsmDoorDef = {EsmTypes::DOOR, 0, "Door", s_DoorSubCreate, nullptr};
 

@@ -1,6 +1,7 @@
 #include "esm/items/EsmIngrediant.h"
 
 #include "esm/core/EsmBase.h"
+#include "esm/core/EsmShape.h"
 
 namespace {
 // Effects read as none (-1, an empty name) without a block; a text that names no
@@ -38,6 +39,19 @@ const CEsmSubCreate s_IngrediantSubCreate[] = {
 
 const CEsmFieldDef& EffectSlot(int32_t slot) { return s_IngrediantFields[2 + slot]; }
 }  // namespace
+
+// The subrecords of an ingredient, in file order.
+// clang-format off
+constexpr CEsmSubShape s_IngrediantShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "ingredient ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"IRDT", ESM_SHAPE_REQUIRED, 56, "weight, value, effects, skills, attributes"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeINGR("ingredient", s_IngrediantShape);
 
 constexpr CEsmDataLayout g_EsmIngrediantData(56, s_IngrediantFields);
 const CEsmRecordDef g_EsmIngrediantDef = {EsmTypes::INGR, MakeEsmType("IRDT"), "Ingrediant", s_IngrediantSubCreate,

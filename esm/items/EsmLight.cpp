@@ -2,6 +2,7 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 
 using namespace EsmTypes;
 
@@ -35,6 +36,20 @@ const CEsmSubCreate s_LightSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a light, in file order. Real files hold the script before the sound.
+// clang-format off
+constexpr CEsmSubShape s_LightShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "light ID"},
+    {"MODL", ESM_SHAPE_OPTIONAL, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"LHDT", ESM_SHAPE_REQUIRED, 24, "weight, value, time, radius, colour, flags"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"SNAM", ESM_SHAPE_OPTIONAL, 0,  "looping sound"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeLIGH("light", s_LightShape);
 
 constexpr CEsmDataLayout g_EsmLightData(24, s_LightFields.Rows);
 const CEsmRecordDef g_EsmLightDef = {EsmTypes::LIGH, MakeEsmType("LHDT"), "Light", s_LightSubCreate, &g_EsmLightData};

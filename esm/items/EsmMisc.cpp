@@ -1,5 +1,7 @@
 #include "esm/items/EsmMisc.h"
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 // clang-format off
 constexpr CEsmFieldDef s_MiscFields[] = {
@@ -20,6 +22,19 @@ const CEsmSubCreate s_MiscSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a miscellaneous item, in file order.
+// clang-format off
+constexpr CEsmSubShape s_MiscShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "item ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"MCDT", ESM_SHAPE_REQUIRED, 12, "weight, value, flags"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeMISC("miscellaneous item", s_MiscShape);
 
 constexpr CEsmDataLayout g_EsmMiscData(12, s_MiscFields);
 const CEsmRecordDef g_EsmMiscDef = {EsmTypes::MISC, MakeEsmType("MCDT"), "Misc", s_MiscSubCreate, &g_EsmMiscData};

@@ -1,5 +1,7 @@
 #include "esm/items/EsmRepair.h"
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 // clang-format off
 constexpr CEsmFieldDef s_RepairFields[] = {
@@ -18,6 +20,19 @@ const CEsmSubCreate s_RepairSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a repair item, in file order.
+// clang-format off
+constexpr CEsmSubShape s_RepairShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "item ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"RIDT", ESM_SHAPE_REQUIRED, 16, "weight, value, uses, quality"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeREPA("repair item", s_RepairShape);
 
 constexpr CEsmDataLayout g_EsmRepairData(16, s_RepairFields);
 const CEsmRecordDef g_EsmRepairDef = {EsmTypes::REPA, MakeEsmType("RIDT"), "Repair", s_RepairSubCreate,

@@ -1,5 +1,7 @@
 #include "esm/items/EsmStatic.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -11,6 +13,15 @@ const CEsmSubCreate s_StaticSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a static object, in file order.
+// clang-format off
+constexpr CEsmSubShape s_StaticShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "object ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0, "model file"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSTAT("static object", s_StaticShape);
 
 const CEsmRecordDef g_EsmStaticDef = {EsmTypes::STAT, 0, "Static", s_StaticSubCreate, nullptr};
 

@@ -1,5 +1,7 @@
 #include "esm/items/EsmWeapon.h"
 
+#include "esm/core/EsmShape.h"
+
 // clang-format off
 const char* const g_EsmWeaponTypes[ESM_WEAPON_TYPE_COUNT] = {
     "Short Blade", "Long Blade", "Long Blade, 2-Hand", "Blunt", "Blunt, 2-Close", "Blunt, 2-Wide", "Spear",
@@ -43,6 +45,20 @@ const CEsmSubCreate s_WeaponSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a weapon, in file order. Real files hold the script between the data block and the icon.
+// clang-format off
+constexpr CEsmSubShape s_WeaponShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "weapon ID"},
+    {"MODL", ESM_SHAPE_REQUIRED, 0,  "model file"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"WPDT", ESM_SHAPE_REQUIRED, 32, "weight, value, type, health, speed, reach, damage, flags"},
+    {"SCRI", ESM_SHAPE_OPTIONAL, 0,  "script ID"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "inventory icon"},
+    {"ENAM", ESM_SHAPE_OPTIONAL, 0,  "enchantment ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeWEAP("weapon", s_WeaponShape);
 
 constexpr CEsmDataLayout g_EsmWeaponData(32, s_WeaponFields);
 const CEsmRecordDef g_EsmWeaponDef = {EsmTypes::WEAP, MakeEsmType("WPDT"), "Weapon", s_WeaponSubCreate,

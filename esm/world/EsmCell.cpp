@@ -6,6 +6,8 @@
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmShape.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 using namespace EsmTypes;
 
@@ -53,6 +55,17 @@ constexpr auto s_AmbientFields =
 const CEsmFieldDef& s_GridX = s_CellFields[1];
 const CEsmFieldDef& s_GridY = s_CellFields[2];
 
+// A reference's faction rank required for ownership (INDX, with the owning faction
+// in CNAM) and the charge left in an enchanted item (XCHG). Both stay raw blocks,
+// as they always were: a number class would change their form in an export. The
+// faction (CNAM) is a text, kept raw for the same reason.
+// clang-format off
+constexpr CEsmFieldDef s_RankFields[] = {{0, 0, 4, EsmFieldKind::Int, 0, 0, nullptr, "Rank"}};
+constexpr CEsmFieldDef s_ChargeFields[] = {{0, 0, 4, EsmFieldKind::Float, 0, 0, nullptr, "Charge"}};
+// clang-format on
+constexpr CEsmDataLayout s_RankData(4, s_RankFields);
+constexpr CEsmDataLayout s_ChargeData(4, s_ChargeFields);
+
 // One table for the cell's own subrecords and those of its references.
 // clang-format off
 const CEsmSubCreate s_CellSubCreate[] = {
@@ -78,6 +91,8 @@ const CEsmSubCreate s_CellSubCreate[] = {
     {"NAM9", CreateEsmSub<CEsmSubLong>},
     ESM_NAME_ROW("XSOL"),
     {"CREF", CreateEsmSub<CEsmSubCellRef>},
+    {"INDX", CreateEsmSub<TEsmSubRawValues<s_RankData>>},
+    {"XCHG", CreateEsmSub<TEsmSubRawValues<s_ChargeData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on
@@ -85,6 +100,53 @@ const CEsmSubCreate s_CellSubCreate[] = {
 thread_local CEsmTextBuffer s_GridText;
 thread_local CEsmTextBuffer s_RefCountText;
 }  // namespace
+
+// A placed reference, in the order of the real files: FRMR starts it, DATA ends it. The
+// references of a cell stand in three runs of these groups (moved ones, each after its
+// MVRF; persistent ones; temporary ones after NAM0), so the rows are written once here.
+// clang-format off
+#define ESM_REFERENCE_SHAPE(group) \
+    {"FRMR", ESM_SHAPE_REQUIRED, 4,  "reference number: 24 bits, and the master that made it in the top 8", group}, \
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "ID of the object placed",                                             group}, \
+    {"UNAM", ESM_SHAPE_OPTIONAL, 1,  "blocked against editing",                                             group}, \
+    {"XSCL", ESM_SHAPE_OPTIONAL, 4,  "scale, when not 1",                                                   group}, \
+    {"ANAM", ESM_SHAPE_OPTIONAL, 0,  "owner: NPC ID",                                                       group}, \
+    {"BNAM", ESM_SHAPE_OPTIONAL, 0,  "global variable that controls ownership",                             group}, \
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "owner: faction ID",                                                   group}, \
+    {"INDX", ESM_SHAPE_OPTIONAL, 4,  "faction rank the ownership needs",                                    group}, \
+    {"XSOL", ESM_SHAPE_OPTIONAL, 0,  "soul held: creature ID",                                              group}, \
+    {"XCHG", ESM_SHAPE_OPTIONAL, 4,  "enchantment charge left",                                             group}, \
+    {"INTV", ESM_SHAPE_OPTIONAL, 4,  "uses or condition left",                                              group}, \
+    {"NAM9", ESM_SHAPE_OPTIONAL, 4,  "count",                                                               group}, \
+    {"DODT", ESM_SHAPE_OPTIONAL, 24, "door destination: position and rotation",                             group}, \
+    {"DNAM", ESM_SHAPE_OPTIONAL, 0,  "destination cell, for an interior",                                   group}, \
+    {"FLTV", ESM_SHAPE_OPTIONAL, 4,  "lock level",                                                          group}, \
+    {"KNAM", ESM_SHAPE_OPTIONAL, 0,  "key ID",                                                              group}, \
+    {"TNAM", ESM_SHAPE_OPTIONAL, 0,  "trap: spell ID",                                                      group}, \
+    {"ZNAM", ESM_SHAPE_OPTIONAL, 1,  "disabled (saved games)",                                              group}, \
+    {"DATA", ESM_SHAPE_REQUIRED, 24, "position and rotation",                                               group}
+// clang-format on
+
+// The subrecords of a cell, in file order: the cell's own, then its references.
+// clang-format off
+constexpr CEsmSubShape s_CellShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "cell name; empty for most exteriors"},
+    {"DATA", ESM_SHAPE_REQUIRED, 12, "flags and grid"},
+    {"RGNN", ESM_SHAPE_OPTIONAL, 0,  "region ID"},
+    {"NAM5", ESM_SHAPE_OPTIONAL, 4,  "map colour"},
+    {"WHGT", ESM_SHAPE_OPTIONAL, 4,  "water height"},
+    {"AMBI", ESM_SHAPE_OPTIONAL, 16, "lighting: ambient, sunlight and fog colours, fog density"},
+    {"MVRF", ESM_SHAPE_REQUIRED, 4,  "a reference moved here: its number, as its FRMR's", 1},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "cell it moved to, for an interior",                  1},
+    {"CNDT", ESM_SHAPE_OPTIONAL, 8,  "grid it moved to, for an exterior",                  1},
+    ESM_REFERENCE_SHAPE(1),
+    ESM_REFERENCE_SHAPE(2),
+    {"NAM0", ESM_SHAPE_OPTIONAL, 4,  "number of the temporary references that follow"},
+    ESM_REFERENCE_SHAPE(3),
+};
+// clang-format on
+#undef ESM_REFERENCE_SHAPE
+constexpr CEsmRecordShape g_EsmShapeCELL("cell", s_CellShape);
 
 constexpr CEsmDataLayout g_EsmCellData(12, s_CellFields);
 constexpr CEsmDataLayout g_EsmAmbientData(16, s_AmbientFields.Rows);

@@ -1,5 +1,7 @@
 #include "esm/world/EsmDialogue.h"
 
+#include "esm/core/EsmShape.h"
+
 const char* const g_EsmDialogueTypes[ESM_DIALOGUE_TYPE_COUNT] = {"Topic", "Voice", "Greeting", "Persuasion", "Journal"};
 
 namespace {
@@ -18,6 +20,15 @@ const CEsmSubCreate s_DialogueSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a dialogue topic, in file order.
+// clang-format off
+constexpr CEsmSubShape s_DialogueShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "topic ID"},
+    {"DATA", ESM_SHAPE_REQUIRED, 1, "dialogue type"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeDIAL("dialogue topic", s_DialogueShape);
 
 constexpr CEsmDataLayout g_EsmDialogueData(1, s_DialogueFields);
 const CEsmRecordDef g_EsmDialogueDef = {EsmTypes::DIAL, EsmTypes::DATA, "Dialogue", s_DialogueSubCreate,

@@ -1,5 +1,7 @@
 #include "esm/world/EsmEnchant.h"
 
+#include "esm/core/EsmShape.h"
+
 const char* const g_EsmEnchantTypes[ESM_ENCHANT_TYPE_COUNT] = {"Cast Once", "Cast Strikes", "Cast When Used",
                                                                "Constant Effect"};
 
@@ -26,6 +28,16 @@ const CEsmSubCreate s_EnchantSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of an enchantment, in file order.
+// clang-format off
+constexpr CEsmSubShape s_EnchantShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "enchantment ID"},
+    {"ENDT", ESM_SHAPE_REQUIRED, 16, "type, cost, charge, auto-calculated"},
+    {"ENAM", ESM_SHAPE_MANY,     24, "magic effect entry"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeENCH("enchantment", s_EnchantShape);
 
 constexpr CEsmDataLayout g_EsmEnchantData(16, s_EnchantFields);
 const CEsmRecordDef g_EsmEnchantDef = {MakeEsmType("ENCH"), MakeEsmType("ENDT"), "Enchant", s_EnchantSubCreate,

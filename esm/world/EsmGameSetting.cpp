@@ -1,5 +1,7 @@
 #include "esm/world/EsmGameSetting.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -17,6 +19,17 @@ const CEsmSubCreate s_GameSettingSubCreate[] = {
 
 thread_local CEsmTextBuffer s_SettingText;
 }  // namespace
+
+// The subrecords of a game setting, in file order. A setting holds one value, or none (an empty text).
+// clang-format off
+constexpr CEsmSubShape s_GameSettingShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "setting name; its first letter tells the type"},
+    {"STRV", ESM_SHAPE_OPTIONAL, 0, "text value"},
+    {"INTV", ESM_SHAPE_OR,       4, "integer value"},
+    {"FLTV", ESM_SHAPE_OR,       4, "float value"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeGMST("game setting", s_GameSettingShape);
 
 const CEsmRecordDef g_EsmGameSettingDef = {GMST, STRV, "Game Setting", s_GameSettingSubCreate, nullptr};
 

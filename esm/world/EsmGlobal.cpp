@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -32,6 +34,16 @@ int32_t TruncateToLong(double value) {
   return static_cast<int32_t>(std::trunc(value));
 }
 }  // namespace
+
+// The subrecords of a global variable, in file order.
+// clang-format off
+constexpr CEsmSubShape s_GlobalShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "variable name"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 1, "type: 's' short, 'l' long, 'f' float"},
+    {"FLTV", ESM_SHAPE_REQUIRED, 4, "value, a float whatever the type"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeGLOB("global variable", s_GlobalShape);
 
 const CEsmRecordDef g_EsmGlobalDef = {GLOB, FLTV, "Global", s_GlobalSubCreate, nullptr};
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "esm/core/EsmShape.h"
 #include "esm/world/EsmDialogue.h"
 
 using namespace EsmTypes;
@@ -65,6 +66,33 @@ bool IsWordEdge(char c) {
   return std::isspace(u) || std::ispunct(u);
 }
 }  // namespace
+
+// The subrecords of a dialogue response, in file order. Each condition is an SCVR followed by the INTV or FLTV it is
+// compared against; only one of QSTN, QSTF and QSTR stands in a response.
+// clang-format off
+constexpr CEsmSubShape s_InfoShape[] = {
+    {"INAM", ESM_SHAPE_REQUIRED, 0,  "response ID"},
+    {"PNAM", ESM_SHAPE_REQUIRED, 0,  "previous response ID"},
+    {"NNAM", ESM_SHAPE_REQUIRED, 0,  "next response ID"},
+    {"DATA", ESM_SHAPE_OPTIONAL, 12, "type, disposition, ranks, sex"},
+    {"ONAM", ESM_SHAPE_OPTIONAL, 0,  "speaker: actor ID"},
+    {"RNAM", ESM_SHAPE_OPTIONAL, 0,  "speaker: race ID"},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0,  "speaker: class ID"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "speaker: faction ID"},
+    {"ANAM", ESM_SHAPE_OPTIONAL, 0,  "speaker: cell"},
+    {"DNAM", ESM_SHAPE_OPTIONAL, 0,  "player's faction ID"},
+    {"SNAM", ESM_SHAPE_OPTIONAL, 0,  "sound file"},
+    {"NAME", ESM_SHAPE_OPTIONAL, 0,  "response text"},
+    {"SCVR", ESM_SHAPE_REQUIRED, 0,  "condition",                    1},
+    {"INTV", ESM_SHAPE_REQUIRED, 4,  "integer compared against",     1},
+    {"FLTV", ESM_SHAPE_OR,       4,  "float compared against",       1},
+    {"BNAM", ESM_SHAPE_OPTIONAL, 0,  "result script"},
+    {"QSTN", ESM_SHAPE_OPTIONAL, 1,  "names the quest"},
+    {"QSTF", ESM_SHAPE_OR,       1,  "finishes the quest"},
+    {"QSTR", ESM_SHAPE_OR,       1,  "restarts the quest"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeINFO("dialogue response", s_InfoShape);
 
 constexpr CEsmDataLayout g_EsmInfoData(12, s_InfoFields);
 const CEsmRecordDef g_EsmInfoDef = {INFO, DATA, "Info", s_InfoSubCreate, &g_EsmInfoData};
@@ -128,6 +156,16 @@ const char* CEsmInfo::GetConditionText(int32_t index) const {
   std::snprintf(s_ConditionText, sizeof(s_ConditionText), "%s %s %g", pName, pCondition->GetOperatorText(),
                 static_cast<double>(GetConditionValue(index)));
   return s_ConditionText;
+}
+
+bool CEsmInfo::DescribeCondition(const CEsmSubRecord* pCondition, std::string& text) const {
+  text.clear();
+  const auto* pSCVR = dynamic_cast<const CEsmSubSCVR*>(pCondition);
+  if (pSCVR == nullptr) return false;
+  for (int32_t i = 0; i < GetNumSubRecords(); ++i) {
+    if (GetSubRecord(i) == pCondition) return DescribeInfoCondition(*pSCVR, GetSubRecord(i + 1), text);
+  }
+  return false;
 }
 
 const char* CEsmInfo::GetFieldString(int32_t fieldID) {

@@ -59,6 +59,10 @@ class CEsmInfo : public TEsmSubTable<TEsmDataRecord<CEsmTopicRecord, g_EsmInfoDe
   // "name operator value" of condition 0 to 5; "" for a condition without text or
   // one that is missing. The text lives until the next call.
   const char* GetConditionText(int32_t index) const;
+  // A condition subrecord of this response in words with the value after it
+  // (DescribeInfoCondition); false for a subrecord that is no condition of it or
+  // that cannot be read whole.
+  bool DescribeCondition(const CEsmSubRecord* pCondition, std::string& text) const;
 
  private:
   // The condition at `index` and its place in the subrecord list.

@@ -2,6 +2,7 @@
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 
 using namespace EsmTypes;
 
@@ -113,6 +114,20 @@ constexpr int32_t NEW_DATA_VALUE = 9;
 
 thread_local CEsmTextBuffer s_LandText;
 }  // namespace
+
+// The subrecords of a landscape, in file order.
+// clang-format off
+constexpr CEsmSubShape s_LandShape[] = {
+    {"INTV", ESM_SHAPE_REQUIRED, 8,     "grid X and Y: the identity of the record"},
+    {"DATA", ESM_SHAPE_REQUIRED, 4,     "which blocks the game loads"},
+    {"VNML", ESM_SHAPE_OPTIONAL, 12675, "vertex normals"},
+    {"VHGT", ESM_SHAPE_OPTIONAL, 4232,  "heights"},
+    {"WNAM", ESM_SHAPE_OPTIONAL, 81,    "heights for the world map"},
+    {"VCLR", ESM_SHAPE_OPTIONAL, 12675, "vertex colours"},
+    {"VTEX", ESM_SHAPE_OPTIONAL, 512,   "textures"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeLAND("landscape", s_LandShape);
 
 const CEsmSubCreate* CEsmLand::GetSubRecordCreateTable() const { return s_LandSubCreate; }
 

@@ -1,5 +1,7 @@
 #include "esm/world/EsmLevelCrea.h"
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 // clang-format off
 const CEsmSubCreate s_LevelCreaSubCreate[] = {
@@ -18,6 +20,10 @@ char* ListText() {
   return s_Text;
 }
 }  // namespace
+
+// The subrecords of a levelled creature list, in file order.
+constexpr CEsmSubShape s_LevelCreaShape[] = {ESM_LEVEL_LIST_SHAPE("CNAM", "creature ID or list ID")};
+constexpr CEsmRecordShape g_EsmShapeLEVC("levelled creature list", s_LevelCreaShape);
 
 // clang-format off
 const CEsmLevelListDef g_EsmLevelCreaDef = {

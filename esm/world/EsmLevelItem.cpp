@@ -1,5 +1,7 @@
 #include "esm/world/EsmLevelItem.h"
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 // clang-format off
 const CEsmSubCreate s_LevelItemSubCreate[] = {
@@ -18,6 +20,10 @@ char* ListText() {
   return s_Text;
 }
 }  // namespace
+
+// The subrecords of a levelled item list, in file order.
+constexpr CEsmSubShape s_LevelItemShape[] = {ESM_LEVEL_LIST_SHAPE("INAM", "item ID or list ID")};
+constexpr CEsmRecordShape g_EsmShapeLEVI("levelled item list", s_LevelItemShape);
 
 // clang-format off
 const CEsmLevelListDef g_EsmLevelItemDef = {

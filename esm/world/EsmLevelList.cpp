@@ -116,6 +116,10 @@ const char* CEsmLevelList::GetListText() const {
   return pText;
 }
 
+EsmFieldType CEsmLevelList::GetFieldType(int32_t fieldID) const {
+  return FlagOfField(fieldID) != 0 ? EsmFieldType::YesNo : TEsmSubTable::GetFieldType(fieldID);
+}
+
 const char* CEsmLevelList::GetFieldString(int32_t fieldID) {
   if (const int32_t flag = FlagOfField(fieldID)) return EsmYesNo((GetListFlags() & flag) != 0);
   switch (fieldID) {

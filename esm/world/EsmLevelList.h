@@ -21,6 +21,19 @@ struct CEsmLevelListDef {
   char* (*ListText)();       // the calling thread's buffer of LIST_TEXT_SIZE bytes for that text, one per class
 };
 
+// The rows of a list's subrecord table (esm/core/EsmShape.h): its flags, its chance
+// of nothing, the count of its entries (which may lack in an empty list) and the
+// entries, each an ID of the `entry` type and its level.
+// clang-format off
+#define ESM_LEVEL_LIST_SHAPE(entry, what) \
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "list ID"}, \
+    {"DATA", ESM_SHAPE_REQUIRED, 4, "flags"}, \
+    {"NNAM", ESM_SHAPE_REQUIRED, 1, "chance of nothing, in percent"}, \
+    {"INDX", ESM_SHAPE_OPTIONAL, 4, "number of entries"}, \
+    {entry,  ESM_SHAPE_REQUIRED, 0, what,                                             1}, \
+    {"INTV", ESM_SHAPE_REQUIRED, 2, "player level from which the entry is available", 1}
+// clang-format on
+
 class CEsmLevelList : public TEsmSubTable<CEsmRecord, CEsmLevelList> {
  public:
   // The entry list text holds at most LIST_TEXT_SIZE - 1 characters.
@@ -33,6 +46,7 @@ class CEsmLevelList : public TEsmSubTable<CEsmRecord, CEsmLevelList> {
   int32_t CompareFields(int32_t fieldID, CEsmRecord* pOther) override;
   const char* GetItemType() const override { return m_Def.pItemType; }
   const char* GetFieldString(int32_t fieldID) override;
+  EsmFieldType GetFieldType(int32_t fieldID) const override;
   bool SetFieldValue(int32_t fieldID, const char* pText) override;
 
   // The DATA flag word, 0 without DATA; setting needs a whole DATA.

@@ -2,6 +2,7 @@
 
 #include "esm/core/EsmBase.h"
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 #include "esm/core/EsmSubEntries.h"
 
 using namespace EsmTypes;
@@ -58,6 +59,26 @@ constexpr EsmEffectText s_NewTexts[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a magic effect, in file order. An effect is known by its number, not by a NAME.
+// clang-format off
+constexpr CEsmSubShape s_MagicEffectShape[] = {
+    {"INDX", ESM_SHAPE_REQUIRED, 4,  "effect number: the identity of the record"},
+    {"MEDT", ESM_SHAPE_REQUIRED, 36, "school, cost, flags, colour, speed, size"},
+    {"ITEX", ESM_SHAPE_OPTIONAL, 0,  "effect icon"},
+    {"PTEX", ESM_SHAPE_OPTIONAL, 0,  "particle texture"},
+    {"BSND", ESM_SHAPE_OPTIONAL, 0,  "bolt sound"},
+    {"CSND", ESM_SHAPE_OPTIONAL, 0,  "casting sound"},
+    {"HSND", ESM_SHAPE_OPTIONAL, 0,  "hit sound"},
+    {"ASND", ESM_SHAPE_OPTIONAL, 0,  "area sound"},
+    {"CVFX", ESM_SHAPE_OPTIONAL, 0,  "casting visual"},
+    {"BVFX", ESM_SHAPE_OPTIONAL, 0,  "bolt visual"},
+    {"HVFX", ESM_SHAPE_OPTIONAL, 0,  "hit visual"},
+    {"AVFX", ESM_SHAPE_OPTIONAL, 0,  "area visual"},
+    {"DESC", ESM_SHAPE_OPTIONAL, 0,  "description"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeMGEF("magic effect", s_MagicEffectShape);
 
 constexpr CEsmDataLayout g_EsmMagicEffectData(36, s_MagicEffectFields.Rows);
 const CEsmRecordDef g_EsmMagicEffectDef = {MGEF, MEDT, "Magic Effect", s_MagicEffectSubCreate, &g_EsmMagicEffectData};

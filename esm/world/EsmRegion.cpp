@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmShape.h"
 #include "esm/core/EsmSubEntries.h"
 
 using namespace EsmTypes;
@@ -39,6 +40,19 @@ const CEsmSubCreate s_RegionSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a region, in file order.
+// clang-format off
+constexpr CEsmSubShape s_RegionShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "region ID"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0,  "name"},
+    {"WEAT", ESM_SHAPE_REQUIRED, 10, "weather chances in percent (8 bytes in older files)"},
+    {"BNAM", ESM_SHAPE_OPTIONAL, 0,  "sleep creature: levelled list ID"},
+    {"CNAM", ESM_SHAPE_REQUIRED, 4,  "colour on the map"},
+    {"SNAM", ESM_SHAPE_MANY,     33, "ambient sound and chance, in priority order"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeREGN("region", s_RegionShape);
 
 constexpr CEsmDataLayout g_EsmWeatherData(8, s_WeatherFields.Rows);
 constexpr CEsmDataLayout g_EsmRegionSoundData(33, s_SoundFields);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "esm/core/EsmShape.h"
+
 namespace {
 constexpr EsmType SCHD = MakeEsmType("SCHD"), SCVR = MakeEsmType("SCVR"), SCDT = MakeEsmType("SCDT"),
                   SCTX = MakeEsmType("SCTX");
@@ -19,6 +21,17 @@ const CEsmSubCreate s_ScriptSubCreate[] = {
 thread_local CEsmTextBuffer s_ScriptText;
 }  // namespace
 
+// The subrecords of a script, in file order. The script header holds the name; SCVR lacks in a script without locals.
+// clang-format off
+constexpr CEsmSubShape s_ScriptShape[] = {
+    {"SCHD", ESM_SHAPE_REQUIRED, 52, "name, counts of locals, sizes of the data"},
+    {"SCVR", ESM_SHAPE_OPTIONAL, 0,  "names of the locals, each ending in a zero"},
+    {"SCDT", ESM_SHAPE_OPTIONAL, 0,  "compiled script"},
+    {"SCTX", ESM_SHAPE_OPTIONAL, 0,  "source text"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSCPT("script", s_ScriptShape);
+
 namespace {
 // The 32-byte name, then the counts of the local variables by type and the sizes of
 // the compiled data (SCDT) and of the variable names (SCVR), kept as read.
@@ -35,6 +48,49 @@ constexpr CEsmFieldDef s_HeaderFields[] = {
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmScriptHeader(52, s_HeaderFields);
+
+const char* GetEsmScriptVariableTypeName(EsmScriptVariableType type) {
+  switch (type) {
+    case EsmScriptVariableType::Short: return "short";
+    case EsmScriptVariableType::Long: return "long";
+    case EsmScriptVariableType::Float: return "float";
+  }
+  return "";
+}
+
+bool CEsmScript::GetScriptVariables(std::vector<CEsmScriptVariable>& variables) const {
+  variables.clear();
+  if (m_pData == nullptr || m_pData->GetDataSize() < g_EsmScriptHeader.Size) return false;
+  // Counts as the header holds them, unsigned: a lying count is far larger than any
+  // list and fails the comparison below.
+  int64_t counts[3];
+  int64_t total = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    counts[i] = static_cast<uint32_t>(GetEsmFieldInt(m_pData, s_HeaderFields[1 + i]));
+    total += counts[i];
+  }
+  const int32_t size = m_pVariables != nullptr ? m_pVariables->GetDataSize() : 0;
+  if (size == 0) return total == 0;
+  const auto* pList = reinterpret_cast<const char*>(m_pVariables->GetData());
+  if (pList[size - 1] != '\0' || total > size) return false;
+  std::string_view rest(pList, static_cast<size_t>(size));
+  int32_t type = 0;
+  int64_t left = counts[0];
+  while (!rest.empty()) {
+    while (left == 0 && type < 2) left = counts[++type];
+    const size_t end = rest.find('\0');
+    if (left == 0 || end == 0) {
+      variables.clear();
+      return false;
+    }
+    variables.push_back({rest.substr(0, end), static_cast<EsmScriptVariableType>(type)});
+    rest.remove_prefix(end + 1);
+    --left;
+  }
+  if (static_cast<int64_t>(variables.size()) == total) return true;
+  variables.clear();
+  return false;
+}
 const CEsmRecordDef g_EsmScriptDef = {EsmTypes::SCPT, SCHD, "Script", s_ScriptSubCreate, &g_EsmScriptHeader};
 
 void CEsmScript::CreateNew(CEsmFile* pFile) {

@@ -1,13 +1,27 @@
 // CEsmScript: a script (SCPT): a header (SCHD) whose first 32 bytes are the script's
 // name and ID, the variable list (SCVR), the compiled code (SCDT) and the source
-// text (SCTX). The variable list and the code are kept as read.
+// text (SCTX). The variable list and the code are kept as read. The code's meaning
+// is the script compiler's (the game defines no layout for it), so it stays bytes.
 #pragma once
+#include <string_view>
+#include <vector>
+
 #include "esm/core/EsmDataRecord.h"
 
 extern const CEsmDataLayout g_EsmScriptHeader;
 extern const CEsmRecordDef g_EsmScriptDef;
 
 class CEsmSubSCHD : public TEsmSubData<g_EsmScriptHeader> {};
+
+// The types of a script's local variables, in the order the variable list holds them.
+enum class EsmScriptVariableType : uint8_t { Short, Long, Float };
+// "short", "long" or "float", as a script declares them.
+const char* GetEsmScriptVariableTypeName(EsmScriptVariableType type);
+
+struct CEsmScriptVariable {
+  std::string_view Name;  // in the variable list's bytes
+  EsmScriptVariableType Type;
+};
 
 class CEsmScript : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef>, CEsmScript> {
   using Super = TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef>, CEsmScript>;
@@ -33,6 +47,13 @@ class CEsmScript : public TEsmSubTable<TEsmDataRecord<CEsmRecord, g_EsmScriptDef
   // The size the source text takes in the file, 0 without one.
   int32_t GetScriptTextSize() const { return m_pText != nullptr ? m_pText->GetRecordSize() : 0; }
   CEsmSubRecord* GetVariables() const { return m_pVariables; }
+  // The local variables in list order with their types. The list (SCVR) is the
+  // names, each ended by a zero, of the header's shorts, then its longs, then its
+  // floats; no names (and true) without a list when the header counts none. False,
+  // with no names, for a list that is not that: another number of names, a last
+  // name without its zero, an empty name, or no header to count them. The names
+  // point into the list and live as long as it does.
+  bool GetScriptVariables(std::vector<CEsmScriptVariable>& variables) const;
   CEsmSubRecord* GetCompiled() const { return m_pCompiled; }
 
  private:

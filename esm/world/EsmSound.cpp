@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -26,6 +28,16 @@ const CEsmSubCreate s_SoundSubCreate[] = {
 // The float nearest 1/255: a volume byte of 255 is 1.0.
 constexpr float VOLUME_STEP = 0.003921569f;
 }  // namespace
+
+// The subrecords of a sound, in file order.
+// clang-format off
+constexpr CEsmSubShape s_SoundShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "sound ID"},
+    {"FNAM", ESM_SHAPE_REQUIRED, 0, "sound file"},
+    {"DATA", ESM_SHAPE_REQUIRED, 3, "volume, minimum and maximum range"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSOUN("sound", s_SoundShape);
 
 constexpr CEsmDataLayout g_EsmSoundData(3, s_SoundFields);
 const CEsmRecordDef g_EsmSoundDef = {SOUN, DATA, "Sound", s_SoundSubCreate, &g_EsmSoundData};

@@ -1,5 +1,7 @@
 #include "esm/world/EsmSoundGen.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 const char* const g_EsmSoundGenTypes[ESM_SOUNDGEN_TYPE_COUNT] = {
@@ -20,6 +22,17 @@ const CEsmSubCreate s_SoundGenSubCreate[] = {
 
 const CEsmEnumDef s_SoundGenTypes = {g_EsmSoundGenTypes, ESM_SOUNDGEN_TYPE_COUNT, "Unknown", nullptr, nullptr, 0, -1};
 }  // namespace
+
+// The subrecords of a sound generator, in file order.
+// clang-format off
+constexpr CEsmSubShape s_SoundGenShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "generator ID"},
+    {"DATA", ESM_SHAPE_REQUIRED, 4, "sound type"},
+    {"CNAM", ESM_SHAPE_OPTIONAL, 0, "creature ID"},
+    {"SNAM", ESM_SHAPE_OPTIONAL, 0, "sound ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSNDG("sound generator", s_SoundGenShape);
 
 const CEsmRecordDef g_EsmSoundGenDef = {SNDG, DATA, "Sound Gen", s_SoundGenSubCreate, nullptr};
 

@@ -1,5 +1,7 @@
 #include "esm/world/EsmSpell.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 const char* const g_EsmSpellTypes[ESM_SPELL_TYPE_COUNT] = {"Spell", "Ability", "Blight", "Disease", "Curse", "Power"};
@@ -29,6 +31,17 @@ const CEsmSubCreate s_SpellSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a spell, in file order.
+// clang-format off
+constexpr CEsmSubShape s_SpellShape[] = {
+    {"NAME", ESM_SHAPE_REQUIRED, 0,  "spell ID"},
+    {"FNAM", ESM_SHAPE_OPTIONAL, 0,  "name"},
+    {"SPDT", ESM_SHAPE_REQUIRED, 12, "type, cost, flags"},
+    {"ENAM", ESM_SHAPE_MANY,     24, "magic effect entry"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSPEL("spell", s_SpellShape);
 
 constexpr CEsmDataLayout g_EsmSpellData(12, s_SpellFields);
 const CEsmRecordDef g_EsmSpellDef = {MakeEsmType("SPEL"), MakeEsmType("SPDT"), "Spell", s_SpellSubCreate,

@@ -1,5 +1,7 @@
 #include "esm/world/EsmStartScript.h"
 
+#include "esm/core/EsmShape.h"
+
 using namespace EsmTypes;
 
 namespace {
@@ -11,6 +13,15 @@ const CEsmSubCreate s_StartScriptSubCreate[] = {
 };
 // clang-format on
 }  // namespace
+
+// The subrecords of a start script, in file order.
+// clang-format off
+constexpr CEsmSubShape s_StartScriptShape[] = {
+    {"DATA", ESM_SHAPE_REQUIRED, 0, "digits that key the record"},
+    {"NAME", ESM_SHAPE_REQUIRED, 0, "script ID"},
+};
+// clang-format on
+constexpr CEsmRecordShape g_EsmShapeSSCR("start script", s_StartScriptShape);
 
 const CEsmRecordDef g_EsmStartScriptDef = {SSCR, DATA, "Start Script", s_StartScriptSubCreate, nullptr};
 

@@ -3,14 +3,18 @@
 #include <strings.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "esm/core/EsmFieldRows.h"
+#include "esm/core/EsmSubName.h"
 #include "support/MemAlloc.h"
 #include "support/SString.h"
 
 namespace {
+constexpr EsmType INTV = MakeEsmType("INTV"), FLTV = MakeEsmType("FLTV");
+
 // Fields of the fixed bytes; none has a field id of its own. Each byte is a character
 // ('0' to '5' for the slot, a hex digit for the kind, "50" or "sX" for the function,
 // '0' to '5' for the operator): the first rows read them as numbers, the rows at the
@@ -51,18 +55,26 @@ const char* const s_NumberedFunctions[] = {
 constexpr int32_t NUMBERED_COUNT = sizeof(s_NumberedFunctions) / sizeof(s_NumberedFunctions[0]);
 static_assert(NUMBERED_COUNT == 72);
 
-// The codes of the conditions on named things.
+// The kinds of condition (byte 1, a hex digit) and the code bytes 2 and 3 hold for
+// each: a function's number, a variable's type letter and 'X' ("sX", "lX", "fX"), or
+// the one code of a condition on a named thing.
 const struct {
+  char Kind;
   char Code[3];
   const char* pName;
   // clang-format off
-} s_NamedFunctions[] = {
-    {"sX", "Variable"}, {"JX", "Journal"},     {"IX", "Item"},      {"DX", "Dead"},     {"XX", "Not ID"},
-    {"FX", "Not Faction"}, {"CX", "Not Class"}, {"RX", "Not Race"}, {"LX", "Not Cell"},
+} s_ConditionKinds[] = {
+    {'1', "",   "Function"}, {'2', "",   "Global"},      {'3', "",   "Local"},     {'4', "JX", "Journal"},
+    {'5', "IX", "Item"},     {'6', "DX", "Dead"},        {'7', "XX", "Not ID"},    {'8', "FX", "Not Faction"},
+    {'9', "CX", "Not Class"}, {'A', "RX", "Not Race"},   {'B', "LX", "Not Cell"},  {'C', "",   "Not Local"},
 };
 // clang-format on
+// The code of a short variable names a variable of any kind.
+const char* const s_VariableFunction = "Variable";
 
 const char* const s_Operators[] = {"=", "!=", ">", ">=", "<", "<="};
+// The same comparisons as a condition reads in words.
+const char* const s_Comparisons[] = {"==", "!=", ">", ">=", "<", "<="};
 }  // namespace
 
 constexpr CEsmDataLayout g_EsmConditionData(CEsmSubSCVR::NAME_OFFSET, s_ConditionFields);
@@ -101,10 +113,49 @@ const char* GetInfoFunctionName(const char* pCode) {
     const int32_t row = (pCode[0] - '0') * 10 + (pCode[1] - '0');
     if (row < NUMBERED_COUNT) return s_NumberedFunctions[row];
   }
-  for (const auto& function : s_NamedFunctions) {
-    if (function.Code[0] == pCode[0] && function.Code[1] == pCode[1]) return function.pName;
+  if (pCode[0] == 's' && pCode[1] == 'X') return s_VariableFunction;
+  for (const auto& kind : s_ConditionKinds) {
+    if (kind.Code[0] != '\0' && kind.Code[0] == pCode[0] && kind.Code[1] == pCode[1]) return kind.pName;
   }
   return "Unknown";
+}
+
+bool DescribeInfoCondition(const CEsmSubSCVR& condition, const CEsmSubRecord* pValue, std::string& text) {
+  text.clear();
+  // The value: a whole number or a float, as the shortest text that reads back the same.
+  char number[32];
+  std::to_chars_result written{};
+  if (const auto* pLong = dynamic_cast<const CEsmSubLong*>(pValue); pLong != nullptr && pValue->IsType(INTV)) {
+    written = std::to_chars(number, number + sizeof(number), pLong->GetValue());
+  } else if (const auto* pFloat = dynamic_cast<const CEsmSubFloat*>(pValue);
+             pFloat != nullptr && pValue->IsType(FLTV)) {
+    written = std::to_chars(number, number + sizeof(number), pFloat->GetValue());
+  } else {
+    return false;
+  }
+  if (written.ec != std::errc() || condition.GetDataSize() < CEsmSubSCVR::NAME_OFFSET) return false;
+  const char op = condition.GetOperator();
+  if (op < '0' || op > '5') return false;
+  const char kind = condition.GetKind();
+  const char* pKindName = nullptr;
+  for (const auto& known : s_ConditionKinds) {
+    if (known.Kind == kind) pKindName = known.pName;
+  }
+  if (pKindName == nullptr) return false;
+  char code[3];
+  char name[CEsmSubSCVR::NAME_SIZE + 1];
+  const char* pName;
+  if (kind == ESM_CONDITION_FUNCTION) {
+    // Only a function's number names it: a named thing's code is no function.
+    pName = condition.GetCode(code)[0] >= '0' && code[0] <= '9' ? GetInfoFunctionName(code) : nullptr;
+    if (pName == nullptr || std::strcmp(pName, "Unknown") == 0) return false;
+  } else {
+    pName = condition.GetName(name);
+    if (*pName == '\0') return false;
+  }
+  text.append(pKindName).append(" \"").append(pName).append("\" ").append(s_Comparisons[op - '0']).append(" ");
+  text.append(number, written.ptr);
+  return true;
 }
 
 char CEsmSubSCVR::GetKind() const { return static_cast<char>(GetEsmFieldInt(this, KIND)); }

@@ -3,6 +3,8 @@
 // followed by the name the condition tests, not terminated on disk. The value
 // compared against is the INTV or FLTV subrecord that follows the condition.
 #pragma once
+#include <string>
+
 #include "esm/core/EsmSubData.h"
 
 extern const CEsmDataLayout g_EsmConditionData;
@@ -46,3 +48,11 @@ class CEsmSubSCVR : public TEsmSubData<g_EsmConditionData> {
 // The function name of a two-character code (kind '1'), "Unknown" for a code not in
 // the table.
 const char* GetInfoFunctionName(const char* pCode);
+
+// The condition in words with the value it is compared against (the INTV or FLTV
+// that follows it in its response): `Function "PC Level" >= 10`, `Local "done" == 1`,
+// `Not ID "fargoth" == 0`, `Journal "MS_Fargoth" >= 50`. False, with no text, for a
+// block that is no whole condition: shorter than its fixed bytes, a kind, operator
+// or function code the game does not know, no name where a name is compared, or no
+// value (an INTV or FLTV of 4 bytes).
+bool DescribeInfoCondition(const CEsmSubSCVR& condition, const CEsmSubRecord* pValue, std::string& text);

@@ -205,8 +205,10 @@ TEST(CreatureEntries, SharedEntriesAreUsedAndWrittenBackAsRead) {
   for (const char* id : {"MEAT", "Bite", "catscript", "C.NIF", "Cat"}) EXPECT_TRUE(creature.IsUsed(id)) << id;
   EXPECT_FALSE(creature.IsUsed("c"));
   EXPECT_NE(creature.GetAIData(), nullptr);
-  // The NPC's AI package classes are not a creature's.
-  EXPECT_EQ(esmbytes::KindOf(creature.GetSubRecord(9)), typeid(CEsmSubRecord));
+  // The NPC's AI package classes are not a creature's: its packages stay raw blocks
+  // (that name their values).
+  EXPECT_EQ(dynamic_cast<CEsmSubAI_W*>(creature.GetSubRecord(9)), nullptr);
+  EXPECT_EQ(creature.GetSubRecord(9)->GetSubKind(), EsmSubKind::Raw);
   creature.SetSize(creature.CalculateSize());
   EXPECT_TRUE(esmbytes::SameBytes(esmbytes::WriteRecord(creature), bytes));
 

@@ -14,6 +14,7 @@
 #include "SampleWriter.h"
 #include "app/ObjectListText.h"
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmValues.h"
 #include "esm/world/EsmLand.h"
 #include "support/TestFiles.h"
 
@@ -232,6 +233,20 @@ TEST_F(EsmkitTool, ShowListsAPathGridsPointsAsATable) {
             std::string::npos);
 }
 
+TEST_F(EsmkitTool, ListGivesNumbersAndYesNoFieldsTypedInJson) {
+  // A name that reads as a number stays a text.
+  ASSERT_EQ(
+      Run({"set", "-q", "Morrowind.esm", "-t", "weap", "--id", "iron dagger", "name=1984", "-o", "typed.esp"}).Status,
+      0);
+  const CRun run =
+      Run({"list", "typed.esp", "-t", "weap", "-t", "stat", "-f", "name,weight,chopmax,persist", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(nlohmann::json::parse(run.Out), nlohmann::json::parse(R"([
+      {"type": "WEAP", "id": "iron dagger", "Name": "1984", "Weight": 1.50, "ChopMax": 12, "Persist": false},
+      {"type": "WEAP", "id": "steel_longsword", "Name": "Steel Longsword", "Weight": 1.50, "ChopMax": 0, "Persist": false},
+      {"type": "STAT", "id": "sample_static", "Name": null, "Weight": null, "ChopMax": null, "Persist": false}])"));
+}
+
 TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   const CRun same = Run({"diff", "Morrowind.esm", "Morrowind.esm"});
   EXPECT_EQ(same.Status, 0) << same.Err;
@@ -239,7 +254,8 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
 
   CEsmFile changed;
   CopySample(changed);
-  changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");          // iron dagger
+  changed.GetRecord(2)->SetFieldValue(ESM_FIELD_WEIGHT, "2.5");  // iron dagger
+  ASSERT_EQ(SetEsmRecordValue(changed.GetRecord(2), "WPDT.Flags", "Silver"), "");
   changed.GetRecord(3)->SetFieldValue(ESM_FIELD_ID, "STEEL_LONGSWORD");  // the same record to the game
   changed.GetRecord(12)->SetFieldValue(ESM_FIELD_ID, "sample_lamp");     // was sample_torch
   changed.GetRecord(6)->DeleteSubRecords(MakeEsmType("MODL"));           // the helm's model, mid-record
@@ -252,19 +268,25 @@ TEST_F(EsmkitTool, DiffMatchesRecordsByTypeAndIDIgnoringCase) {
   EXPECT_EQ(diff["removed"], nlohmann::json::parse(R"([{"type":"LIGH","id":"sample_torch"}])"));
   ASSERT_EQ(diff["changed"].size(), 3u);
   EXPECT_EQ(diff["changed"][0]["id"], "iron dagger");
-  EXPECT_EQ(diff["changed"][0]["fields"], nlohmann::json::parse(R"([{"field":"Weight","a":"1.50","b":"2.50"}])"));
+  // Numbers are JSON numbers; the changed value is named in its block too.
+  EXPECT_EQ(diff["changed"][0]["fields"], nlohmann::json::parse(R"([{"field":"Weight","a":1.5,"b":2.5}])"));
+  EXPECT_EQ(diff["changed"][0]["values"], nlohmann::json::parse(R"([{"value":"WPDT.Weight","a":1.5,"b":2.5},
+                                                                    {"value":"WPDT.Flags","a":[],"b":["Silver"]}])"));
   EXPECT_EQ(diff["changed"][0]["subrecords"],
-            nlohmann::json::parse(R"([{"subrecord":"WPDT 1","change":"changed","size_a":"32","size_b":"32"}])"));
+            nlohmann::json::parse(R"([{"subrecord":"WPDT 1","change":"changed","size_a":32,"size_b":32}])"));
   EXPECT_EQ(diff["changed"][1]["id"], "STEEL_LONGSWORD");
   EXPECT_EQ(diff["changed"][1]["fields"][0]["field"], "ID");
   // The subrecords behind the one removed are matched as they were.
   EXPECT_EQ(diff["changed"][2]["id"], "iron_helm");
   EXPECT_EQ(diff["changed"][2]["subrecords"],
-            nlohmann::json::parse(R"([{"subrecord":"MODL 1","change":"removed","size_a":"13","size_b":""}])"));
+            nlohmann::json::parse(R"([{"subrecord":"MODL 1","change":"removed","size_a":13,"size_b":null}])"));
 
   const CRun text = Run({"diff", "Morrowind.esm", "changed.esp"});
   EXPECT_EQ(text.Status, 1);
-  EXPECT_NE(text.Out.find("~ WEAP  iron dagger\n    Weight: 1.50 -> 2.50\n"), std::string::npos) << text.Out;
+  // A value that is no field is named by its block and name.
+  EXPECT_NE(text.Out.find("~ WEAP  iron dagger\n    Weight: 1.50 -> 2.50\n    WPDT.Flags: '' -> Silver\n"),
+            std::string::npos)
+      << text.Out;
   EXPECT_NE(text.Out.find("1 added, 1 removed, 3 changed\n"), std::string::npos);
   // A file that cannot be read is trouble, as with diff.
   EXPECT_EQ(Run({"diff", "Morrowind.esm", "absent.esp"}).Status, 2);
@@ -409,7 +431,7 @@ TEST_F(EsmkitTool, ReadsTheRealFilesOfTheCorpus) {
   const auto rows = nlohmann::json::parse(weapons.Out);
   ASSERT_GT(rows.size(), 10u);
   for (size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_GE(std::stol(rows[i - 1]["Value"].get<std::string>()), std::stol(rows[i]["Value"].get<std::string>()));
+    EXPECT_GE(rows[i - 1]["Value"].get<int64_t>(), rows[i]["Value"].get<int64_t>());
   }
 
   // The levelled lists name items of the master: each one that uses the first is found.

@@ -19,6 +19,7 @@
 #include "SampleWriter.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmTES3.h"
+#include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 #include "support/TestFiles.h"
 
@@ -64,7 +65,7 @@ std::string FloatBytes(float value) {
 // Texts in the forms a file may hold them besides the canonical one, bytes that no
 // character of the code page stands for, and numbers.
 std::string OddForms() {
-  return Header(4) +
+  return Header(5) +
          Record("FACT", {Sub("NAME", std::string("odd_faction\0", 12)), Sub("FNAM", "Odd Guild"),  // no terminator
                          Sub("RNAM", std::string("Ranker") + std::string(14, '\0'))}) +            // 20 of 32 bytes
          Record("BOOK", {Sub("NAME", std::string("odd_book\0", 9)),
@@ -73,7 +74,8 @@ std::string OddForms() {
                          Sub("FNAM", std::string("bad \x81 byte\0", 11)),  // 0x81 is no character in win1252
                          Sub("MODL", std::string("a\0b\0", 4))}) +         // a zero inside
          Record("GLOB", {Sub("NAME", std::string("odd_glob\0", 9)), Sub("FNAM", "f"), Sub("FLTV", FloatBytes(0.1f))},
-                0x400);
+                0x400) +
+         Record("SCPT", {Sub("SCVR", std::string("a\0bb\0", 5))});  // a list of texts
 }
 
 // The field text of the first record of a type with an ID, "" without one.
@@ -143,8 +145,10 @@ class EsmkitWrite : public ::testing::Test {
     EXPECT_TRUE(ReadFileText(path) == ReadFileText(Path("copy.esm"))) << "export and import changed the bytes";
   }
 
-  nlohmann::json Export(const std::string& name) {
-    const CRun run = Run({"export", "-q", name});
+  nlohmann::json Export(const std::string& name, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments{"export", "-q", name};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CRun run = Run(arguments);
     EXPECT_EQ(run.Status, 0) << run.Err;
     return nlohmann::json::parse(run.Out);
   }
@@ -200,9 +204,11 @@ TEST_F(EsmkitWrite, TextsInAnyFormKeepTheirBytesThroughTheJsonForm) {
   EXPECT_TRUE(misc[2].contains("base64")) << misc[2];
   const auto& global = JsonRecord(form, "odd_glob");
   EXPECT_EQ(global.at("flags"), 0x400);
-  EXPECT_EQ(global.at("fields").at("Persist"), "Yes");
+  EXPECT_FALSE(global.contains("fields")) << "fields are written only when asked for";
+  EXPECT_EQ(JsonRecord(Export("odd.esp", {"--fields"}), "odd_glob").at("fields").at("Persist"), true);
   EXPECT_EQ(global.at("subrecords")[1], (nlohmann::json{{"type", "FNAM"}, {"byte", 102}}));
   EXPECT_EQ(static_cast<float>(global.at("subrecords")[2].at("float").get<double>()), 0.1f);
+  EXPECT_EQ(form.at("records").back().at("subrecords")[0], (nlohmann::json{{"type", "SCVR"}, {"texts", {"a", "bb"}}}));
 }
 
 TEST_F(EsmkitWrite, RoundtripReportsEachRecordThatWouldChange) {
@@ -415,6 +421,146 @@ TEST_F(EsmkitWrite, ImportAppliesEditedFieldsAndSubrecords) {
   EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", "iron dagger", "name"), "Field Dagger");
   EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", "renamed_sword", "name"), "Sub Sword");
   EXPECT_EQ(Run({"roundtrip", "-q", "edited.esm"}).Status, 0);
+}
+
+// The first record of the JSON form of a type that passes the test, null without one.
+nlohmann::json* FindJsonRecord(nlohmann::json& form, const char* pType,
+                               const std::function<bool(const nlohmann::json&)>& test) {
+  for (auto& record : form["records"]) {
+    if (record["type"] == pType && test(record)) return &record;
+  }
+  return nullptr;
+}
+
+// A subrecord entry of a record's JSON form by type, the n-th of that type.
+nlohmann::json* FindJsonSub(nlohmann::json& record, const char* pType, int n = 0) {
+  for (auto& sub : record["subrecords"]) {
+    if (sub["type"] == pType && n-- == 0) return &sub;
+  }
+  return nullptr;
+}
+
+// The value at a record's path, read by the library from a written file.
+std::string ValueOf(const std::string& path, const char* pType, const std::string& id, const char* pPath) {
+  CEsmFile file;
+  if (!file.Read(path.c_str())) return "<unreadable>";
+  for (CEsmRecord* pRecord : file.GetRecords()) {
+    if (!pRecord->IsType(MakeEsmType(pType)) || !pRecord->IsID(id.c_str())) continue;
+    std::string text;
+    return GetEsmRecordValue(pRecord, pPath, text) ? text : "<no value>";
+  }
+  return "<no record>";
+}
+
+TEST_F(EsmkitWrite, ImportSetsEditedNamedValuesAndNothingElse) {
+  ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.003, 5));
+  nlohmann::json form = Export("master.esm");
+  ASSERT_EQ(form.at("version"), 2);
+  // A skill raised, a reference moved, a flag added, a name given to an enumeration.
+  nlohmann::json* pNpc = FindJsonRecord(form, "NPC_", [](const nlohmann::json& r) {
+    for (const auto& sub : r["subrecords"]) {
+      if (sub["type"] == "NPDT" && sub.contains("values") && sub["values"].contains("Skills.Alchemy")) return true;
+    }
+    return false;
+  });
+  nlohmann::json* pCell = FindJsonRecord(form, "CELL", [](const nlohmann::json& r) {
+    return !r["subrecords"].empty() && std::any_of(r["subrecords"].begin(), r["subrecords"].end(),
+                                                   [](const nlohmann::json& sub) { return sub["type"] == "FRMR"; });
+  });
+  nlohmann::json* pWeapon = FindJsonRecord(form, "WEAP", [](const nlohmann::json&) { return true; });
+  ASSERT_TRUE(pNpc != nullptr && pCell != nullptr && pWeapon != nullptr);
+  (*FindJsonSub(*pNpc, "NPDT"))["values"]["Skills.Alchemy"] = 50;
+  // The first reference's DATA: the one after the first FRMR.
+  auto& cellSubs = (*pCell)["subrecords"];
+  size_t frmr = 0;
+  while (cellSubs[frmr]["type"] != "FRMR") ++frmr;
+  size_t data = frmr;
+  while (cellSubs[data]["type"] != "DATA") ++data;
+  cellSubs[data]["values"]["Position.Z"] = 1234.5;
+  const int64_t reference = cellSubs[frmr]["long"];
+  nlohmann::json& weapon = (*FindJsonSub(*pWeapon, "WPDT"))["values"];
+  weapon["Flags"] = {"Silver"};
+  weapon["Type"] = "Axe";
+  weapon["ChopMax"] = 31;
+  WriteFileBytes(Path("edited.json"), form.dump(1));
+
+  const CRun run = Run({"import", "-q", "edited.json", "-o", "edited.esm"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ValueOf(Path("edited.esm"), "NPC_", (*pNpc)["id"], "NPDT.Skills.Alchemy"), "50");
+  const std::string refPath = "ref[" + std::to_string(reference) + "].DATA.Position.Z";
+  EXPECT_EQ(ValueOf(Path("edited.esm"), "CELL", (*pCell)["id"], refPath.c_str()), "1234.5");
+  EXPECT_EQ(ValueOf(Path("edited.esm"), "WEAP", (*pWeapon)["id"], "WPDT.Flags"), "Silver");
+  EXPECT_EQ(FieldOf(Path("edited.esm"), "WEAP", std::string((*pWeapon)["id"]).c_str(), "chopmax"), "31");
+  // Every other byte stays: the edited file exports as the edited JSON.
+  EXPECT_EQ(Export("edited.esm"), form);
+}
+
+TEST_F(EsmkitWrite, ImportRefusesNamedValuesTheBlockCannotHold) {
+  const nlohmann::json form = Export("Morrowind.esm");
+  int dagger = -1;
+  for (size_t i = 0; i < form["records"].size(); ++i) {
+    if (form["records"][i]["id"] == "iron dagger") dagger = static_cast<int>(i);
+  }
+  ASSERT_GE(dagger, 0);
+  ASSERT_EQ(form["records"][dagger]["subrecords"][4]["type"], "WPDT");
+  const std::string at = "record " + std::to_string(dagger + 1) + " (WEAP 'iron dagger'): subrecord 4 (WPDT): ";
+  const std::string read = "record " + std::to_string(dagger + 1) + ": subrecord 4 (WPDT): ";
+  const auto set = [&](const char* pPath, const nlohmann::json& value) {
+    return [=](nlohmann::json& f) { f["records"][dagger]["subrecords"][4]["values"][pPath] = value; };
+  };
+  std::vector<std::string> many(100000, "Blessed");
+  // clang-format off
+  const std::pair<std::function<void(nlohmann::json&)>, std::string> cases[] = {
+      {set("Sharpness", 1),                        at + "value 'Sharpness': the block has no value 'Sharpness'"},
+      {set("ChopMax", 70000),                      at + "value 'ChopMax': '70000' does not fit the 1 bytes"},
+      {set("ChopMax", -1.5),                       at + "value 'ChopMax': '-1.5' is not a whole number"},
+      {set("Weight", "heavy"),                     at + "value 'Weight': 'heavy' is not a number"},
+      {set("Weight", 1e300),                       at + "value 'Weight': '1e+300' is not a number"},
+      {set("Type", "Sling"),                       at + "value 'Type': Type has no value named 'Sling'"},
+      {set("Flags", {"Silver", "Blessed"}),        at + "value 'Flags': Flags has no flag 'Blessed'"},
+      {set("Flags", many),                         at + "value 'Flags': Flags has no flag 'Blessed'"},
+      {set("ChopMax", nlohmann::json::object()),   read + "value 'ChopMax' is not a number, true, false, a text"},
+      {set("ChopMax", nullptr),                    read + "value 'ChopMax' is not a number, true, false, a text"},
+      {set("Flags", {{"Silver"}}),                 read + "value 'Flags' is not a number, true, false, a text"},
+      {set("@40", "00"),                           at + "value '@40': the block has no byte 40"},
+      {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4].erase("size"); },
+                                                   read + "'values' needs the block's 'size'"},
+      {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4] = {{"type", "WPDT"}, {"texts", {"a", 1}}}; },
+                                                   read + "'texts' is not an array of texts"},
+      {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][4]["size"] = 1 << 30; },
+                                                   read + "'values' needs the block's 'size'"},
+      {[&](nlohmann::json& f) { f["records"][dagger]["subrecords"][0] = {{"type", "NAME"}, {"size", 4}, {"values", {{"X", 1}}}}; },
+       "subrecord 0 (NAME) has no named values"},
+  };
+  // clang-format on
+  for (const auto& [edit, message] : cases) {
+    SCOPED_TRACE(message);
+    nlohmann::json edited = form;
+    edit(edited);
+    WriteFileBytes(Path("bad.json"), edited.dump());
+    const CRun run = Run({"import", "-q", "bad.json", "-o", "bad.esm"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Path("bad.esm")));
+  }
+}
+
+TEST_F(EsmkitWrite, ImportReadsTheFirstFormOfTheJson) {
+  // Data blocks as base64 and every record with its fields, as the first version wrote.
+  const std::string wpdt = "AADAPwoAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAA=";
+  const std::string json = R"({"encoding": "win1252", "format": "esmkit", "version": 1, "records": [
+{"type": "WEAP", "id": "old_dagger", "flags": 0, "fields": {"Name": "Old Dagger", "Weight": "1.50", "ChopMax": "20"},
+ "subrecords": [{"type": "NAME", "text": "old_dagger"}, {"type": "FNAM", "text": "Old Dagger"},
+  {"type": "WPDT", "base64": ")" +
+                           wpdt + R"("}]}]})";
+  WriteFileBytes(Path("old.json"), json);
+  const CRun run = Run({"import", "-q", "old.json", "-o", "old.esp"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // The field edited in the JSON is set over its block.
+  EXPECT_EQ(FieldOf(Path("old.esp"), "WEAP", "old_dagger", "chopmax"), "20");
+  EXPECT_EQ(FieldOf(Path("old.esp"), "WEAP", "old_dagger", "weight"), "1.50");
+  const nlohmann::json back = Export("old.esp");
+  EXPECT_EQ(JsonRecord(back, "old_dagger")["subrecords"][2]["values"]["ChopMax"], 20);
 }
 
 TEST_F(EsmkitWrite, ImportReadsTheSameRecordsWhateverTheLayoutAndEscapes) {

@@ -49,7 +49,7 @@ class KitImportThreads : public ::testing::Test {
 TEST_F(KitImportThreads, ManyBatchesComeBackByteForByteAndAFaultOnEitherSideStopsBoth) {
   // Thousands of records: many batches pass between the threads.
   ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.02));
-  ASSERT_EQ(RunKitExport(m_Context, Path("master.esm"), Path("master.json")), KIT_EXIT_OK) << Said();
+  ASSERT_EQ(RunKitExport(m_Context, Path("master.esm"), Path("master.json"), false), KIT_EXIT_OK) << Said();
   ASSERT_EQ(RunKitImport(m_Context, Path("master.json"), Path("copy.esm")), KIT_EXIT_OK) << Said();
   EXPECT_TRUE(ReadFileText(Path("master.esm")) == ReadFileText(Path("copy.esm")));
 

@@ -14,6 +14,7 @@
 
 #include "app/ObjectList.h"
 #include "app/ObjectListText.h"
+#include "corpus/CorpusFiles.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmSubData.h"
@@ -22,18 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  const fs::path dir = fs::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".esm" || ext == ".esp") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 Bytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
