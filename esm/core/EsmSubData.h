@@ -204,23 +204,6 @@ class TEsmSubData : public CEsmSubData {
   const CEsmDataLayout& GetLayout() const override { return Layout; }
 };
 
-// A block kept as read, as a subrecord of no class keeps it, whose bytes a layout
-// names: the large blocks of a landscape, the blocks of the record types read as
-// plain records. It answers the form `Kind` it has in the file (Raw, or a number form
-// for a block the game reads as numbers), so that tools that treat subrecords by
-// their form see what they saw before the block had a layout.
-template <const CEsmDataLayout& Layout, EsmSubKind Kind = EsmSubKind::Raw>
-class TEsmSubKeptData : public CEsmSubRecord {
- public:
-  // The layout's size filled with its defaults.
-  void CreateNew() override {
-    AllocateData(Layout.Size);
-    if (m_pData != nullptr) Layout.FillDefaults(m_pData);
-  }
-  EsmSubKind GetSubKind() const override { return Kind; }
-  const CEsmDataLayout* GetValueLayout() const override { return &Layout; }
-};
-
 // ---- Field access on a block; a null subrecord is a missing block ----
 
 // True when the field lies wholly inside the subrecord's block.

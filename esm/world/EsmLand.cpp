@@ -71,7 +71,7 @@ constexpr CEsmDataLayout g_EsmLandTextureIndexData(4, s_TextureIndexFields);
 // The file name in DATA stays a plain block, which reads as a text.
 // clang-format off
 const CEsmSubCreate g_EsmLandTextureSubCreate[] = {
-    {"INTV", CreateEsmSub<TEsmSubKeptData<g_EsmLandTextureIndexData>>},
+    {"INTV", CreateEsmSub<TEsmSubRawValues<g_EsmLandTextureIndexData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on
@@ -80,13 +80,13 @@ namespace {
 // INTV and DATA answer the number forms they had before they were named.
 // clang-format off
 const CEsmSubCreate s_LandSubCreate[] = {
-    {"INTV", CreateEsmSub<TEsmSubKeptData<g_EsmLandGridData, EsmSubKind::Pair>>},
-    {"DATA", CreateEsmSub<TEsmSubKeptData<g_EsmLandFlagsData, EsmSubKind::Long>>},
-    {"VNML", CreateEsmSub<TEsmSubKeptData<g_EsmLandNormalsData>>},
-    {"VHGT", CreateEsmSub<TEsmSubKeptData<g_EsmLandHeightsData>>},
-    {"WNAM", CreateEsmSub<TEsmSubKeptData<g_EsmLandMapData>>},
-    {"VCLR", CreateEsmSub<TEsmSubKeptData<g_EsmLandColoursData>>},
-    {"VTEX", CreateEsmSub<TEsmSubKeptData<g_EsmLandTexturesData>>},
+    {"INTV", CreateEsmSub<TEsmSubRawValues<g_EsmLandGridData, EsmSubKind::Pair>>},
+    {"DATA", CreateEsmSub<TEsmSubRawValues<g_EsmLandFlagsData, EsmSubKind::Long>>},
+    {"VNML", CreateEsmSub<TEsmSubRawValues<g_EsmLandNormalsData>>},
+    {"VHGT", CreateEsmSub<TEsmSubRawValues<g_EsmLandHeightsData>>},
+    {"WNAM", CreateEsmSub<TEsmSubRawValues<g_EsmLandMapData>>},
+    {"VCLR", CreateEsmSub<TEsmSubRawValues<g_EsmLandColoursData>>},
+    {"VTEX", CreateEsmSub<TEsmSubRawValues<g_EsmLandTexturesData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on
@@ -133,8 +133,11 @@ const CEsmSubCreate* CEsmLand::GetSubRecordCreateTable() const { return s_LandSu
 
 void CEsmLand::CreateNew(CEsmFile* pFile) {
   CEsmRecord::CreateNew(pFile);
+  // Zeros of each block's size: a raw block starts empty.
   for (EsmType type : {INTV, DATA, VNML, VHGT, WNAM}) {
-    if (CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0)) pSubRecord->CreateNew();
+    CEsmSubRecord* pSubRecord = AddNewSubRecord(type, 0);
+    const CEsmDataLayout* pLayout = pSubRecord != nullptr ? pSubRecord->GetValueLayout() : nullptr;
+    if (pLayout != nullptr) pSubRecord->AllocateData(pLayout->Size);
   }
   SetDataValue(NEW_DATA_VALUE);
   if (m_pHeights != nullptr && m_pHeights->GetDataSize() >= 4) StoreF32(m_pHeights->GetData(), NEW_HEIGHT_OFFSET);

@@ -13,7 +13,7 @@
 // neighbouring patches only when read so); an index is an LTEX index plus one (that
 // land shows 1 where its file's one texture has index 0), 0 the default texture.
 #pragma once
-#include "esm/core/EsmSubData.h"
+#include "esm/entries/EsmSubRawValues.h"
 #include "esm/core/EsmSubTable.h"
 
 extern const CEsmDataLayout g_EsmLandGridData;

@@ -50,8 +50,8 @@ constexpr CEsmDataLayout g_EsmPathGridConnectionsData(CEsmVariableSize{}, s_Conn
 // clang-format off
 const CEsmSubCreate g_EsmPathGridSubCreate[] = {
     {"DATA", CreateEsmSub<CEsmSubPathGridData>},
-    {"PGRP", CreateEsmSub<TEsmSubKeptData<g_EsmPathGridPointsData>>},
-    {"PGRC", CreateEsmSub<TEsmSubKeptData<g_EsmPathGridConnectionsData>>},
+    {"PGRP", CreateEsmSub<TEsmSubRawValues<g_EsmPathGridPointsData>>},
+    {"PGRC", CreateEsmSub<TEsmSubRawValues<g_EsmPathGridConnectionsData>>},
     {nullptr, CreateEsmSub<CEsmSubRecord>},
 };
 // clang-format on

@@ -5,7 +5,7 @@
 // PGRC the connections, the indices of the points each point connects to, point after
 // point, as many for each as its count says.
 #pragma once
-#include "esm/core/EsmSubData.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 constexpr int32_t ESM_PATH_POINT_SIZE = 16;
 
@@ -16,7 +16,7 @@ extern const CEsmDataLayout g_EsmPathGridConnectionsData;
 extern const CEsmSubCreate g_EsmPathGridSubCreate[];
 
 // DATA: the older form for a block of its size, else the usual one.
-class CEsmSubPathGridData : public TEsmSubKeptData<g_EsmPathGridData> {
+class CEsmSubPathGridData : public TEsmSubRawValues<g_EsmPathGridData> {
  public:
   const CEsmDataLayout* GetValueLayout() const override;
 };

@@ -186,7 +186,7 @@ TEST_F(EsmkitTool, ShowSummarisesALandscapeNamedByItsGridAndDrawsItsGridsInFull)
   std::memcpy(pLand->GetHeights()->GetData(), &offset, 4);
   CEsmSubRecord* pTextures = pLand->AddNewSubRecord(MakeEsmType("VTEX"), 0);
   ASSERT_NE(pTextures, nullptr);
-  pTextures->CreateNew();
+  pTextures->AllocateData(512);
   pTextures->GetData()[2 * 255] = 7;
   ASSERT_TRUE(file.Write(Path("land.esp").c_str()));
 
