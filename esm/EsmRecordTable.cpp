@@ -12,3 +12,11 @@ const CEsmRecordCreate g_EsmRecordCreate[] = {
     {nullptr, CreateEsmRecord<CEsmRecord>, nullptr},
 };
 // clang-format on
+
+// clang-format off
+const CEsmPlainSubCreate g_EsmPlainSubCreate[] = {
+    {"LTEX", g_EsmLandTextureSubCreate},
+    {"PGRD", g_EsmPathGridSubCreate},
+    {nullptr, nullptr},
+};
+// clang-format on

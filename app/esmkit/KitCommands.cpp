@@ -14,6 +14,7 @@
 #include "app/esmkit/KitBuffer.h"
 #include "app/esmkit/KitJsonWriter.h"
 #include "app/esmkit/KitRecord.h"
+#include "app/esmkit/KitShowLand.h"
 #include "app/esmkit/KitShowScript.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmTES3.h"
@@ -237,11 +238,11 @@ bool NumberText(const CEsmSubRecord* pSub, std::string_view data, std::string& t
 }
 
 void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRecord, CEsmSubRecord* pSub,
-                   const std::string& indent, bool raw, std::string& out) {
+                   const std::string& indent, bool raw, bool full, std::string& out) {
   if (auto* pGroup = AsKitGroup(pSub)) {
     out += indent + "reference\n";
     for (int32_t i = 0; i < pGroup->GetNumSubRecords(); ++i) {
-      ShowSubRecord(context, bytes, pRecord, pGroup->GetSubRecord(i), indent + "  ", raw, out);
+      ShowSubRecord(context, bytes, pRecord, pGroup->GetSubRecord(i), indent + "  ", raw, full, out);
     }
     return;
   }
@@ -252,6 +253,8 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRe
   const EKitScriptShow script = raw ? EKitScriptShow::Other : DescribeKitScriptBlock(pRecord, pSub, described);
   if (script == EKitScriptShow::Described) {
     AppendIndented(out, label, context.Encoding.ToUtf8(described));
+  } else if (std::string land; !raw && KitShowBlockLines(*pSub, full, land)) {
+    AppendIndented(out, label, land);
   } else if (script != EKitScriptShow::Bytes && !raw && pLayout != nullptr && !data.empty()) {
     // A block with a layout: its values by name, then the bytes no value covers.
     std::vector<CEsmBlockValue> values;
@@ -283,7 +286,7 @@ void ShowSubRecord(CKitContext& context, CKitBytes& bytes, const CEsmRecord* pRe
 }
 
 void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source, int32_t index, CEsmRecord* pRecord,
-                bool raw, std::string& out) {
+                bool raw, bool full, std::string& out) {
   out += fmt::format("== {}: {} record {}, flags 0x{:08x}\n", source.Path, KitTypeText(pRecord->GetType()), index,
                      static_cast<uint32_t>(pRecord->GetFlags()));
   size_t nameWidth = 0;
@@ -300,7 +303,8 @@ void ShowRecord(CKitContext& context, CKitBytes& bytes, const CKitSource& source
     AppendIndented(out, label, text);
   }
   out += "  subrecords\n";
-  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) ShowSubRecord(context, bytes, pRecord, pSub, "    ", raw, out);
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords())
+    ShowSubRecord(context, bytes, pRecord, pSub, "    ", raw, full, out);
 }
 
 // Where the match lies: the subrecord types that answer `test`; a subrecord of a
@@ -636,9 +640,9 @@ int RunKitShow(CKitContext& context, const CKitSearchOptions& options) {
     const CEsmFile& file = source->File;
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
-      if (!HasType(types, pRecord->GetType()) || !pRecord->IsID(id.c_str())) continue;
+      if (!HasType(types, pRecord->GetType()) || !IsKitShowTarget(*pRecord, id)) continue;
       if (!out.empty()) out += '\n';
-      ShowRecord(context, bytes, *source, i, pRecord, options.Raw, out);
+      ShowRecord(context, bytes, *source, i, pRecord, options.Raw, options.Full, out);
     }
   }
   if (out.empty()) {

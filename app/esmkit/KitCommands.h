@@ -39,6 +39,8 @@ struct CKitSearchOptions {
   EKitFormat Format = EKitFormat::Table;
   // show: data blocks as their bytes rather than their named values.
   bool Raw = false;
+  // show: a landscape's heights and textures as whole grids.
+  bool Full = false;
 };
 
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);

@@ -44,6 +44,7 @@ const char* ValueKindText(EsmValueKind kind) {
     case EsmValueKind::Flags: return "flags";
     case EsmValueKind::Text: return "text";
     case EsmValueKind::Bytes: return "bytes";
+    case EsmValueKind::Numbers: return "numbers";
   }
   return "?";
 }

@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> showArguments;
   CKitSearchOptions show;
   CLI::App* pShow = app.add_subcommand("show", "Every field and subrecord of the records with an ID");
-  pShow->add_option("FILE ID", showArguments, "Record files, then the ID")->required();
+  pShow->add_option("FILE ID", showArguments, "Record files, then the ID, or \"(X, Y)\" for a cell's grid")->required();
   pShow->add_option("-t,--type", show.Types, "Only records of this type; may be repeated")->allow_extra_args(false);
   pShow->add_flag("--raw", show.Raw, "Data blocks as their bytes, not their values by name");
+  pShow->add_flag("--full", show.Full, "A landscape's heights and textures as whole grids, not summaries");
 
   std::vector<std::string> findArguments;
   CKitSearchOptions find;

@@ -40,7 +40,13 @@ CEsmRecord::~CEsmRecord() {
   for (CEsmSubRecord* pSubRecord : m_SubRecords) delete pSubRecord;
 }
 
-const CEsmSubCreate* CEsmRecord::GetSubRecordCreateTable() const { return g_EsmBaseSubCreate; }
+const CEsmSubCreate* CEsmRecord::GetSubRecordCreateTable() const {
+  const EsmType folded = FoldEsmType(m_Type);
+  for (const CEsmPlainSubCreate* pRow = g_EsmPlainSubCreate; !pRow->Type.IsEnd(); ++pRow) {
+    if (pRow->Type.Folded == folded) return pRow->pSubCreate;
+  }
+  return g_EsmBaseSubCreate;
+}
 
 bool CEsmRecord::Load(CGenFile& file) {
   Destroy();

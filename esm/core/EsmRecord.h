@@ -173,6 +173,16 @@ CEsmRecord* CreateEsmRecord() {
 // The base subrecord factory table: NAME and DELE, then raw subrecords.
 extern const CEsmSubCreate g_EsmBaseSubCreate[];
 
+// The subrecord factory tables of the record types read as plain records whose blocks
+// have layouts all the same (landscape textures, path grids): a plain record of such a
+// type makes its subrecords from its table. The table ends with a row whose type is
+// null; it stands beside the record factory table, above the class folders.
+struct CEsmPlainSubCreate {
+  CEsmTableType Type;
+  const CEsmSubCreate* pSubCreate;
+};
+extern const CEsmPlainSubCreate g_EsmPlainSubCreate[];
+
 // Remembers a subrecord in a pointer slot when it is of the slot's class; one of
 // another class (a raw subrecord where a table gave no kind) leaves the slot alone.
 template <class T>

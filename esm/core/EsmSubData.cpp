@@ -34,9 +34,15 @@ void CEsmDataLayout::FillDefaults(uint8_t* pBlock) const {
   std::memset(pBlock, 0, static_cast<size_t>(Size));
   for (int32_t i = 0; i < NumFields; ++i) {
     const CEsmFieldDef& field = pFields[i];
-    if (field.Default == 0 || field.Kind == EsmFieldKind::Text || field.Offset + field.Width > Size) continue;
+    if (field.Default == 0 || field.Kind == EsmFieldKind::Text) continue;
+    // Every element of an array starts with its default.
+    const int32_t count = IsEsmNumbersRow(field) ? CountEsmNumbers(field, Size) : 1;
+    if (field.Offset + field.Width > Size) continue;
     const uint32_t value = static_cast<uint32_t>(field.Default);
-    for (int32_t b = 0; b < field.Width; ++b) pBlock[field.Offset + b] = static_cast<uint8_t>(value >> (8 * b));
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t* p = pBlock + field.Offset + i * EsmNumbersStride(field);
+      for (int32_t b = 0; b < field.Width; ++b) p[b] = static_cast<uint8_t>(value >> (8 * b));
+    }
   }
 }
 

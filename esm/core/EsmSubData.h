@@ -51,7 +51,26 @@ struct CEsmFieldDef {
   // "skills.alchemy"), else by number ("ranks[3]"); -1 for a row that is no element.
   int16_t Item = -1;
   const char* const* pItemNames = nullptr;
+  // An array of numbers, listed as one value (a landscape's 4225 heights would be as
+  // many rows otherwise): Int or UInt elements of Width bytes, each Stride bytes after
+  // the one before it (0: Width, elements that touch). A row with neither is one
+  // field. Count 0 with a Stride: as many elements as the block holds from Offset, in
+  // a layout of blocks whose length varies. Arrays of one stride at nearby offsets
+  // interleave (a list of points: X, Y, Z, flags, ... each an array of stride 16).
+  uint16_t Count = 0;
+  uint16_t Stride = 0;
 };
+
+constexpr bool IsEsmNumbersRow(const CEsmFieldDef& row) { return row.Count != 0 || row.Stride != 0; }
+constexpr int32_t EsmNumbersStride(const CEsmFieldDef& row) { return row.Stride != 0 ? row.Stride : row.Width; }
+
+// The elements an array row has in a block of `size` bytes: all of a fixed count or
+// none (the array is one value), as many as fit for Count 0.
+constexpr int32_t CountEsmNumbers(const CEsmFieldDef& row, int32_t size) {
+  const int32_t stride = EsmNumbersStride(row);
+  if (row.Count != 0) return row.Offset + (row.Count - 1) * stride + row.Width <= size ? row.Count : 0;
+  return size >= row.Offset + row.Width ? (size - row.Offset - row.Width) / stride + 1 : 0;
+}
 
 // Deliberately not constexpr and never defined: a layout is built only while
 // compiling, and a broken rule calls this, so the build stops there with a message
@@ -65,13 +84,18 @@ constexpr const char* EsmLayoutRule(const char* pRule, bool enforce) {
   return pRule;
 }
 
-// The rule a layout row breaks in a block of `size` bytes, null for a sound row. The
-// field functions rely on these and check none of them on each access: a width of 1,
-// 2 or 4 (the only loads and stores they have; any other width is taken as 4), a
-// Float of 4 bytes, an Enum with its names (read without a null check), a Bit with a
-// mask within its bytes, and the row inside the block (a row past it would lie in no
-// new block and be silently missing).
-constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size, bool enforce = false) {
+// The rule a layout row breaks in a block of `size` bytes (the least of a layout of
+// variable blocks), null for a sound row. The field functions rely on these and check
+// none of them on each access: a width of 1, 2 or 4 (the only loads and stores they
+// have; any other width is taken as 4), a Float of 4 bytes, an Enum with its names
+// (read without a null check), a Bit with a mask within its bytes, and the row inside
+// the block (a row past it would lie in no new block and be silently missing). An
+// array holds plain numbers whose elements do not overlap (each element's bytes are
+// its own to set), is reached by name only (a field id would read its first element
+// as if it were the whole) and, when it fills its block, is in a layout of variable
+// blocks (a fixed block has a fixed count).
+constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size, bool enforce = false,
+                                           bool variable = false) {
   if (row.Kind == EsmFieldKind::Text) {
     if (row.Width == 0) return EsmLayoutRule("a Text field is at least 1 byte wide", enforce);
     if (row.Default != 0) return EsmLayoutRule("a Text field starts empty", enforce);
@@ -85,7 +109,19 @@ constexpr const char* FindEsmFieldRowFault(const CEsmFieldDef& row, int32_t size
   if (row.Kind == EsmFieldKind::Bit && (row.Mask == 0 || (row.Width < 4 && (row.Mask >> (8 * row.Width)) != 0))) {
     return EsmLayoutRule("a Bit field needs a mask within its bytes", enforce);
   }
-  if (row.Offset + row.Width > size) return EsmLayoutRule("a field ends past its block", enforce);
+  if (IsEsmNumbersRow(row)) {
+    if (row.Kind != EsmFieldKind::Int && row.Kind != EsmFieldKind::UInt) {
+      return EsmLayoutRule("an array holds Int or UInt numbers", enforce);
+    }
+    if (row.Stride != 0 && row.Stride < row.Width) return EsmLayoutRule("an array's elements do not overlap", enforce);
+    if (row.FieldID != 0 || row.Item >= 0) return EsmLayoutRule("an array is reached by its name alone", enforce);
+    if (row.Count == 0 && !variable)
+      return EsmLayoutRule("an array that fills its block needs variable blocks", enforce);
+    if (row.Count != 0 && CountEsmNumbers(row, size) == 0)
+      return EsmLayoutRule("an array ends past its block", enforce);
+  } else if (row.Offset + row.Width > size) {
+    return EsmLayoutRule("a field ends past its block", enforce);
+  }
   // The element test comes first: an array declared elsewhere has no address while
   // compiling under the sanitizers.
   if (row.Item < 0 && row.pItemNames != nullptr) return EsmLayoutRule("item names go with an element", enforce);
@@ -117,15 +153,29 @@ constexpr bool EsmLayoutIsValid(int32_t size, const CEsmFieldDef (&fields)[N]) {
   return true;
 }
 
+// The size of a layout of blocks whose length varies (a list that fills its block):
+// the bytes of its fixed rows, the least a block has and a new block's size. Its
+// Count-0 arrays take as many elements as a block holds.
+struct CEsmVariableSize {
+  int32_t Least = 0;
+};
+
 struct CEsmDataLayout {
-  int32_t Size;
+  int32_t Size;  // a block's bytes; for variable blocks, the least (CEsmVariableSize)
   const CEsmFieldDef* pFields;
   int32_t NumFields;
+  bool Variable = false;
 
   // Checks every row (FindEsmFieldRowFault) while compiling.
   template <int32_t N>
   consteval CEsmDataLayout(int32_t size, const CEsmFieldDef (&fields)[N]) : Size(size), pFields(fields), NumFields(N) {
     for (const CEsmFieldDef& row : fields) FindEsmFieldRowFault(row, size, true);
+    FindEsmLayoutFault(fields, true);
+  }
+  template <int32_t N>
+  consteval CEsmDataLayout(CEsmVariableSize size, const CEsmFieldDef (&fields)[N])
+      : Size(size.Least), pFields(fields), NumFields(N), Variable(true) {
+    for (const CEsmFieldDef& row : fields) FindEsmFieldRowFault(row, size.Least, true, true);
     FindEsmLayoutFault(fields, true);
   }
   consteval explicit CEsmDataLayout(int32_t size) : Size(size), pFields(nullptr), NumFields(0) {}

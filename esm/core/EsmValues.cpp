@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -114,6 +115,40 @@ bool ValueText(const CEsmDataLayout& layout, const CEsmFieldDef& row, const uint
   return true;
 }
 
+// The text of an array's first `count` elements: decimal numbers separated by single
+// spaces, built in one string (a landscape block has thousands).
+void NumbersText(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, std::string& text) {
+  const int32_t stride = EsmNumbersStride(row);
+  const bool isSigned = row.Kind != EsmFieldKind::UInt;
+  // Room for the longest number of the width and a space each, written in place.
+  const int32_t room = row.Width == 1 ? 5 : row.Width == 2 ? 7 : 12;
+  text.resize(static_cast<size_t>(count) * room);
+  char* pOut = text.data();
+  const uint8_t* p = pBlock + row.Offset;
+  for (int32_t i = 0; i < count; ++i, p += stride) {
+    if (i > 0) *pOut++ = ' ';
+    pOut = std::to_chars(pOut, pOut + room, Widened(LoadUWidth(p, row.Width), row.Width, isSigned)).ptr;
+  }
+  text.resize(static_cast<size_t>(pOut - text.data()));
+}
+
+// Whether `path` names the array `pName`: whole ("Heights", element -1) or one element
+// ("Heights[12]").
+bool IsNumbersPath(std::string_view path, const char* pName, int32_t& element) {
+  const size_t length = std::strlen(pName);
+  if (path.size() < length || strncasecmp(path.data(), pName, length) != 0) return false;
+  const std::string_view rest = path.substr(length);
+  element = -1;
+  if (rest.empty()) return true;
+  if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return false;
+  uint32_t index = 0;
+  const char* pEnd = rest.data() + rest.size() - 1;
+  const auto result = std::from_chars(rest.data() + 1, pEnd, index);
+  if (result.ec != std::errc() || result.ptr != pEnd || index > INT32_MAX) return false;
+  element = static_cast<int32_t>(index);
+  return true;
+}
+
 // A whole number, decimal or 0x hex, with nothing after it.
 bool ParseInteger(std::string_view text, int64_t& value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -166,6 +201,52 @@ std::string SetBytes(CEsmSubRecord* pData, std::string_view path, std::string_vi
     return std::to_string(bytes.size()) + " bytes from byte " + std::to_string(offset) + " run past the block";
   }
   std::memcpy(pData->GetData() + offset, bytes.data(), bytes.size());
+  return std::string();
+}
+
+// Sets element `element` of an array, or every element (-1) from a list of exactly as
+// many numbers. The list is checked whole before a byte is stored.
+std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char* pName, int32_t element,
+                       std::string_view text) {
+  const int32_t count = CountEsmNumbers(row, pData->GetDataSize());
+  if (count == 0) return "the block is too short for " + std::string(pName);
+  const int32_t stride = EsmNumbersStride(row);
+  uint8_t* pFirst = pData->GetData() + row.Offset;
+  const std::string width = std::to_string(row.Width) + (row.Width == 1 ? " byte" : " bytes");
+  if (element >= 0) {
+    const std::string path = std::string(pName) + "[" + std::to_string(element) + "]";
+    if (element >= count) return path + " is past the " + std::to_string(count) + " numbers of " + pName;
+    int64_t value = 0;
+    if (!ParseInteger(text, value)) return "'" + std::string(text) + "' is not a whole number";
+    if (!Fits(value, row.Width)) return "'" + std::string(text) + "' does not fit the " + width + " of " + path;
+    StoreUWidth(pFirst + element * stride, row.Width, static_cast<uint32_t>(value));
+    return std::string();
+  }
+  for (const bool store : {false, true}) {
+    int32_t at = 0;
+    for (size_t i = 0; i < text.size();) {
+      if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
+        ++i;
+        continue;
+      }
+      size_t end = text.find_first_of(" \t\n\r", i);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view number = text.substr(i, end - i);
+      i = end;
+      int64_t value = 0;
+      if (!ParseInteger(number, value)) return "'" + std::string(number) + "' in " + pName + " is not a whole number";
+      if (!Fits(value, row.Width)) {
+        return "'" + std::string(number) + "' does not fit the " + width + " of " + pName + "[" + std::to_string(at) +
+               "]";
+      }
+      // The first pass has refused a list of another count before the second stores.
+      if (store) StoreUWidth(pFirst + at * stride, row.Width, static_cast<uint32_t>(value));
+      ++at;
+    }
+    if (at != count) {
+      return std::string(pName) + " holds " + std::to_string(count) + " numbers, not " + std::to_string(at);
+    }
+  }
   return std::string();
 }
 
@@ -259,21 +340,36 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
   if (size == 0) return;
   const uint8_t* pBlock = pData->GetData();
-  std::vector<bool> covered(static_cast<size_t>(size), false);
+  // A byte a value has taken (bytes, not bits: a landscape block tests thousands).
+  std::vector<uint8_t> covered(static_cast<size_t>(size), 0);
   for (int32_t i = 0; i < layout.NumFields; ++i) {
     const CEsmFieldDef& row = layout.pFields[i];
     const char* pName = RowName(row);
-    if (pName == nullptr || row.Kind == EsmFieldKind::Bit || row.Offset + row.Width > size) continue;
+    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
+    // A row is an array of `count` elements `stride` bytes apart; a field is one.
+    const bool numbers = IsEsmNumbersRow(row);
+    const int32_t count = numbers ? CountEsmNumbers(row, size) : (row.Offset + row.Width <= size ? 1 : 0);
+    const int32_t stride = EsmNumbersStride(row);
+    if (count == 0) continue;
     // A value shares no byte with one before it.
     bool free = true;
-    for (int32_t b = row.Offset; b < row.Offset + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+    for (int32_t i = 0, at = row.Offset; i < count && free; ++i, at += stride) {
+      for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+    }
     if (!free) continue;
     CEsmBlockValue value;
-    if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) continue;
+    if (numbers) {
+      value.Kind = EsmValueKind::Numbers;
+      NumbersText(row, pBlock, count, value.Text);
+    } else if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) {
+      continue;
+    }
     value.Path = PathOf(row, pName);
     value.Offset = row.Offset;
-    value.Width = row.Width;
-    for (int32_t b = row.Offset; b < row.Offset + row.Width; ++b) covered[static_cast<size_t>(b)] = true;
+    value.Width = (count - 1) * stride + row.Width;
+    for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) {
+      for (int32_t b = at; b < at + row.Width; ++b) covered[static_cast<size_t>(b)] = 1;
+    }
     values.push_back(std::move(value));
   }
   for (int32_t at = 0; at < size;) {
@@ -304,6 +400,20 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
       text = value.Text;
       return true;
     }
+  }
+  // An element of a listed array.
+  for (int32_t i = 0; i < layout.NumFields; ++i) {
+    const CEsmFieldDef& row = layout.pFields[i];
+    const char* pName = RowName(row);
+    int32_t element = -1;
+    if (pName == nullptr || !IsEsmNumbersRow(row) || !IsNumbersPath(path, pName, element) || element < 0) continue;
+    const bool listed = std::any_of(values.begin(), values.end(), [&](const CEsmBlockValue& value) {
+      return value.Kind == EsmValueKind::Numbers && IsSameName(value.Path, pName);
+    });
+    if (!listed || element >= CountEsmNumbers(row, pData->GetDataSize())) return false;
+    const uint8_t* p = pData->GetData() + row.Offset + element * EsmNumbersStride(row);
+    text = std::to_string(Widened(LoadUWidth(p, row.Width), row.Width, row.Kind != EsmFieldKind::UInt));
+    return true;
   }
   return false;
 }
@@ -337,7 +447,13 @@ std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout,
     const int32_t i = (start + n) % layout.NumFields;
     const CEsmFieldDef& row = layout.pFields[i];
     const char* pName = RowName(row);
-    if (pName == nullptr || row.Kind == EsmFieldKind::Bit || !IsRowPath(row, pName, path)) continue;
+    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
+    if (int32_t element = -1; IsEsmNumbersRow(row)) {
+      if (!IsNumbersPath(path, pName, element)) continue;
+      if (pNextRow != nullptr) *pNextRow = i + 1;
+      return SetNumbers(pData, row, pName, element, text);
+    }
+    if (!IsRowPath(row, pName, path)) continue;
     if (pNextRow != nullptr) *pNextRow = i + 1;
     if (row.Offset + row.Width > size) return "the block is too short for " + std::string(path);
     return SetValue(pData, layout, row, path, text);

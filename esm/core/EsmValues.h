@@ -1,8 +1,9 @@
 // The values of a data block by name. A block's layout rows (EsmSubData.h) that have
 // a name, their own or their field id's, are its named values; an element of an array
-// of rows is "name.item" (its item names) or "name[i]". Every value reads as a text
-// that sets back the same bytes, so a block listed and set again from its list is the
-// same block:
+// of rows is "name.item" (its item names) or "name[i]". An array of numbers (a row
+// with a Count or a Stride) is one value under its name; "name[i]" is its element i
+// for get and set. Every value reads as a text that sets back the same bytes, so a
+// block listed and set again from its list is the same block:
 //
 //   Int, UInt   decimal; a Bool or Flag row "Yes"/"No" for 1/0, else decimal
 //   Float       the shortest decimal that reads back as the same float
@@ -10,6 +11,8 @@
 //   Flags       the names of its set bits (the Bit rows at its offset) joined by
 //               ", ", a bit without a name as hex ("0x100"); "" for none
 //   Text        the text up to its first zero
+//   Numbers     the elements in decimal, separated by single spaces; an array that
+//               fills its block has as many as fit whole, a fixed count all or none
 //
 // Bytes no named value covers (a gap in the layout, a block longer than it, a float
 // that is no number, a text with bytes after its end) are listed as "@OFFSET" values
@@ -22,14 +25,14 @@
 
 #include "esm/core/EsmSubData.h"
 
-enum class EsmValueKind : uint8_t { Number, Float, Name, Flags, Text, Bytes };
+enum class EsmValueKind : uint8_t { Number, Float, Name, Flags, Text, Bytes, Numbers };
 
 struct CEsmBlockValue {
   std::string Path;
   EsmValueKind Kind = EsmValueKind::Bytes;
   std::string Text;
   int32_t Offset = 0;  // where its bytes start in the block
-  int32_t Width = 0;
+  int32_t Width = 0;   // to the end of its last byte (an array's may interleave with others')
 };
 
 class CEsmRecord;
@@ -43,9 +46,11 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
                       std::string& text);
 
 // Sets the value at `path` from its text (the forms above; a number may also be given
-// for an Enum, and a number for Flags). Returns "" when it was taken, else why not:
-// no such value, or a text the value cannot hold as given (a number past its width,
-// a name it does not know, a text longer than its bytes). The block is unchanged then.
+// for an Enum, and a number for Flags; an array takes exactly as many numbers as it
+// has elements, separated by white space). Returns "" when it was taken, else why
+// not: no such value, or a text the value cannot hold as given (a number past its
+// width, a name it does not know, a text longer than its bytes, another count of
+// numbers). The block is unchanged then.
 // `pNextRow`, when given, is where the search of the layout's rows starts and is
 // left after the row found: a caller that sets many values in their listed order
 // passes the same one (starting at 0) to find each at once.

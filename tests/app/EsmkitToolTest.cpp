@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/ObjectListText.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmValues.h"
+#include "esm/world/EsmLand.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +168,69 @@ TEST_F(EsmkitTool, ShowFindAndUsesReachRecordsByIDAndText) {
   const CRun uses = Run({"uses", "Morrowind.esm", "Iron Dagger", "--format", "csv"});
   EXPECT_EQ(uses.Status, 0) << uses.Err;
   EXPECT_EQ(uses.Out, "type,id,used in\r\nCONT,chest_small,NPCO\r\n");
+}
+
+TEST_F(EsmkitTool, ShowSummarisesALandscapeNamedByItsGridAndDrawsItsGridsInFull) {
+  CEsmFile file;
+  CopySample(file);
+  auto* pLand = dynamic_cast<CEsmLand*>(file.CreateNewRecord(MakeEsmType("LAND")));
+  ASSERT_NE(pLand, nullptr);
+  pLand->SetCell(3, -2);
+  // Heights 12 at the south edge, each row one higher, the northern row rising
+  // eastward to 140; one texture on the patch at the north-east corner.
+  uint8_t* pSteps = pLand->GetHeights()->GetData() + 4;
+  pSteps[0] = 2;
+  for (int32_t row = 1; row < 65; ++row) pSteps[row * 65] = 1;
+  for (int32_t column = 1; column < 65; ++column) pSteps[64 * 65 + column] = 1;
+  const float offset = 10;
+  std::memcpy(pLand->GetHeights()->GetData(), &offset, 4);
+  CEsmSubRecord* pTextures = pLand->AddNewSubRecord(MakeEsmType("VTEX"), 0);
+  ASSERT_NE(pTextures, nullptr);
+  pTextures->AllocateData(512);
+  pTextures->GetData()[2 * 255] = 7;
+  ASSERT_TRUE(file.Write(Path("land.esp").c_str()));
+
+  const CRun show = Run({"show", "land.esp", "( 3, -2 )"});
+  EXPECT_EQ(show.Status, 0) << show.Err;
+  for (const char* pLine :
+       {"    INTV      8  GridX  3\n                 GridY  -2\n",
+        "    VHGT   4232  HeightOffset  10\n"
+        "                 Heights       min 12, max 140, mean 44.49 (decoded, as stored; x8 game units)\n",
+        "    VNML  12675  Normals  X 0..0, Y 0..0, Z 0..0\n",
+        "    VTEX    512  Textures  2 distinct (LTEX index + 1, 0 the default): 0 on 255, 7 on 1\n"}) {
+    EXPECT_NE(show.Out.find(pLine), std::string::npos) << pLine << show.Out;
+  }
+  EXPECT_EQ(show.Out.find("heights, north"), std::string::npos);
+  EXPECT_EQ(Run({"show", "land.esp", "(3, -3)"}).Status, 1);
+
+  // The grids, north at the top: the northern row rises eastward, the texture is in
+  // the top right corner.
+  const CRun full = Run({"show", "--full", "land.esp", "(3,-2)"});
+  EXPECT_EQ(full.Status, 0) << full.Err;
+  const size_t heights = full.Out.find("heights, north at the top:\n                  76  77  78");
+  ASSERT_NE(heights, std::string::npos) << full.Out;
+  EXPECT_NE(full.Out.find(" 138 139 140\n                  75  75", heights), std::string::npos);
+  EXPECT_NE(full.Out.find("\n                  12  12  12", heights), std::string::npos);
+  EXPECT_NE(full.Out.find("textures, north at the top:\n                 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 7\n"),
+            std::string::npos)
+      << full.Out;
+}
+
+TEST_F(EsmkitTool, ShowListsAPathGridsPointsAsATable) {
+  const fs::path plugin = CorpusDir() / "all_types.esp";
+  if (!fs::exists(plugin)) GTEST_SKIP() << "no plugin at " << plugin;
+  const CRun show = Run({"show", plugin.string(), "test_interior", "-t", "PGRD"});
+  EXPECT_EQ(show.Status, 0) << show.Err;
+  EXPECT_NE(show.Out.find("    PGRP     64  point     x     y      z  flags  connections\n"
+                          "                     0  4009  3898  15892      1            1\n"),
+            std::string::npos)
+      << show.Out;
+  EXPECT_NE(show.Out.find("                     3   -75    -6   -105      1            1\n"
+                          "    PGRC     16  Connections  1 0 3 2\n"),
+            std::string::npos);
+  // --raw keeps the bytes.
+  EXPECT_NE(Run({"show", "--raw", plugin.string(), "test_interior", "-t", "PGRD"}).Out.find("    PGRP     64  a9 0f"),
+            std::string::npos);
 }
 
 TEST_F(EsmkitTool, ListGivesNumbersAndYesNoFieldsTypedInJson) {

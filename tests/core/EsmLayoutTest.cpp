@@ -18,6 +18,7 @@ struct LayoutCase {
   CEsmFieldDef Row;
   int32_t Size;
   const char* pRule;  // null for a sound row
+  bool Variable = false;
 };
 
 constexpr const char* kWidth = "a field is 1, 2 or 4 bytes wide";
@@ -28,6 +29,11 @@ constexpr const char* kPastEnd = "a field ends past its block";
 constexpr const char* kTextWidth = "a Text field is at least 1 byte wide";
 constexpr const char* kItemNames = "item names go with an element";
 constexpr const char* const kItems[] = {"a", "b"};
+constexpr const char* kArrayKind = "an array holds Int or UInt numbers";
+constexpr const char* kOverlap = "an array's elements do not overlap";
+constexpr const char* kArrayName = "an array is reached by its name alone";
+constexpr const char* kFills = "an array that fills its block needs variable blocks";
+constexpr const char* kArrayPastEnd = "an array ends past its block";
 
 // clang-format off
 constexpr LayoutCase kCases[] = {
@@ -52,6 +58,22 @@ constexpr LayoutCase kCases[] = {
     {{0, 1, 3, EsmFieldKind::Text},                 3, kPastEnd},
     {{0, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, "b", 1, kItems},  1, nullptr},
     {{0, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, "b", -1, kItems}, 1, kItemNames},
+    // Arrays of numbers: Count elements Stride bytes apart (0: touching), or as many as
+    // fit (Count 0) in a layout of variable blocks.
+    {{0, 4, 2, EsmFieldKind::Int, 0, 0, nullptr, "a", -1, nullptr, 3},        10, nullptr},
+    {{0, 4, 2, EsmFieldKind::Int, 0, 0, nullptr, "a", -1, nullptr, 3},        9,  kArrayPastEnd},
+    {{0, 1, 1, EsmFieldKind::UInt, 0, 0, nullptr, "a", -1, nullptr, 3, 4},    10, nullptr},
+    {{0, 1, 1, EsmFieldKind::UInt, 0, 0, nullptr, "a", -1, nullptr, 3, 4},    9,  kArrayPastEnd},
+    {{0, 0, 4, EsmFieldKind::UInt, 0, 0, nullptr, "a", -1, nullptr, 2, 2},    8,  kOverlap},
+    {{0, 0, 3, EsmFieldKind::UInt, 0, 0, nullptr, "a", -1, nullptr, 2},       6,  kWidth},
+    {{0, 0, 4, EsmFieldKind::Float, 0, 0, nullptr, "a", -1, nullptr, 2},      8,  kArrayKind},
+    {{0, 0, 1, EsmFieldKind::Bool, 0, 0, nullptr, "a", -1, nullptr, 2},       8,  kArrayKind},
+    {{1, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, nullptr, -1, nullptr, 2},    8,  kArrayName},
+    {{0, 0, 1, EsmFieldKind::Int, 0, 0, nullptr, "a", 0, nullptr, 2},         8,  kArrayName},
+    {{0, 8, 4, EsmFieldKind::Int, 0, 0, nullptr, "a", -1, nullptr, 0, 16},    0,  nullptr, true},
+    {{0, 8, 4, EsmFieldKind::Int, 0, 0, nullptr, "a", -1, nullptr, 0, 16},    64, kFills},
+    {{0, 8, 4, EsmFieldKind::Int, 0, 0, nullptr, "a", -1, nullptr, 0, 2},     0,  kOverlap, true},
+    {{0, 2, 4, EsmFieldKind::Int},                                            4,  kPastEnd, true},
 };
 // clang-format on
 
@@ -62,7 +84,8 @@ constexpr bool SameRule(const char* pA, const char* pB) {
 // The index of the first case whose row finds another rule, -1 when none does.
 constexpr int32_t FirstCaseOfAnotherRule() {
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCases)); ++i) {
-    if (!SameRule(FindEsmFieldRowFault(kCases[i].Row, kCases[i].Size), kCases[i].pRule)) return i;
+    const LayoutCase& c = kCases[i];
+    if (!SameRule(FindEsmFieldRowFault(c.Row, c.Size, false, c.Variable), c.pRule)) return i;
   }
   return -1;
 }
@@ -113,6 +136,17 @@ static_assert(SameRule(FindEsmLayoutFault(kTwoWords), "one Flags row for a word"
 static_assert(BuildsAsLayout<4, kFlags>);
 static_assert(!BuildsAsLayout<4, kNarrowBit>);
 static_assert(!BuildsAsLayout<4, kTwoWords>);
+
+// A layout of variable blocks states the size of its fixed rows: they lie in it.
+constexpr CEsmFieldDef kHeaderAndList[] = {{0, 0, 2, EsmFieldKind::UInt, 0, 0, nullptr, "count"},
+                                           {0, 2, 2, EsmFieldKind::Int, 0, 0, nullptr, "items", -1, nullptr, 0, 2}};
+template <int32_t Least, const auto& Rows>
+concept BuildsAsVariableLayout = requires {
+  typename std::integral_constant<int32_t, CEsmDataLayout(CEsmVariableSize{Least}, Rows).NumFields>;
+};
+static_assert(BuildsAsVariableLayout<2, kHeaderAndList>);
+static_assert(!BuildsAsVariableLayout<1, kHeaderAndList>);
+static_assert(!BuildsAsLayout<64, kHeaderAndList>);
 
 // Forms are told apart by size alone, so no two may share one.
 constexpr CEsmDataLayout kFull(8, kLastPastEnd);
