@@ -133,6 +133,18 @@ void WriteKitBlockValue(CJsonOut& out, const CEsmBlockValue& value, const std::s
       return;
     }
     case EsmValueKind::Text: out.Text(value.Text, pUtf8); return;
+    case EsmValueKind::Numbers: {
+      // The numbers separated by single spaces: the same with commas, bracketed.
+      char* p = out.Room(value.Text.size() * 2 + 2);
+      *p++ = '[';
+      for (const char c : value.Text) {
+        if (c == ' ') *p++ = ',';
+        *p++ = c;
+      }
+      *p++ = ']';
+      out.Advance(p);
+      return;
+    }
     default: break;
   }
   out.String(value.Text);

@@ -13,6 +13,9 @@ class CJsonOut {
   explicit CJsonOut(CKitBuffer& buffer) : m_Buffer(buffer) {}
 
   void Raw(std::string_view text) { m_Buffer.Append(text); }
+  // Space for n more characters, and where the writing into it ended.
+  char* Room(size_t n) { return m_Buffer.Room(n); }
+  void Advance(char* pEnd) { m_Buffer.Advance(pEnd); }
   void Number(int64_t value);
   // A UTF-8 text as a JSON string.
   void String(std::string_view text) { Text(text, nullptr); }
@@ -39,6 +42,6 @@ std::string KitFloatText(float value);
 bool WriteTypedKitValue(CJsonOut& out, std::string_view text, bool yesNo);
 
 // A named value of a data block as JSON: numbers as numbers, a yes/no as true or
-// false, a flag word as the array of its bit names, names and texts as strings (a
+// false, an array of numbers as a JSON array, a flag word as the array of its bit names, names and texts as strings (a
 // text of the code page through `pUtf8`, see CJsonOut::Text), bytes as hex pairs.
 void WriteKitBlockValue(CJsonOut& out, const CEsmBlockValue& value, const std::string* pUtf8);

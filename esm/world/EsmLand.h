@@ -13,8 +13,8 @@
 // neighbouring patches only when read so); an index is an LTEX index plus one (that
 // land shows 1 where its file's one texture has index 0), 0 the default texture.
 #pragma once
-#include "esm/entries/EsmSubRawValues.h"
 #include "esm/core/EsmSubTable.h"
+#include "esm/entries/EsmSubRawValues.h"
 
 extern const CEsmDataLayout g_EsmLandGridData;
 extern const CEsmDataLayout g_EsmLandFlagsData;
