@@ -593,14 +593,20 @@ class CImporter {
       const auto at = m_Reader.At();
       if (at == CJsonReader::EAt::Scalar) {
         read = m_Reader.ScalarText(value) && ValueText(sub, span, value);
-      } else if (at == CJsonReader::EAt::Array) {
+      } else if (bool taken = false;
+                 at == CJsonReader::EAt::Array && (read = m_Reader.NumberArray(text, taken, m_Bad)) && taken) {
+        if (!m_Bad.empty() && sub.ValueError.empty()) {
+          sub.ValueError = "value '" + text.substr(span.PathAt, span.PathSize) + "': '" + m_Bad + "' is not a number";
+        }
+        m_Bad.clear();
+      } else if (read && at == CJsonReader::EAt::Array) {
         read = m_Reader.Array([&] {
           if (text.size() > span.TextAt) text += ' ';
           if (m_Reader.At() == CJsonReader::EAt::Scalar)
             return m_Reader.ScalarText(value) && ValueText(sub, span, value);
           return NoValueText(sub, span);
         });
-      } else {
+      } else if (read) {
         read = NoValueText(sub, span);
       }
       span.TextSize = static_cast<uint32_t>(text.size()) - span.TextAt;
@@ -886,6 +892,7 @@ class CImporter {
   int32_t m_Count = 0;
   std::string m_RecordError;
   CRecordInput m_Record;
+  std::string m_Bad;  // a token of an array of numbers that is none
 };
 }  // namespace
 

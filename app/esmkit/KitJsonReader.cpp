@@ -216,6 +216,45 @@ bool CJsonReader::ScalarText(CScalar& value) {
   return true;
 }
 
+bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) {
+  taken = false;
+  if (!m_InPiece || m_ScalarPiece) return true;
+  const std::string_view token = m_Value.raw_json_token();
+  if (token.empty() || token.front() != '[') return true;
+  // The array's text lies whole in the piece, with padding behind it: it is looked at
+  // up to its first ']' before the parser is asked, so that an array of anything but
+  // numbers is left to be read element by element.
+  const char* pStart = token.data() + 1;
+  const char* p = pStart;
+  for (; *p != ']'; ++p) {
+    const char c = *p;
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == ',' || IsSpace(c);
+    if (!allowed) return true;
+  }
+  simdjson::ondemand::array array;
+  std::string_view raw;
+  if (m_Value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
+    return Fail("expected '['");
+  }
+  taken = true;
+  const size_t start = text.size();
+  for (std::string_view rest(pStart, static_cast<size_t>(p - pStart)); !rest.empty();) {
+    const size_t end = std::min(rest.find(','), rest.size());
+    std::string_view number = TrimSpace(rest.substr(0, end));
+    while (!number.empty() && IsSpace(number.front())) number.remove_prefix(1);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    if (number.empty() && rest.empty() && text.size() == start) break;  // []
+    if (!IsJsonNumberText(number)) {
+      if (bad.empty()) bad.assign(number);
+      continue;
+    }
+    if (text.size() > start) text += ' ';
+    text += number;
+  }
+  return true;
+}
+
 bool CJsonReader::Scalar(CScalar& value) {
   const bool opened = !m_InPiece;
   if (opened && !OpenPiece()) return false;

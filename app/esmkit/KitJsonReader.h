@@ -119,6 +119,11 @@ class CJsonReader {
   // its token is its text (Integer or Float by its form, Integer and Float left 0),
   // for a caller that converts the text itself.
   bool ScalarText(CScalar& value);
+  // At an array of numbers alone (a landscape's thousands of heights): takes it whole
+  // and appends the numbers' tokens to `text`, separated by single spaces; `taken`
+  // tells whether it was such an array (else nothing was read, and it is read as any
+  // other). A token that is no JSON number is named in `bad` (the reading goes on).
+  bool NumberArray(std::string& text, bool& taken, std::string& bad);
   // What the value the reader stands at is, inside a value of the top object or its
   // arrays (a value it is not read: skipped when the object or array goes on).
   enum class EAt : uint8_t { Scalar, Array, Object };

@@ -135,12 +135,12 @@ void WriteKitBlockValue(CJsonOut& out, const CEsmBlockValue& value, const std::s
     case EsmValueKind::Text: out.Text(value.Text, pUtf8); return;
     case EsmValueKind::Numbers: {
       // The numbers separated by single spaces: the same with commas, bracketed.
-      char* p = out.Room(value.Text.size() * 2 + 2);
+      const size_t size = value.Text.size();
+      char* p = out.Room(size + 2);
       *p++ = '[';
-      for (const char c : value.Text) {
-        if (c == ' ') *p++ = ',';
-        *p++ = c;
-      }
+      std::memcpy(p, value.Text.data(), size);
+      for (size_t i = 0; i < size; ++i) p[i] = p[i] == ' ' ? ',' : p[i];
+      p += size;
       *p++ = ']';
       out.Advance(p);
       return;

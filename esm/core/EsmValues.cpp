@@ -125,6 +125,31 @@ void NumbersText(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, 
   text.resize(static_cast<size_t>(count) * room);
   char* pOut = text.data();
   const uint8_t* p = pBlock + row.Offset;
+  if (row.Width == 1) {
+    // A landscape's tens of thousands of bytes: each from a table of the 256 texts.
+    struct CByteTexts {
+      char Text[2][256][4];
+      uint8_t Length[2][256];
+      CByteTexts() {
+        for (int32_t byte = 0; byte < 256; ++byte) {
+          for (int32_t sign = 0; sign < 2; ++sign) {
+            const int32_t value = sign != 0 && byte >= 128 ? byte - 256 : byte;
+            char* pEnd = std::to_chars(Text[sign][byte], Text[sign][byte] + 4, value).ptr;
+            Length[sign][byte] = static_cast<uint8_t>(pEnd - Text[sign][byte]);
+          }
+        }
+      }
+    };
+    static const CByteTexts s_Bytes;
+    const int sign = isSigned ? 1 : 0;
+    for (int32_t i = 0; i < count; ++i, p += stride) {
+      if (i > 0) *pOut++ = ' ';
+      std::memcpy(pOut, s_Bytes.Text[sign][*p], 4);
+      pOut += s_Bytes.Length[sign][*p];
+    }
+    text.resize(static_cast<size_t>(pOut - text.data()));
+    return;
+  }
   for (int32_t i = 0; i < count; ++i, p += stride) {
     if (i > 0) *pOut++ = ' ';
     pOut = std::to_chars(pOut, pOut + room, Widened(LoadUWidth(p, row.Width), row.Width, isSigned)).ptr;
@@ -222,30 +247,47 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
     StoreUWidth(pFirst + element * stride, row.Width, static_cast<uint32_t>(value));
     return std::string();
   }
-  for (const bool store : {false, true}) {
-    int32_t at = 0;
-    for (size_t i = 0; i < text.size();) {
-      if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
-        ++i;
-        continue;
-      }
-      size_t end = text.find_first_of(" \t\n\r", i);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view number = text.substr(i, end - i);
-      i = end;
-      int64_t value = 0;
-      if (!ParseInteger(number, value)) return "'" + std::string(number) + "' in " + pName + " is not a whole number";
-      if (!Fits(value, row.Width)) {
-        return "'" + std::string(number) + "' does not fit the " + width + " of " + pName + "[" + std::to_string(at) +
-               "]";
-      }
-      // The first pass has refused a list of another count before the second stores.
-      if (store) StoreUWidth(pFirst + at * stride, row.Width, static_cast<uint32_t>(value));
-      ++at;
+  // One pass that stores as it reads; a refused list puts back the bytes it touched.
+  const size_t span = static_cast<size_t>((count - 1) * stride + row.Width);
+  thread_local std::vector<uint8_t> t_Saved;
+  t_Saved.assign(pFirst, pFirst + span);
+  const auto refuse = [&](std::string why) {
+    std::memcpy(pFirst, t_Saved.data(), span);
+    return why;
+  };
+  int32_t at = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
+      ++i;
+      continue;
     }
-    if (at != count) {
-      return std::string(pName) + " holds " + std::to_string(count) + " numbers, not " + std::to_string(at);
+    size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r') ++end;
+    const std::string_view number = text.substr(i, end - i);
+    i = end;
+    // Plain decimals of up to nine digits are read here; anything else as
+    // ParseInteger reads it.
+    int64_t value = 0;
+    const size_t first = number.front() == '-' ? 1 : 0;
+    size_t digit = first;
+    int64_t magnitude = 0;
+    for (; digit < number.size() && number[digit] >= '0' && number[digit] <= '9'; ++digit) {
+      magnitude = magnitude * 10 + (number[digit] - '0');
     }
+    if (digit == number.size() && digit > first && digit - first <= 9) {
+      value = first != 0 ? -magnitude : magnitude;
+    } else if (!ParseInteger(number, value)) {
+      return refuse("'" + std::string(number) + "' in " + pName + " is not a whole number");
+    }
+    if (!Fits(value, row.Width)) {
+      return refuse("'" + std::string(number) + "' does not fit the " + width + " of " + pName + "[" +
+                    std::to_string(at) + "]");
+    }
+    if (at < count) StoreUWidth(pFirst + at * stride, row.Width, static_cast<uint32_t>(value));
+    ++at;
+  }
+  if (at != count) {
+    return refuse(std::string(pName) + " holds " + std::to_string(count) + " numbers, not " + std::to_string(at));
   }
   return std::string();
 }
@@ -253,7 +295,8 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
 std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row, std::string_view path,
                      std::string_view text) {
   uint8_t* p = pData->GetData() + row.Offset;
-  const std::string quoted = "'" + std::string(text) + "'";
+  // Only a refusal quotes the text.
+  const auto quoted = [&] { return "'" + std::string(text) + "'"; };
   switch (row.Kind) {
     case EsmFieldKind::Text:
       if (text.size() > row.Width || text.find('\0') != std::string_view::npos) {
@@ -270,7 +313,7 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
       const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
       if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() || value != value ||
           value - value != 0) {
-        return quoted + " is not a number " + std::string(path) + " holds";
+        return quoted() + " is not a number " + std::string(path) + " holds";
       }
       StoreF32(p, value);
       return std::string();
@@ -302,7 +345,7 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
         if (!known) return std::string(path) + " has no flag '" + std::string(name) + "'";
       }
       if (row.Width < 4 && (value >> (8 * row.Width)) != 0)
-        return quoted + " is past the width of " + std::string(path);
+        return quoted() + " is past the width of " + std::string(path);
       StoreUWidth(p, row.Width, value);
       return std::string();
     }
@@ -323,13 +366,13 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
   if (!known && row.Kind == EsmFieldKind::Enum) {
     const std::string name(text);
     const int32_t found = FindEsmEnumValue(*row.pEnum, name.c_str());
-    if (found < 0) return std::string(path) + " has no value named " + quoted;
+    if (found < 0) return std::string(path) + " has no value named " + quoted();
     value = found;
     known = true;
   }
-  if (!known) return quoted + " is not a whole number";
+  if (!known) return quoted() + " is not a whole number";
   if (!Fits(value, row.Width))
-    return quoted + " does not fit the " + std::to_string(row.Width) + " bytes of " + std::string(path);
+    return quoted() + " does not fit the " + std::to_string(row.Width) + " bytes of " + std::string(path);
   StoreUWidth(p, row.Width, static_cast<uint32_t>(value));
   return std::string();
 }
