@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "esm/core/EsmBytes.h"
@@ -18,11 +19,18 @@ const char* RowName(const CEsmFieldDef& row) {
   return pName != nullptr && *pName != '\0' ? pName : nullptr;
 }
 
-std::string PathOf(const CEsmFieldDef& row, const char* pName) {
-  std::string path = pName;
-  if (row.Item < 0) return path;
-  if (row.pItemNames != nullptr) return path + "." + row.pItemNames[row.Item];
-  return path + "[" + std::to_string(row.Item) + "]";
+// The row's path, into `path` (its room kept from one value to the next).
+void PathOf(const CEsmFieldDef& row, const char* pName, std::string& path) {
+  path.assign(pName);
+  if (row.Item < 0) return;
+  if (row.pItemNames != nullptr) {
+    path += '.';
+    path += row.pItemNames[row.Item];
+    return;
+  }
+  path += '[';
+  path += std::to_string(row.Item);
+  path += ']';
 }
 
 int64_t Widened(uint32_t bits, int32_t width, bool isSigned) {
@@ -35,12 +43,6 @@ std::string Hex(uint32_t value) {
   char text[16];
   const int length = std::snprintf(text, sizeof(text), "0x%x", value);
   return std::string(text, static_cast<size_t>(length));
-}
-
-std::string FloatText(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof(text), value);
-  return std::string(text, result.ptr);
 }
 
 bool IsSameName(std::string_view a, const char* pB) {
@@ -82,11 +84,12 @@ bool ValueText(const CEsmDataLayout& layout, const CEsmFieldDef& row, const uint
       return true;
     }
     case EsmFieldKind::Float: {
+      // The shortest text to_chars gives reads back as the same float, for every
+      // finite one; a float that is no number has no such text.
       const float value = LoadF32(p);
-      text = FloatText(value);
-      float back = 0;
-      const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
-      if (result.ec != std::errc() || std::memcmp(&back, &value, 4) != 0) return false;
+      if (!std::isfinite(value)) return false;
+      char number[32];
+      text.assign(number, std::to_chars(number, number + sizeof(number), value).ptr);
       kind = EsmValueKind::Float;
       return true;
     }
@@ -379,12 +382,25 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
 }  // namespace
 
 void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values) {
-  values.clear();
+  // The entries of the list are reused, their texts' room with them: an export lists
+  // hundreds of thousands of blocks into the same list.
+  size_t used = 0;
+  const auto next = [&]() -> CEsmBlockValue& {
+    if (used == values.size()) values.emplace_back();
+    return values[used++];
+  };
+  struct CTrim {
+    std::vector<CEsmBlockValue>& Values;
+    size_t& Used;
+    ~CTrim() { Values.resize(Used); }
+  } trim{values, used};
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
   if (size == 0) return;
   const uint8_t* pBlock = pData->GetData();
   // A byte a value has taken (bytes, not bits: a landscape block tests thousands).
-  std::vector<uint8_t> covered(static_cast<size_t>(size), 0);
+  thread_local std::vector<uint8_t> t_Covered;
+  std::vector<uint8_t>& covered = t_Covered;
+  covered.assign(static_cast<size_t>(size), 0);
   for (int32_t i = 0; i < layout.NumFields; ++i) {
     const CEsmFieldDef& row = layout.pFields[i];
     const char* pName = RowName(row);
@@ -400,29 +416,31 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
       for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
     }
     if (!free) continue;
-    CEsmBlockValue value;
+    CEsmBlockValue& value = next();
     if (numbers) {
       value.Kind = EsmValueKind::Numbers;
       NumbersText(row, pBlock, count, value.Text);
     } else if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) {
+      --used;
       continue;
     }
-    value.Path = PathOf(row, pName);
+    PathOf(row, pName, value.Path);
     value.Offset = row.Offset;
     value.Width = (count - 1) * stride + row.Width;
     for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) {
       for (int32_t b = at; b < at + row.Width; ++b) covered[static_cast<size_t>(b)] = 1;
     }
-    values.push_back(std::move(value));
   }
   for (int32_t at = 0; at < size;) {
     if (covered[static_cast<size_t>(at)]) {
       ++at;
       continue;
     }
-    CEsmBlockValue bytes;
+    CEsmBlockValue& bytes = next();
+    bytes.Kind = EsmValueKind::Bytes;
     bytes.Path = "@" + std::to_string(at);
     bytes.Offset = at;
+    bytes.Text.clear();
     static const char s_Digits[] = "0123456789abcdef";
     for (; at < size && !covered[static_cast<size_t>(at)]; ++at) {
       if (!bytes.Text.empty()) bytes.Text += ' ';
@@ -430,7 +448,6 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
       bytes.Text += s_Digits[pBlock[at] & 15];
     }
     bytes.Width = at - bytes.Offset;
-    values.push_back(std::move(bytes));
   }
 }
 
