@@ -196,7 +196,7 @@ class CExporter {
         pObject->GetDataSize() != sub.Size) {
       return false;
     }
-    ListEsmBlockValues(pObject, *pLayout, m_Values);
+    ListEsmBlockValues(pObject, *pLayout, m_Values, false);
     for (const CEsmBlockValue& value : m_Values) {
       if (value.Kind == EsmValueKind::Text && !m_CodePage.IsExact(value.Text)) return false;
     }
@@ -209,6 +209,16 @@ class CExporter {
       first = false;
       m_Out.String(value.Path);
       m_Out.Raw(": ");
+      if (value.Kind == EsmValueKind::Numbers) {
+        // Straight from the block: a landscape's arrays hold some 30 000 numbers.
+        const int32_t count = CountEsmNumbers(*value.pRow, pObject->GetDataSize());
+        char* p = m_Out.Room(static_cast<size_t>(count) * EsmNumbersRoom(*value.pRow) + 2);
+        *p++ = '[';
+        p = WriteEsmNumbers(*value.pRow, pObject->GetData(), count, ',', p);
+        *p++ = ']';
+        m_Out.Advance(p);
+        continue;
+      }
       WriteKitBlockValue(m_Out, value, m_CodePage.Utf8Table());
     }
     m_Out.Raw("}}");

@@ -121,43 +121,8 @@ bool ValueText(const CEsmDataLayout& layout, const CEsmFieldDef& row, const uint
 // The text of an array's first `count` elements: decimal numbers separated by single
 // spaces, built in one string (a landscape block has thousands).
 void NumbersText(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, std::string& text) {
-  const int32_t stride = EsmNumbersStride(row);
-  const bool isSigned = row.Kind != EsmFieldKind::UInt;
-  // Room for the longest number of the width and a space each, written in place.
-  const int32_t room = row.Width == 1 ? 5 : row.Width == 2 ? 7 : 12;
-  text.resize(static_cast<size_t>(count) * room);
-  char* pOut = text.data();
-  const uint8_t* p = pBlock + row.Offset;
-  if (row.Width == 1) {
-    // A landscape's tens of thousands of bytes: each from a table of the 256 texts.
-    struct CByteTexts {
-      char Text[2][256][4];
-      uint8_t Length[2][256];
-      CByteTexts() {
-        for (int32_t byte = 0; byte < 256; ++byte) {
-          for (int32_t sign = 0; sign < 2; ++sign) {
-            const int32_t value = sign != 0 && byte >= 128 ? byte - 256 : byte;
-            char* pEnd = std::to_chars(Text[sign][byte], Text[sign][byte] + 4, value).ptr;
-            Length[sign][byte] = static_cast<uint8_t>(pEnd - Text[sign][byte]);
-          }
-        }
-      }
-    };
-    static const CByteTexts s_Bytes;
-    const int sign = isSigned ? 1 : 0;
-    for (int32_t i = 0; i < count; ++i, p += stride) {
-      if (i > 0) *pOut++ = ' ';
-      std::memcpy(pOut, s_Bytes.Text[sign][*p], 4);
-      pOut += s_Bytes.Length[sign][*p];
-    }
-    text.resize(static_cast<size_t>(pOut - text.data()));
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i, p += stride) {
-    if (i > 0) *pOut++ = ' ';
-    pOut = std::to_chars(pOut, pOut + room, Widened(LoadUWidth(p, row.Width), row.Width, isSigned)).ptr;
-  }
-  text.resize(static_cast<size_t>(pOut - text.data()));
+  text.resize(static_cast<size_t>(count) * EsmNumbersRoom(row));
+  text.resize(static_cast<size_t>(WriteEsmNumbers(row, pBlock, count, ' ', text.data()) - text.data()));
 }
 
 // Whether `path` names the array `pName`: whole ("Heights", element -1) or one element
@@ -381,7 +346,46 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
 }
 }  // namespace
 
-void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values) {
+int32_t EsmNumbersRoom(const CEsmFieldDef& row) { return row.Width == 1 ? 5 : row.Width == 2 ? 7 : 12; }
+
+char* WriteEsmNumbers(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, char separator, char* pOut) {
+  const int32_t stride = EsmNumbersStride(row);
+  const bool isSigned = row.Kind != EsmFieldKind::UInt;
+  const uint8_t* p = pBlock + row.Offset;
+  if (row.Width == 1) {
+    // A landscape's tens of thousands of bytes: each from a table of the 256 texts.
+    struct CByteTexts {
+      char Text[2][256][4];
+      uint8_t Length[2][256];
+      CByteTexts() {
+        for (int32_t byte = 0; byte < 256; ++byte) {
+          for (int32_t sign = 0; sign < 2; ++sign) {
+            const int32_t value = sign != 0 && byte >= 128 ? byte - 256 : byte;
+            char* pEnd = std::to_chars(Text[sign][byte], Text[sign][byte] + 4, value).ptr;
+            Length[sign][byte] = static_cast<uint8_t>(pEnd - Text[sign][byte]);
+          }
+        }
+      }
+    };
+    static const CByteTexts s_Bytes;
+    const int sign = isSigned ? 1 : 0;
+    for (int32_t i = 0; i < count; ++i, p += stride) {
+      if (i > 0) *pOut++ = separator;
+      std::memcpy(pOut, s_Bytes.Text[sign][*p], 4);
+      pOut += s_Bytes.Length[sign][*p];
+    }
+    return pOut;
+  }
+  const int32_t room = EsmNumbersRoom(row);
+  for (int32_t i = 0; i < count; ++i, p += stride) {
+    if (i > 0) *pOut++ = separator;
+    pOut = std::to_chars(pOut, pOut + room, Widened(LoadUWidth(p, row.Width), row.Width, isSigned)).ptr;
+  }
+  return pOut;
+}
+
+void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values,
+                        bool numbersText) {
   // The entries of the list are reused, their texts' room with them: an export lists
   // hundreds of thousands of blocks into the same list.
   size_t used = 0;
@@ -412,14 +416,25 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
     if (count == 0) continue;
     // A value shares no byte with one before it.
     bool free = true;
-    for (int32_t i = 0, at = row.Offset; i < count && free; ++i, at += stride) {
-      for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+    if (row.Width == 1) {
+      uint8_t taken = 0;
+      for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) taken |= covered[static_cast<size_t>(at)];
+      free = taken == 0;
+    } else {
+      for (int32_t i = 0, at = row.Offset; i < count && free; ++i, at += stride) {
+        for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+      }
     }
     if (!free) continue;
     CEsmBlockValue& value = next();
+    value.pRow = &row;
     if (numbers) {
       value.Kind = EsmValueKind::Numbers;
-      NumbersText(row, pBlock, count, value.Text);
+      if (numbersText) {
+        NumbersText(row, pBlock, count, value.Text);
+      } else {
+        value.Text.clear();
+      }
     } else if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) {
       --used;
       continue;
@@ -438,6 +453,7 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
     }
     CEsmBlockValue& bytes = next();
     bytes.Kind = EsmValueKind::Bytes;
+    bytes.pRow = nullptr;
     bytes.Path = "@" + std::to_string(at);
     bytes.Offset = at;
     bytes.Text.clear();

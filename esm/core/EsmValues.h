@@ -31,15 +31,25 @@ struct CEsmBlockValue {
   std::string Path;
   EsmValueKind Kind = EsmValueKind::Bytes;
   std::string Text;
-  int32_t Offset = 0;  // where its bytes start in the block
-  int32_t Width = 0;   // to the end of its last byte (an array's may interleave with others')
+  int32_t Offset = 0;                  // where its bytes start in the block
+  int32_t Width = 0;                   // to the end of its last byte (an array's may interleave with others')
+  const CEsmFieldDef* pRow = nullptr;  // the layout row it is read from; null for bytes
 };
 
 class CEsmRecord;
 
 // The named values of the block in the order of its layout, then the bytes no value
 // covers, in block order. A missing block has none.
-void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values);
+// Without `numbersText`, an array of numbers is listed with an empty text, for a
+// caller that writes its numbers itself (WriteEsmNumbers).
+void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values,
+                        bool numbersText = true);
+
+// The `count` numbers of an array row of a block in decimal, `separator` between
+// them, written at pOut, which has room for count * EsmNumbersRoom(row) characters;
+// where the writing ended.
+int32_t EsmNumbersRoom(const CEsmFieldDef& row);
+char* WriteEsmNumbers(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, char separator, char* pOut);
 
 // The value at `path` as its text; false when the block has no such value.
 bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
