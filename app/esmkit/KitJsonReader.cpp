@@ -238,20 +238,42 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
     return Fail("expected '['");
   }
   taken = true;
+  // The tokens between the commas, copied with a space between them. A whole number
+  // without a leading zero is checked here as it is copied; any other token by the
+  // JSON grammar.
   const size_t start = text.size();
-  for (std::string_view rest(pStart, static_cast<size_t>(p - pStart)); !rest.empty();) {
-    const size_t end = std::min(rest.find(','), rest.size());
-    std::string_view number = TrimSpace(rest.substr(0, end));
-    while (!number.empty() && IsSpace(number.front())) number.remove_prefix(1);
-    rest.remove_prefix(std::min(rest.size(), end + 1));
-    if (number.empty() && rest.empty() && text.size() == start) break;  // []
-    if (!IsJsonNumberText(number)) {
-      if (bad.empty()) bad.assign(number);
+  text.resize(start + static_cast<size_t>(p - pStart) + 1);
+  char* pOut = text.data() + start;
+  for (const char* pAt = pStart; pAt < p;) {
+    while (pAt < p && IsSpace(*pAt)) ++pAt;
+    const char* pToken = pAt;
+    while (pAt < p && *pAt != ',' && !IsSpace(*pAt)) ++pAt;
+    const std::string_view number(pToken, static_cast<size_t>(pAt - pToken));
+    while (pAt < p && IsSpace(*pAt)) ++pAt;
+    const bool last = pAt >= p;
+    if (!last && *pAt != ',') {
+      // Two tokens without a comma between them: no JSON.
+      const char* pNext = pAt;
+      while (pNext < p && *pNext != ',') ++pNext;
+      if (bad.empty()) bad.assign(pToken, static_cast<size_t>(pNext - pToken));
+      pAt = pNext;
       continue;
     }
-    if (text.size() > start) text += ' ';
-    text += number;
+    if (pAt < p) ++pAt;                                                // the comma
+    if (number.empty() && last && pOut == text.data() + start) break;  // []
+    size_t digit = !number.empty() && number[0] == '-' ? 1 : 0;
+    const size_t first = digit;
+    while (digit < number.size() && number[digit] >= '0' && number[digit] <= '9') ++digit;
+    const bool plain = digit == number.size() && digit > first && (number[first] != '0' || digit == first + 1);
+    if (!plain && !IsJsonNumberText(number)) {
+      if (bad.empty()) bad.assign(number.empty() ? std::string_view("(nothing)") : number);
+      continue;
+    }
+    if (pOut > text.data() + start) *pOut++ = ' ';
+    std::memcpy(pOut, number.data(), number.size());
+    pOut += number.size();
   }
+  text.resize(static_cast<size_t>(pOut - text.data()));
   return true;
 }
 

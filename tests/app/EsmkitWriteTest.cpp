@@ -544,6 +544,44 @@ TEST_F(EsmkitWrite, ImportRefusesNamedValuesTheBlockCannotHold) {
   }
 }
 
+TEST_F(EsmkitWrite, ImportTakesArraysOfNumbersWholeAndRefusesBrokenOnes) {
+  // A landscape's map heights: 81 signed bytes as one array.
+  const auto form = [](const std::string& heights) {
+    return R"({"records": [{"type": "LAND", "subrecords": [{"type": "INTV", "longs": [3, -4]},
+             {"type": "WNAM", "size": 81, "values": {"MapHeights": )" +
+           heights + "}}]}]}";
+  };
+  std::string heights = "[";
+  for (int i = 0; i < 81; ++i) heights += (i > 0 ? ", " : "") + std::to_string(i % 7 == 0 ? -128 + i : i);
+  heights += "]";
+  WriteFileBytes(Path("land.json"), form(heights));
+  const CRun run = Run({"import", "-q", "land.json", "-o", "land.esp"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json back = Export("land.esp");
+  EXPECT_EQ(back["records"][0]["subrecords"][1]["values"]["MapHeights"], nlohmann::json::parse(heights));
+
+  const std::string at = "record 0: subrecord 1 (WNAM): value 'MapHeights': ";
+  // clang-format off
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1, 2]",                 "MapHeights holds 81 numbers, not 2"},
+      {"[1, 2-3" + heights.substr(heights.find(',')), at + "'2-3' is not a number"},
+      {"[1 2" + heights.substr(heights.find(',')),    at + "'1 2' is not a number"},
+      {"[01" + heights.substr(heights.find(',')),     at + "'01' is not a number"},
+      {"[1,,2]",                 at + "'(nothing)' is not a number"},
+      {"[300" + heights.substr(heights.find(',')),    "'300' does not fit the 1 byte of MapHeights[0]"},
+      {"[[1]" + heights.substr(heights.find(',')),    "value 'MapHeights' is not a number, true, false, a text"},
+  };
+  // clang-format on
+  for (const auto& [array, message] : cases) {
+    SCOPED_TRACE(array.substr(0, 20));
+    WriteFileBytes(Path("bad.json"), form(array));
+    const CRun bad = Run({"import", "-q", "bad.json", "-o", "bad.esp"});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find(message), std::string::npos) << bad.Err;
+    EXPECT_FALSE(fs::exists(Path("bad.esp")));
+  }
+}
+
 TEST_F(EsmkitWrite, ImportReadsTheFirstFormOfTheJson) {
   // Data blocks as base64 and every record with its fields, as the first version wrote.
   const std::string wpdt = "AADAPwoAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAA=";
