@@ -221,33 +221,34 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
   if (!m_InPiece || m_ScalarPiece) return true;
   const std::string_view token = m_Value.raw_json_token();
   if (token.empty() || token.front() != '[') return true;
-  // The array's text lies whole in the piece, with padding behind it: it is looked at
-  // up to its first ']' before the parser is asked, so that an array of anything but
-  // numbers is left to be read element by element.
+  // The array's text lies whole in the window: it is read here up to its first ']'
+  // before the parser is asked, and an array of anything but numbers is left to be
+  // read element by element (nothing of it taken).
   const char* pStart = token.data() + 1;
-  const char* p = pStart;
-  for (; *p != ']'; ++p) {
-    const char c = *p;
-    const bool allowed =
-        (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == ',' || IsSpace(c);
-    if (!allowed) return true;
-  }
-  simdjson::ondemand::array array;
-  std::string_view raw;
-  if (m_Value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
-    return Fail("expected '['");
-  }
-  taken = true;
+  const char* pWindowEnd = m_pText + m_Size;
+  if (pStart < m_pText || pStart >= pWindowEnd) return true;
+  const auto* p = static_cast<const char*>(std::memchr(pStart, ']', static_cast<size_t>(pWindowEnd - pStart)));
+  if (p == nullptr) return true;
   // The tokens between the commas, copied with a space between them. A whole number
   // without a leading zero is checked here as it is copied; any other token by the
   // JSON grammar.
   const size_t start = text.size();
   text.resize(start + static_cast<size_t>(p - pStart) + 1);
   char* pOut = text.data() + start;
+  std::string_view firstBad;
+  const auto notNumbers = [&] {
+    text.resize(start);
+    return true;
+  };
   for (const char* pAt = pStart; pAt < p;) {
     while (pAt < p && IsSpace(*pAt)) ++pAt;
     const char* pToken = pAt;
-    while (pAt < p && *pAt != ',' && !IsSpace(*pAt)) ++pAt;
+    bool numberish = true;
+    for (; pAt < p && *pAt != ',' && !IsSpace(*pAt); ++pAt) {
+      const char c = *pAt;
+      numberish = numberish && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E');
+    }
+    if (!numberish) return notNumbers();
     const std::string_view number(pToken, static_cast<size_t>(pAt - pToken));
     while (pAt < p && IsSpace(*pAt)) ++pAt;
     const bool last = pAt >= p;
@@ -255,7 +256,7 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
       // Two tokens without a comma between them: no JSON.
       const char* pNext = pAt;
       while (pNext < p && *pNext != ',') ++pNext;
-      if (bad.empty()) bad.assign(pToken, static_cast<size_t>(pNext - pToken));
+      if (firstBad.empty()) firstBad = std::string_view(pToken, static_cast<size_t>(pNext - pToken));
       pAt = pNext;
       continue;
     }
@@ -266,7 +267,7 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
     while (digit < number.size() && number[digit] >= '0' && number[digit] <= '9') ++digit;
     const bool plain = digit == number.size() && digit > first && (number[first] != '0' || digit == first + 1);
     if (!plain && !IsJsonNumberText(number)) {
-      if (bad.empty()) bad.assign(number.empty() ? std::string_view("(nothing)") : number);
+      if (firstBad.empty()) firstBad = number.empty() ? std::string_view("(nothing)") : number;
       continue;
     }
     if (pOut > text.data() + start) *pOut++ = ' ';
@@ -274,6 +275,14 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
     pOut += number.size();
   }
   text.resize(static_cast<size_t>(pOut - text.data()));
+  // The parser steps past the array.
+  simdjson::ondemand::array array;
+  std::string_view raw;
+  if (m_Value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
+    return Fail("expected '['");
+  }
+  taken = true;
+  if (bad.empty()) bad.assign(firstBad);
   return true;
 }
 
