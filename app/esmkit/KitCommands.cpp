@@ -471,9 +471,8 @@ nlohmann::ordered_json FieldJson(const CEsmRecord* pRecord, const std::string& n
   int32_t id = 0;
   if (!FindEsmFieldID(name.c_str(), id)) return text;
   const EsmFieldType type = pRecord->GetFieldType(id);
-  if (type == EsmFieldType::Number && IsJsonNumberText(text)) return nlohmann::ordered_json::parse(text);
-  if (type == EsmFieldType::YesNo && (text == "Yes" || text == "No")) return text == "Yes";
-  return text;
+  const std::string_view typed = KitTypedJson(text, type == EsmFieldType::Number, type == EsmFieldType::YesNo);
+  return typed.empty() ? nlohmann::ordered_json(text) : nlohmann::ordered_json::parse(typed);
 }
 
 bool CompareRecords(CKitContext& context, CKitBytes& bytes, CEsmRecord* pA, CEsmRecord* pB, CRecordChange& change) {

@@ -184,7 +184,8 @@ class CExporter {
   // A field's text as the JSON value of its kind: a number, true or false, or a text.
   void FieldValue(const CEsmRecord* pRecord, int32_t id, const char* pText) {
     const EsmFieldType type = pRecord->GetFieldType(id);
-    if (type != EsmFieldType::Text && WriteTypedKitValue(m_Out, pText, type == EsmFieldType::YesNo)) return;
+    const std::string_view typed = KitTypedJson(pText, type == EsmFieldType::Number, type == EsmFieldType::YesNo);
+    if (!typed.empty()) return m_Out.Raw(typed);
     CodePageText(pText);
   }
 

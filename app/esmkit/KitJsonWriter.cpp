@@ -103,21 +103,14 @@ std::string KitFloatText(float value) {
   return result;
 }
 
-bool WriteTypedKitValue(CJsonOut& out, std::string_view text, bool yesNo) {
-  if (yesNo && (text == "Yes" || text == "No")) {
-    out.Raw(text == "Yes" ? "true" : "false");
-    return true;
-  }
-  if (!IsJsonNumberText(text)) return false;
-  out.Raw(text);
-  return true;
-}
-
 void WriteKitBlockValue(CJsonOut& out, const CEsmBlockValue& value, const std::string* pUtf8) {
   switch (value.Kind) {
     case EsmValueKind::Number:
     case EsmValueKind::Float:
-      if (WriteTypedKitValue(out, value.Text, true)) return;
+      if (const std::string_view typed = KitTypedJson(value.Text, true, true); !typed.empty()) {
+        out.Raw(typed);
+        return;
+      }
       break;
     case EsmValueKind::Flags: {
       // The names joined by ", ", as the library lists them.

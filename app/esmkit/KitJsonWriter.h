@@ -36,11 +36,6 @@ class CJsonOut {
 // or exponent so that it reads as a decimal; "" when there is none (not finite).
 std::string KitFloatText(float value);
 
-// A field's text as the JSON value it stands for: a number as a number, "Yes" and
-// "No" of a yes/no field as true and false. False, with nothing written, for a text
-// that is neither (it is then written as a string by the caller).
-bool WriteTypedKitValue(CJsonOut& out, std::string_view text, bool yesNo);
-
 // A named value of a data block as JSON: numbers as numbers, a yes/no as true or
 // false, an array of numbers as a JSON array, a flag word as the array of its bit names, names and texts as strings (a
 // text of the code page through `pUtf8`, see CJsonOut::Text), bytes as hex pairs.

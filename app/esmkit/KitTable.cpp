@@ -253,12 +253,12 @@ void WriteJson(const std::vector<std::string>& columns, const CKitRows& rows, bo
       out += names[k];
       const std::string_view cell = rows.GetCell(r, keys[k], scratch);
       const CKitRows::ECellType type = rows.GetCellType(r, keys[k]);
+      const std::string_view typed =
+          KitTypedJson(cell, type == CKitRows::ECellType::Number, type == CKitRows::ECellType::YesNo);
       if (type != CKitRows::ECellType::Text && cell.empty()) {
         out += "null";
-      } else if (type == CKitRows::ECellType::Number && IsJsonNumberText(cell)) {
-        out += cell;
-      } else if (type == CKitRows::ECellType::YesNo && (cell == "Yes" || cell == "No")) {
-        out += cell == "Yes" ? "true" : "false";
+      } else if (!typed.empty()) {
+        out += typed;
       } else {
         AppendJsonString(out, cell);
       }
@@ -303,6 +303,12 @@ bool IsJsonNumberText(std::string_view text) {
     if (!digits()) return false;
   }
   return i == text.size();
+}
+
+std::string_view KitTypedJson(std::string_view text, bool number, bool yesNo) {
+  if (yesNo && (text == "Yes" || text == "No")) return text == "Yes" ? "true" : "false";
+  if (number && IsJsonNumberText(text)) return text;
+  return {};
 }
 
 bool ParseKitFormat(const std::string& name, EKitFormat& format) {

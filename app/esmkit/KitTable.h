@@ -33,6 +33,11 @@ class CKitRows {
 // without a leading zero, then an optional fraction and exponent.
 bool IsJsonNumberText(std::string_view text);
 
+// The JSON a typed text stands for: "true" or "false" for the "Yes" and "No" of a
+// yes/no, the text itself for a number that reads as a JSON number; "" when the
+// text is to be written as a string.
+std::string_view KitTypedJson(std::string_view text, bool number, bool yesNo);
+
 // Writes the rows under the column names in the format, to the stream as they are
 // formed, so that no copy of the whole output is held. A table for a person fits
 // `width` characters (0: no limit) by cutting its widest cells; the other formats
