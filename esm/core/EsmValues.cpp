@@ -393,13 +393,11 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
     if (used == values.size()) values.emplace_back();
     return values[used++];
   };
-  struct CTrim {
-    std::vector<CEsmBlockValue>& Values;
-    size_t& Used;
-    ~CTrim() { Values.resize(Used); }
-  } trim{values, used};
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
-  if (size == 0) return;
+  if (size == 0) {
+    values.clear();
+    return;
+  }
   const uint8_t* pBlock = pData->GetData();
   // A byte a value has taken (bytes, not bits: a landscape block tests thousands).
   thread_local std::vector<uint8_t> t_Covered;
@@ -465,6 +463,7 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
     }
     bytes.Width = at - bytes.Offset;
   }
+  values.resize(used);
 }
 
 bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
