@@ -2,22 +2,35 @@
 // the records import writes all gather their bytes here and hand them to a stream
 // in large blocks, or keep them in memory when there is no stream.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 // Bytes gathered in one growing block. Nothing is handed over in the middle of a
 // part (a line, a record): a writer may still look back at and trim what it wrote
 // since its last EndPart, which hands the block over once it holds `spill` bytes.
+//
+// A block handed over at the end of a part is written by a thread of the buffer's own
+// while the next one fills, so that the system's copying into its cache does not hold
+// up the work that makes the bytes. Into a file, the written bytes are sent on to the
+// disk as they come (so that the final flush to disk has little left to wait for).
 class CKitBuffer {
  public:
   // pStream null: everything is kept, for Text.
   explicit CKitBuffer(FILE* pStream, size_t spill = DEFAULT_SPILL);
   CKitBuffer(const CKitBuffer&) = delete;
   CKitBuffer& operator=(const CKitBuffer&) = delete;
+  // Waits for the blocks handed over; what is still gathered is dropped.
+  ~CKitBuffer();
 
   static constexpr size_t DEFAULT_SPILL = 1 << 20;
 
@@ -57,9 +70,10 @@ class CKitBuffer {
 
   // The end of a part: the block goes to the stream once it is large.
   void EndPart() {
-    if (m_pStream != nullptr && m_Used >= m_Spill) Flush();
+    if (m_pStream != nullptr && m_Used >= m_Spill) HandOver();
   }
-  // Hands everything gathered to the stream; false once a write failed.
+  // Hands everything gathered to the stream and waits until it is written; false
+  // once a write failed.
   bool Flush();
   // Flush, then the stream's own buffer; false when any write failed.
   bool Finish();
@@ -69,12 +83,38 @@ class CKitBuffer {
   std::string Text() const { return std::string(View()); }
 
  private:
+  struct CBlock {
+    std::unique_ptr<char[]> pData;
+    size_t Capacity = 0;
+    size_t Used = 0;
+  };
+
   void Grow(size_t n);
+  // Queues the block for the writing thread and goes on in a spare one.
+  void HandOver();
+  // Waits until the writing thread has written every block queued.
+  void WaitWritten();
+  void WriteBlocks();
+  void Write(const CBlock& block);
 
   FILE* m_pStream;
   size_t m_Spill;
   std::unique_ptr<char[]> m_pData;
   size_t m_Capacity = 0;
   size_t m_Used = 0;
-  bool m_Failed = false;
+  std::atomic<bool> m_Failed{false};
+
+  // The writing thread and what it shares: blocks to write, in order, and blocks
+  // written, to fill again.
+  std::thread m_Writer;
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  std::deque<CBlock> m_Queued;
+  std::vector<CBlock> m_Spare;
+  bool m_Writing = false;
+  bool m_Stop = false;
+  // Of the writing thread alone: bytes written, and how many of them were sent on to
+  // the disk; -1 for a stream that is no file.
+  int64_t m_Written = 0;
+  int64_t m_SentOn = -1;
 };

@@ -216,6 +216,26 @@ bool CJsonReader::ScalarText(CScalar& value) {
   return true;
 }
 
+namespace {
+// Copies the numbers between pStart and pEnd (an array's text without its brackets)
+// to pOut, a space between them, when they are whole numbers without a leading zero
+// with one comma and nothing else between them; the end of the copy, or null (some
+// of it copied) for any other text. Nothing between the brackets is no number.
+char* CopyPlainNumbers(const char* pStart, const char* pEnd, char* pOut) {
+  const char* p = pStart;
+  while (p < pEnd) {
+    if (*p == '-') *pOut++ = *p++;
+    const char* const pDigits = p;
+    while (p < pEnd && static_cast<unsigned char>(*p - '0') < 10) *pOut++ = *p++;
+    if (p == pDigits || (*pDigits == '0' && p - pDigits > 1)) return nullptr;
+    if (p == pEnd) break;
+    if (*p != ',' || ++p == pEnd) return nullptr;
+    *pOut++ = ' ';
+  }
+  return pOut;
+}
+}  // namespace
+
 bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) {
   taken = false;
   if (!m_InPiece || m_ScalarPiece) return true;
@@ -240,6 +260,12 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
     text.resize(start);
     return true;
   };
+  // The export's own form first: whole numbers without a leading zero, a comma and
+  // nothing else between them, copied in one pass; anything else is read again below.
+  if (char* pEnd = CopyPlainNumbers(pStart, p, pOut); pEnd != nullptr) {
+    text.resize(static_cast<size_t>(pEnd - text.data()));
+    return SkipArray(taken);
+  }
   for (const char* pAt = pStart; pAt < p;) {
     while (pAt < p && IsSpace(*pAt)) ++pAt;
     const char* pToken = pAt;
@@ -260,8 +286,8 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
       pAt = pNext;
       continue;
     }
-    if (pAt < p) ++pAt;                                                // the comma
-    if (number.empty() && last && pOut == text.data() + start) break;  // []
+    if (pAt < p && ++pAt == p && firstBad.empty()) firstBad = "(nothing)";  // a comma, and nothing after it
+    if (number.empty() && last && pOut == text.data() + start) break;       // []
     size_t digit = !number.empty() && number[0] == '-' ? 1 : 0;
     const size_t first = digit;
     while (digit < number.size() && number[digit] >= '0' && number[digit] <= '9') ++digit;
@@ -275,14 +301,17 @@ bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) 
     pOut += number.size();
   }
   text.resize(static_cast<size_t>(pOut - text.data()));
-  // The parser steps past the array.
+  if (bad.empty()) bad.assign(firstBad);
+  return SkipArray(taken);
+}
+
+bool CJsonReader::SkipArray(bool& taken) {
   simdjson::ondemand::array array;
   std::string_view raw;
   if (m_Value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(raw) != simdjson::SUCCESS) {
     return Fail("expected '['");
   }
   taken = true;
-  if (bad.empty()) bad.assign(firstBad);
   return true;
 }
 

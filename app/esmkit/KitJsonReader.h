@@ -137,6 +137,9 @@ class CJsonReader {
  private:
   enum class EOuter : uint8_t { Start, Member, Element };
 
+  // Steps the parser past the array the reader stands at; `taken` set.
+  bool SkipArray(bool& taken);
+
   // The top object, read here: its values are documents of their own, or arrays read
   // here too.
   template <class Member>

@@ -6,6 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
@@ -223,33 +227,36 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
     std::memcpy(pFirst, t_Saved.data(), span);
     return why;
   };
+  // Plain decimals of up to nine digits, one space apart (as the JSON reader hands
+  // them over), are read in one tight pass; any other token as ParseInteger reads it.
+  const int64_t low = -(int64_t{1} << (8 * row.Width - 1));
+  const int64_t high = (int64_t{1} << (8 * row.Width)) - 1;
+  const char* p = text.data();
+  const char* const pEnd = p + text.size();
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   int32_t at = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
-      ++i;
+  while (p < pEnd) {
+    if (isSpace(*p)) {
+      ++p;
       continue;
     }
-    size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r') ++end;
-    const std::string_view number = text.substr(i, end - i);
-    i = end;
-    // Plain decimals of up to nine digits are read here; anything else as
-    // ParseInteger reads it.
-    int64_t value = 0;
-    const size_t first = number.front() == '-' ? 1 : 0;
-    size_t digit = first;
+    const char* const pToken = p;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* const pDigits = p;
     int64_t magnitude = 0;
-    for (; digit < number.size() && number[digit] >= '0' && number[digit] <= '9'; ++digit) {
-      magnitude = magnitude * 10 + (number[digit] - '0');
+    while (p < pEnd && static_cast<unsigned char>(*p - '0') < 10) magnitude = magnitude * 10 + (*p++ - '0');
+    int64_t value = negative ? -magnitude : magnitude;
+    if (p == pDigits || p - pDigits > 9 || (p < pEnd && !isSpace(*p))) {
+      while (p < pEnd && !isSpace(*p)) ++p;
+      const std::string_view number(pToken, static_cast<size_t>(p - pToken));
+      if (!ParseInteger(number, value)) {
+        return refuse("'" + std::string(number) + "' in " + pName + " is not a whole number");
+      }
     }
-    if (digit == number.size() && digit > first && digit - first <= 9) {
-      value = first != 0 ? -magnitude : magnitude;
-    } else if (!ParseInteger(number, value)) {
-      return refuse("'" + std::string(number) + "' in " + pName + " is not a whole number");
-    }
-    if (!Fits(value, row.Width)) {
-      return refuse("'" + std::string(number) + "' does not fit the " + width + " of " + pName + "[" +
-                    std::to_string(at) + "]");
+    if (value < low || value > high) {
+      return refuse("'" + std::string(pToken, static_cast<size_t>(p - pToken)) + "' does not fit the " + width +
+                    " of " + pName + "[" + std::to_string(at) + "]");
     }
     if (at < count) StoreUWidth(pFirst + at * stride, row.Width, static_cast<uint32_t>(value));
     ++at;
@@ -384,8 +391,107 @@ char* WriteEsmNumbers(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t co
   return pOut;
 }
 
+namespace {
+// Walks the rows of a layout over a block of `size` bytes. A row is an array of
+// `count` elements `stride` bytes apart (a field is one); each row that shares no
+// byte with a row that took its bytes before it is offered to take(row index,
+// count), which says whether it takes them. Then each run of bytes no row took goes
+// to gap(offset, width), in block order.
+template <class Take, class Gap>
+void CoverBlock(const CEsmDataLayout& layout, int32_t size, Take take, Gap gap) {
+  // A byte a row has taken (bytes, not bits: a landscape block tests thousands).
+  thread_local std::vector<uint8_t> t_Covered;
+  std::vector<uint8_t>& covered = t_Covered;
+  covered.assign(static_cast<size_t>(size), 0);
+  for (int32_t r = 0; r < layout.NumFields; ++r) {
+    const CEsmFieldDef& row = layout.pFields[r];
+    if (RowName(row) == nullptr || row.Kind == EsmFieldKind::Bit) continue;
+    const int32_t count = IsEsmNumbersRow(row) ? CountEsmNumbers(row, size) : (row.Offset + row.Width <= size ? 1 : 0);
+    const int32_t stride = EsmNumbersStride(row);
+    if (count == 0) continue;
+    bool free = true;
+    for (int32_t i = 0, at = row.Offset; i < count && free; ++i, at += stride) {
+      for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
+    }
+    if (!free || !take(r, count)) continue;
+    for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) {
+      std::memset(covered.data() + at, 1, static_cast<size_t>(row.Width));
+    }
+  }
+  for (int32_t at = 0; at < size;) {
+    const auto* pGap = static_cast<const uint8_t*>(std::memchr(covered.data() + at, 0, static_cast<size_t>(size - at)));
+    if (pGap == nullptr) break;
+    at = static_cast<int32_t>(pGap - covered.data());
+    const auto* pEnd = static_cast<const uint8_t*>(std::memchr(pGap, 1, static_cast<size_t>(size - at)));
+    const int32_t end = pEnd != nullptr ? static_cast<int32_t>(pEnd - covered.data()) : size;
+    gap(at, end - at);
+    at = end;
+  }
+}
+
+// What CoverBlock gives for a layout and a block size when every row takes its
+// bytes: the rows with their paths, and the bytes no row takes. It depends on nothing
+// else, so a block of a size seen before is listed without walking its bytes.
+struct CBlockPlan {
+  struct CRow {
+    int32_t Index;
+    int32_t Count;
+    std::string Path;
+  };
+  std::vector<CRow> Rows;
+  std::vector<std::pair<int32_t, int32_t>> Gaps;  // offset, width
+};
+
+const CBlockPlan& PlanOf(const CEsmDataLayout& layout, int32_t size) {
+  // Per thread, each layout and size planned once; a file of endless sizes (no real
+  // one has more than a few per layout) starts the plans afresh now and then.
+  struct CKeyHash {
+    size_t operator()(const std::pair<const CEsmDataLayout*, int32_t>& key) const {
+      return std::hash<const void*>()(key.first) ^ (static_cast<size_t>(key.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  thread_local std::unordered_map<std::pair<const CEsmDataLayout*, int32_t>, CBlockPlan, CKeyHash> t_Plans;
+  const std::pair<const CEsmDataLayout*, int32_t> key(&layout, size);
+  if (const auto found = t_Plans.find(key); found != t_Plans.end()) return found->second;
+  constexpr size_t MAX_PLANS = 4096;
+  if (t_Plans.size() >= MAX_PLANS) t_Plans.clear();
+  CBlockPlan& plan = t_Plans[key];
+  CoverBlock(
+      layout, size,
+      [&](int32_t index, int32_t count) {
+        const CEsmFieldDef& row = layout.pFields[index];
+        plan.Rows.push_back({index, count, std::string()});
+        PathOf(row, RowName(row), plan.Rows.back().Path);
+        return true;
+      },
+      [&](int32_t offset, int32_t width) { plan.Gaps.emplace_back(offset, width); });
+  return plan;
+}
+
+void BytesValue(const uint8_t* pBlock, int32_t offset, int32_t width, CEsmBlockValue& bytes) {
+  bytes.Kind = EsmValueKind::Bytes;
+  bytes.pRow = nullptr;
+  bytes.Path = "@" + std::to_string(offset);
+  bytes.Offset = offset;
+  bytes.Width = width;
+  bytes.Text.clear();
+  static const char s_Digits[] = "0123456789abcdef";
+  for (int32_t at = offset; at < offset + width; ++at) {
+    if (at > offset) bytes.Text += ' ';
+    bytes.Text += s_Digits[pBlock[at] >> 4];
+    bytes.Text += s_Digits[pBlock[at] & 15];
+  }
+}
+}  // namespace
+
 void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::vector<CEsmBlockValue>& values,
                         bool numbersText) {
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  if (size == 0) {
+    values.clear();
+    return;
+  }
+  const uint8_t* pBlock = pData->GetData();
   // The entries of the list are reused, their texts' room with them: an export lists
   // hundreds of thousands of blocks into the same list.
   size_t used = 0;
@@ -393,40 +499,13 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
     if (used == values.size()) values.emplace_back();
     return values[used++];
   };
-  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
-  if (size == 0) {
-    values.clear();
-    return;
-  }
-  const uint8_t* pBlock = pData->GetData();
-  // A byte a value has taken (bytes, not bits: a landscape block tests thousands).
-  thread_local std::vector<uint8_t> t_Covered;
-  std::vector<uint8_t>& covered = t_Covered;
-  covered.assign(static_cast<size_t>(size), 0);
-  for (int32_t i = 0; i < layout.NumFields; ++i) {
-    const CEsmFieldDef& row = layout.pFields[i];
-    const char* pName = RowName(row);
-    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
-    // A row is an array of `count` elements `stride` bytes apart; a field is one.
-    const bool numbers = IsEsmNumbersRow(row);
-    const int32_t count = numbers ? CountEsmNumbers(row, size) : (row.Offset + row.Width <= size ? 1 : 0);
-    const int32_t stride = EsmNumbersStride(row);
-    if (count == 0) continue;
-    // A value shares no byte with one before it.
-    bool free = true;
-    if (row.Width == 1) {
-      uint8_t taken = 0;
-      for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) taken |= covered[static_cast<size_t>(at)];
-      free = taken == 0;
-    } else {
-      for (int32_t i = 0, at = row.Offset; i < count && free; ++i, at += stride) {
-        for (int32_t b = at; b < at + row.Width && free; ++b) free = !covered[static_cast<size_t>(b)];
-      }
-    }
-    if (!free) continue;
+  // The value of a row, or false (nothing listed) when its bytes have no value of its
+  // kind (a number no name of the row's names).
+  const auto take = [&](int32_t index, int32_t count, const std::string* pPath) {
+    const CEsmFieldDef& row = layout.pFields[index];
     CEsmBlockValue& value = next();
     value.pRow = &row;
-    if (numbers) {
+    if (IsEsmNumbersRow(row)) {
       value.Kind = EsmValueKind::Numbers;
       if (numbersText) {
         NumbersText(row, pBlock, count, value.Text);
@@ -435,33 +514,31 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
       }
     } else if (!ValueText(layout, row, pBlock + row.Offset, value.Kind, value.Text)) {
       --used;
-      continue;
+      return false;
     }
-    PathOf(row, pName, value.Path);
+    if (pPath != nullptr) {
+      value.Path = *pPath;
+    } else {
+      PathOf(row, RowName(row), value.Path);
+    }
     value.Offset = row.Offset;
-    value.Width = (count - 1) * stride + row.Width;
-    for (int32_t i = 0, at = row.Offset; i < count; ++i, at += stride) {
-      for (int32_t b = at; b < at + row.Width; ++b) covered[static_cast<size_t>(b)] = 1;
-    }
+    value.Width = (count - 1) * EsmNumbersStride(row) + row.Width;
+    return true;
+  };
+  // As planned while every row has its value; walked again when one has none, as
+  // the bytes it leaves may go to a row after it.
+  const CBlockPlan& plan = PlanOf(layout, size);
+  bool planned = true;
+  for (const CBlockPlan::CRow& row : plan.Rows) {
+    if (!(planned = take(row.Index, row.Count, &row.Path))) break;
   }
-  for (int32_t at = 0; at < size;) {
-    if (covered[static_cast<size_t>(at)]) {
-      ++at;
-      continue;
-    }
-    CEsmBlockValue& bytes = next();
-    bytes.Kind = EsmValueKind::Bytes;
-    bytes.pRow = nullptr;
-    bytes.Path = "@" + std::to_string(at);
-    bytes.Offset = at;
-    bytes.Text.clear();
-    static const char s_Digits[] = "0123456789abcdef";
-    for (; at < size && !covered[static_cast<size_t>(at)]; ++at) {
-      if (!bytes.Text.empty()) bytes.Text += ' ';
-      bytes.Text += s_Digits[pBlock[at] >> 4];
-      bytes.Text += s_Digits[pBlock[at] & 15];
-    }
-    bytes.Width = at - bytes.Offset;
+  if (planned) {
+    for (const auto& [offset, width] : plan.Gaps) BytesValue(pBlock, offset, width, next());
+  } else {
+    used = 0;
+    CoverBlock(
+        layout, size, [&](int32_t index, int32_t count) { return take(index, count, nullptr); },
+        [&](int32_t offset, int32_t width) { BytesValue(pBlock, offset, width, next()); });
   }
   values.resize(used);
 }

@@ -561,6 +561,8 @@ TEST_F(EsmkitWrite, ImportTakesArraysOfNumbersWholeAndRefusesBrokenOnes) {
   EXPECT_EQ(back["records"][0]["subrecords"][1]["values"]["MapHeights"], nlohmann::json::parse(heights));
 
   const std::string at = "record 0: subrecord 1 (WNAM): value 'MapHeights': ";
+  std::string compact = heights;
+  std::erase(compact, ' ');
   // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"[1, 2]",                 "MapHeights holds 81 numbers, not 2"},
@@ -570,6 +572,11 @@ TEST_F(EsmkitWrite, ImportTakesArraysOfNumbersWholeAndRefusesBrokenOnes) {
       {"[1,,2]",                 at + "'(nothing)' is not a number"},
       {"[300" + heights.substr(heights.find(',')),    "'300' does not fit the 1 byte of MapHeights[0]"},
       {"[[1]" + heights.substr(heights.find(',')),    "value 'MapHeights' is not a number, true, false, a text"},
+      // The export's own form, without spaces.
+      {"[01" + compact.substr(compact.find(',')),     at + "'01' is not a number"},
+      {"[1,2-3" + compact.substr(compact.find(',')),  at + "'2-3' is not a number"},
+      {"[-" + compact.substr(compact.find(',')),      at + "'-' is not a number"},
+      {compact.substr(0, compact.size() - 1) + ",]",  at + "'(nothing)' is not a number"},
   };
   // clang-format on
   for (const auto& [array, message] : cases) {
