@@ -144,7 +144,9 @@ std::vector<std::unique_ptr<CKitSource>> LoadKitSources(const std::vector<std::s
 
 bool ResolveKitLoadOrder(const CKitLoadOrder& order, std::vector<std::string>& files, CKitLoadOptions& load,
                          FILE* pErr) {
-  load.CheckMasters = order.Given() || files.size() > 1;
+  // Files named on the line are taken as they are (a plugin or two looked at without
+  // their masters); a configuration states the whole load order the game would load.
+  load.CheckMasters = order.Given();
   if (!order.Given()) return true;
   const bool data = !order.DataDir.empty();
   CEsmLoadOrder found = data ? ReadEsmGameData(order.DataDir) : ReadEsmOpenMWConfig(order.OpenMWConfig);

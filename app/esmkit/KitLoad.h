@@ -48,8 +48,8 @@ struct CKitLoadOrder {
 };
 
 // Puts the files of the configuration the options name, in the game's order, before
-// `files` and writes each of its warnings to `pErr`; false when there was one. A load
-// order (a configuration or several files) has its masters checked.
+// `files` and writes each of its warnings to `pErr`; false when there was one. The
+// load order of a configuration has its masters checked.
 bool ResolveKitLoadOrder(const CKitLoadOrder& order, std::vector<std::string>& files, CKitLoadOptions& load,
                          FILE* pErr);
 

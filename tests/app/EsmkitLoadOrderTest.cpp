@@ -102,11 +102,8 @@ TEST_F(EsmkitLoadOrder, MissingFilesAndMastersAreNamedAndTheRestShown) {
             "file,type,id,Name\r\ngame/Data Files/Orphan.esp,MISC,coin,\r\n"
             "game/Data Files/Late.esp,MISC,coin,\r\n");
 
-  // Files named on the line form a load order too; a file alone is not checked.
-  const CKitRun named = Run({"list", "game/Data Files/Orphan.esp", "game/Data Files/morrowind.esm"});
-  EXPECT_EQ(named.Status, 1);
-  EXPECT_NE(named.Err.find("needs the master 'Tribunal.esm'"), std::string::npos) << named.Err;
-  EXPECT_EQ(Run({"list", "game/Data Files/Orphan.esp"}).Status, 0);
+  // Files named on the line are taken as they are, without their masters, as before.
+  EXPECT_EQ(Run({"list", "game/Data Files/Orphan.esp", "game/Data Files/morrowind.esm"}).Status, 0);
 
   const CKitRun noIni = Run({"info", "--data", "."});
   EXPECT_EQ(noIni.Status, 1);
