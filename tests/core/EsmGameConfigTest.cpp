@@ -114,7 +114,7 @@ TEST(EsmGameConfigTest, IniListsGameFilesByTheirNumbers) {
 // order.
 TEST(EsmGameConfigTest, IniSurvivesHugeLinesAndThousandsOfEntries) {
   std::string text = "[Game Files]\nGameFile1=" + std::string(5000, 'x') + "\nGameFile0=a.esm\n";
-  text += "Other=" + std::string(300, 'y') + "GameFile5=hidden.esp\n";
+  text += "Other=" + std::string(5000, 'y') + "GameFile5=hidden.esp\n";
   for (int i = 5000; i > 10; --i) text += "GameFile" + std::to_string(i) + "=f" + std::to_string(i) + ".esp\n";
   std::vector<CEsmConfigWarning> warnings;
   const std::vector<CEsmConfigEntry> files = ParseEsmIniGameFiles(text, "Morrowind.ini", warnings);
