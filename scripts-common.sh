@@ -18,6 +18,9 @@ ensure_tools() {
   command -v cmake >/dev/null || missing+=(cmake)
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v g++ >/dev/null || missing+=(g++)
+  # Morrowind.ini's reader (inih), found through pkg-config.
+  command -v pkg-config >/dev/null || missing+=(pkgconf)
+  [ -e /usr/lib/x86_64-linux-gnu/pkgconfig/inih.pc ] || missing+=(libinih-dev)
   [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || missing+=(libgtest-dev)
   # esmkit's command line, JSON output, formatting and JSON import.
   [ -e /usr/share/cmake/CLI11/CLI11Config.cmake ] || missing+=(libcli11-dev)

@@ -3,7 +3,8 @@
 # Sanitizer) and runs each once over its seeds: a replay that proves the targets
 # build and that no seed crashes, leaks or trips a sanitizer, not a search (that is
 # run-fuzz.sh). Seeds: the sample master, a small master-shaped file, the shared
-# corpus when present and, for the import target, the JSON form of each.
+# corpus when present and, for the import target, the JSON form of each; for the
+# configuration target, the ini and cfg files of fuzz/seeds/config.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 dir="$ROOT/build-fuzz"
@@ -31,6 +32,7 @@ replay() {
 }
 replay esm_fuzz "$seeds/file"
 replay esm_api_fuzz "$seeds/file"
+replay esm_config_fuzz "$ROOT/fuzz/seeds/config"
 if [ -x "$dir/esm_import_fuzz" ] && [ -x "$dir/esmkit" ]; then
   for f in "$seeds/file"/*; do
     "$dir/esmkit" export -q "$f" -o "$seeds/json/$(basename "$f").json"

@@ -6,7 +6,8 @@
 #   fuzz/run-fuzz.sh [seconds=600] [jobs=1] [target=file]
 # target "file" runs esm_fuzz (any bytes as a record file); "api" runs esm_api_fuzz
 # (the library's own records changed through the API; its corpus in
-# build-fuzz/api-corpus).
+# build-fuzz/api-corpus); "config" runs esm_config_fuzz (any bytes as Morrowind.ini and
+# openmw.cfg, seeded from fuzz/seeds/config; its corpus in build-fuzz/config-corpus).
 # Findings (crash-*, leak-*, timeout-*) and the log land in build-fuzz/findings/TARGET,
 # so both targets can run at once; the grown corpus in build-fuzz/corpus.
 set -euo pipefail
@@ -19,7 +20,7 @@ dir="$ROOT/build-fuzz"
 # freed record is found as it would be in a heap block.
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DESM_FUZZ=ON -DESM_BUILD_TESTS=OFF \
   -DESM_BUILD_BENCH=OFF -DESM_ALLOCATOR=pool >/dev/null
-cmake --build "$dir" --target esm_fuzz esm_api_fuzz make_sample make_master
+cmake --build "$dir" --target esm_fuzz esm_api_fuzz esm_config_fuzz make_sample make_master
 mkdir -p "$dir/corpus" "$dir/seeds" "$dir/findings/$target"
 "$dir/make_sample" "$dir/seeds/sample.esm"
 "$dir/make_master" "$dir/seeds/master_shaped.esm" 0.003
@@ -27,6 +28,11 @@ if [ -d "$ROOT/../shared/corpus" ]; then
   find "$ROOT/../shared/corpus" -maxdepth 1 -type f \( -name '*.esp' -o -name '*.esm' \) -exec cp -f {} "$dir/seeds/" \;
 fi
 cd "$dir/findings/$target"
+if [ "$target" = config ]; then
+  mkdir -p "$dir/config-corpus"
+  exec "$dir/esm_config_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=65536 -timeout=60 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$dir/config-corpus" "$ROOT/fuzz/seeds/config"
+fi
 if [ "$target" = api ]; then
   mkdir -p "$dir/api-corpus"
   exec "$dir/esm_api_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 -timeout=60 \

@@ -592,14 +592,10 @@ class CListRows : public CKitRows {
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files) {
   std::string out;
   bool allRead = true;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::unique_ptr<CKitSource> source = LoadKitSource(files[i], context.Load);
-    if (!source->Complete) {
-      allRead = false;
-      std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
-    }
+  const CKitSources sources = LoadKitSources(files, context.Load, context.pErr, allRead);
+  for (size_t i = 0; i < sources.size(); ++i) {
     if (i > 0) out += '\n';
-    DescribeFile(context, *source, out);
+    DescribeFile(context, *sources[i], out);
   }
   return Finish(context, out, allRead);
 }

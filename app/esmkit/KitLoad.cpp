@@ -1,12 +1,14 @@
 #include "app/esmkit/KitLoad.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "app/esmkit/KitText.h"
+#include "esm/core/EsmGameConfig.h"
+#include "esm/core/EsmLoadOrder.h"
 #include "support/ErrorHandler.h"
 
 namespace {
@@ -42,48 +44,57 @@ struct CProgressBar {
   }
 };
 
-int OnProgress(int32_t, const char*, float percent, void* pUserData) {
-  static_cast<CProgressBar*>(pUserData)->Draw(percent);
-  return 0;
+// Reads every path at once into sources of their own; a bar labelled with the file's
+// path, or with the count of files, tracks the bytes of them all.
+std::vector<std::unique_ptr<CKitSource>> LoadAll(const std::vector<std::string>& paths,
+                                                 const CKitLoadOptions& options) {
+  std::vector<std::unique_ptr<CKitSource>> sources;
+  std::vector<CEsmFile*> files;
+  for (const std::string& path : paths) {
+    sources.push_back(std::make_unique<CKitSource>());
+    sources.back()->Path = path;
+    files.push_back(&sources.back()->File);
+  }
+  CProgressBar bar;
+  bar.Delay = options.Delay;
+  bar.Label = paths.size() == 1 ? paths[0] : std::to_string(paths.size()) + " files";
+  CEsmLoadOptions load;
+  if (options.Progress && isatty(STDERR_FILENO)) {
+    load.Progress = [&bar](int64_t done, int64_t total) {
+      bar.Draw(total > 0 ? static_cast<float>(static_cast<double>(done) * 100.0 / static_cast<double>(total)) : 0.0f);
+    };
+  }
+
+  // The reader's reports go to the shared error list as well; each file's own
+  // failure is what is reported here.
+  SystemErrorHandler.ClearErrors();
+  const std::vector<CEsmLoadedFile> results = LoadEsmFilesInto(paths, files, load);
+  SystemErrorHandler.ClearErrors();
+  bar.Clear();
+
+  for (size_t i = 0; i < sources.size(); ++i) {
+    CKitSource& source = *sources[i];
+    source.Complete = results[i].Ok;
+    if (source.Complete) continue;
+    CKitLoadFailure& failure = source.Failure;
+    // A file that was never opened has no name in the reader.
+    failure.Opened = results[i].OpenError == 0 && source.File.GetFileName()[0] != '\0';
+    if (!failure.Opened) {
+      const int32_t error = results[i].OpenError;
+      failure.Message = error == EISDIR ? "it is a folder"
+                        : error != 0    ? std::strerror(error)
+                                        : "it could not be opened";
+      continue;
+    }
+    TakeKitReadFailure(failure, source.File.GetReadFailure());
+  }
+  return sources;
 }
 
 }  // namespace
 
 std::unique_ptr<CKitSource> LoadKitSource(const std::string& path, const CKitLoadOptions& options) {
-  auto source = std::make_unique<CKitSource>();
-  source->Path = path;
-  CProgressBar bar;
-  bar.Delay = options.Delay;
-  bar.Label = path;
-  if (options.Progress && isatty(STDERR_FILENO)) source->File.SetCallback(OnProgress, &bar);
-
-  // A folder opens as a stream on this system but holds no bytes to read.
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    source->Failure.Opened = false;
-    source->Failure.Message = "it is a folder";
-    return source;
-  }
-
-  SystemErrorHandler.ClearErrors();
-  source->Complete = source->File.Read(path.c_str());
-  source->File.SetCallback(nullptr, nullptr);
-  bar.Clear();
-  if (source->Complete) return source;
-
-  CKitLoadFailure& failure = source->Failure;
-  const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-  if (pIncident != nullptr && pIncident->pMessage != nullptr) failure.Message = pIncident->pMessage;
-  // A file that was never opened has no name in the reader.
-  failure.Opened = source->File.GetFileName()[0] != '\0';
-  // Only a failed open carries a system error of its own; a short read leaves
-  // whatever error number came before it.
-  if (!failure.Opened && pIncident != nullptr && pIncident->Code == ERR_SYSTEM && pIncident->SecondCode != 0) {
-    failure.Message += std::string(" (") + std::strerror(pIncident->SecondCode) + ")";
-  }
-  if (failure.Opened) TakeKitReadFailure(failure, source->File.GetReadFailure());
-  SystemErrorHandler.ClearErrors();
-  return source;
+  return std::move(LoadAll({path}, options).front());
 }
 
 void TakeKitReadFailure(CKitLoadFailure& failure, const CEsmReadFailure& read) {
@@ -112,14 +123,37 @@ std::string DescribeKitFailure(const CKitSource& source) {
 
 std::vector<std::unique_ptr<CKitSource>> LoadKitSources(const std::vector<std::string>& paths,
                                                         const CKitLoadOptions& options, FILE* pErr, bool& allRead) {
-  std::vector<std::unique_ptr<CKitSource>> sources;
+  std::vector<std::unique_ptr<CKitSource>> sources = LoadAll(paths, options);
   allRead = true;
-  for (const std::string& path : paths) {
-    sources.push_back(LoadKitSource(path, options));
-    if (!sources.back()->Complete) {
+  for (const auto& source : sources) {
+    if (source->Complete) continue;
+    allRead = false;
+    std::fprintf(pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
+  }
+  if (options.CheckMasters) {
+    std::vector<const CEsmFile*> files;
+    for (const auto& source : sources) files.push_back(&source->File);
+    for (const CEsmMissingMaster& missing : FindEsmMissingMasters(paths, files)) {
       allRead = false;
-      std::fprintf(pErr, "esmkit: %s\n", DescribeKitFailure(*sources.back()).c_str());
+      std::fprintf(pErr, "esmkit: '%s' needs the master '%s', which is not in the load order\n",
+                   paths[missing.File].c_str(), missing.Master.c_str());
     }
   }
   return sources;
+}
+
+bool ResolveKitLoadOrder(const CKitLoadOrder& order, std::vector<std::string>& files, CKitLoadOptions& load,
+                         FILE* pErr) {
+  // Files named on the line are taken as they are (a plugin or two looked at without
+  // their masters); a configuration states the whole load order the game would load.
+  load.CheckMasters = order.Given();
+  if (!order.Given()) return true;
+  const bool data = !order.DataDir.empty();
+  CEsmLoadOrder found = data ? ReadEsmGameData(order.DataDir) : ReadEsmOpenMWConfig(order.OpenMWConfig);
+  if (found.Paths.empty() && found.Warnings.empty()) {
+    found.Warnings.push_back({data ? order.DataDir : order.OpenMWConfig, 0, "names no record files"});
+  }
+  for (const CEsmConfigWarning& warning : found.Warnings) std::fprintf(pErr, "esmkit: %s\n", warning.Text().c_str());
+  files.insert(files.begin(), found.Paths.begin(), found.Paths.end());
+  return found.Warnings.empty();
 }

@@ -11,15 +11,27 @@
 #endif
 
 namespace {
-// The last positional argument is the ID or text; those before it are the files.
-bool SplitTarget(std::vector<std::string>& arguments, std::string& target, const char* pWhat) {
-  if (arguments.size() < 2) {
-    std::fprintf(stderr, "esmkit: give one or more files and then the %s\n", pWhat);
+// The last positional argument is the ID or text; those before it are the files,
+// which a game configuration may give instead.
+bool SplitTarget(std::vector<std::string>& arguments, std::string& target, const char* pWhat, bool configured) {
+  if (arguments.empty() || (arguments.size() < 2 && !configured)) {
+    std::fprintf(stderr, "esmkit: give one or more files (or --data DIR, --openmw-cfg FILE) and then the %s\n", pWhat);
     return false;
   }
   target = arguments.back();
   arguments.pop_back();
   return true;
+}
+
+// The options that give a command its load order from the game's configuration.
+void AddLoadOrder(CLI::App* pCommand, CKitLoadOrder& order) {
+  CLI::Option* pData = pCommand->add_option(
+      "--data", order.DataDir,
+      "The game's \"Data Files\" folder, or the folder holding it and Morrowind.ini: the files its [Game Files] "
+      "list, in the game's order (masters, then plugins, each oldest first)");
+  CLI::Option* pConfig = pCommand->add_option("--openmw-cfg", order.OpenMWConfig,
+                                              "An openmw.cfg: its content files, in its order, from its data folders");
+  pData->excludes(pConfig);
 }
 
 }  // namespace
@@ -46,12 +58,12 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> infoFiles;
   CLI::App* pInfo = app.add_subcommand("info", "Header, masters, record counts per type and damaged records");
-  pInfo->add_option("FILE", infoFiles, "Record files")->required();
+  pInfo->add_option("FILE", infoFiles, "Record files");
 
   CKitListOptions list;
   std::string listFormat = "table";
   CLI::App* pList = app.add_subcommand("list", "One row per record, with the fields asked for");
-  pList->add_option("FILE", list.Files, "Record files, in load order")->required();
+  pList->add_option("FILE", list.Files, "Record files, in load order");
   pList->add_option("-t,--type", list.Types, "Only records of this type (as WEAP); may be repeated")
       ->allow_extra_args(false);
   pList->add_option("--id", list.IDPattern, "Only records whose ID matches this pattern (*, ?, [..]; any case)");
@@ -111,7 +123,7 @@ int main(int argc, char** argv) {
   bool statsLayouts = true;
   CLI::App* pStats = app.add_subcommand(
       "stats", "How much of the data blocks the layouts name, per record and subrecord type (--layouts)");
-  pStats->add_option("FILE", statsFiles, "Record files")->required();
+  pStats->add_option("FILE", statsFiles, "Record files");
   pStats->add_flag("--layouts", statsLayouts, "The layout statistics (the only ones there are)");
   addFormat(pStats, statsFormat);
 
@@ -147,6 +159,10 @@ int main(int argc, char** argv) {
   bool exportFields = false;
   pExport->add_flag("--fields", exportFields, "Write each record's fields by name as well (import sets those edited)");
 
+  // Every command that reads a load order takes it from a game configuration too.
+  CKitLoadOrder order;
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats}) AddLoadOrder(pCommand, order);
+
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
   pImport->add_option("FILE", importFile, "JSON file ('-' for standard input)")->required();
@@ -170,33 +186,49 @@ int main(int argc, char** argv) {
     return value;
   };
 
-  if (pInfo->parsed()) return RunKitInfo(context, infoFiles);
+  // The files of a load order: those the configuration names, then those on the
+  // line. A warning about the configuration makes the exit status 1 once the command
+  // has done what it could.
+  bool orderFound = true;
+  auto loadOrder = [&](std::vector<std::string>& files) {
+    if (files.empty() && !order.Given()) {
+      std::fprintf(stderr, "esmkit: give one or more files, --data DIR or --openmw-cfg FILE\n");
+      return false;
+    }
+    orderFound = ResolveKitLoadOrder(order, files, context.Load, stderr);
+    return true;
+  };
+  auto finish = [&](int status) { return status == KIT_EXIT_OK && !orderFound ? KIT_EXIT_FAILURE : status; };
+
+  if (pInfo->parsed()) return loadOrder(infoFiles) ? finish(RunKitInfo(context, infoFiles)) : KIT_EXIT_USAGE;
   if (pList->parsed()) {
     list.Format = format(listFormat);
-    return RunKitList(context, list);
+    return loadOrder(list.Files) ? finish(RunKitList(context, list)) : KIT_EXIT_USAGE;
   }
   if (pShow->parsed()) {
-    if (!SplitTarget(showArguments, show.Target, "ID")) return KIT_EXIT_USAGE;
+    if (!SplitTarget(showArguments, show.Target, "ID", order.Given())) return KIT_EXIT_USAGE;
     show.Files = showArguments;
-    return RunKitShow(context, show);
+    return loadOrder(show.Files) ? finish(RunKitShow(context, show)) : KIT_EXIT_USAGE;
   }
   if (pFind->parsed()) {
-    if (!SplitTarget(findArguments, find.Target, "text")) return KIT_EXIT_USAGE;
+    if (!SplitTarget(findArguments, find.Target, "text", order.Given())) return KIT_EXIT_USAGE;
     find.Files = findArguments;
     find.Format = format(findFormat);
-    return RunKitFind(context, find);
+    return loadOrder(find.Files) ? finish(RunKitFind(context, find)) : KIT_EXIT_USAGE;
   }
   if (pUses->parsed()) {
-    if (!SplitTarget(usesArguments, uses.Target, "ID")) return KIT_EXIT_USAGE;
+    if (!SplitTarget(usesArguments, uses.Target, "ID", order.Given())) return KIT_EXIT_USAGE;
     uses.Files = usesArguments;
     uses.Format = format(usesFormat);
-    return RunKitUses(context, uses);
+    return loadOrder(uses.Files) ? finish(RunKitUses(context, uses)) : KIT_EXIT_USAGE;
   }
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);
   if (pFields->parsed()) return RunKitFields(context);
   if (pDescribe->parsed()) return RunKitDescribe(context, describeType);
-  if (pStats->parsed()) return RunKitStats(context, statsFiles, format(statsFormat));
+  if (pStats->parsed()) {
+    return loadOrder(statsFiles) ? finish(RunKitStats(context, statsFiles, format(statsFormat))) : KIT_EXIT_USAGE;
+  }
   if (pRoundtrip->parsed()) return RunKitRoundtrip(context, roundtripFiles, roundtripOut);
   if (pSet->parsed()) return RunKitSet(context, setEdit);
   if (pNew->parsed()) return RunKitNew(context, newEdit);

@@ -2,6 +2,7 @@
 // the others do the same. The thread sanitizer build runs these tests.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "MasterWriter.h"
+#include "core/EsmTinyPlugin.h"
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmLoadOrder.h"
 #include "support/TestFiles.h"
@@ -100,4 +102,67 @@ TEST(EsmLoadOrderTest, ThreadsWorkOnTheirOwnFilesAtOnce) {
     for (std::thread& thread : threads) thread.join();
     for (const CFileDigest& digest : digests) EXPECT_EQ(digest, expected);
   }
+}
+
+// One progress across the load order: every call states the bytes of all the files,
+// the count read never goes back and ends at that sum; a file that does not open
+// says why, in its place.
+TEST(EsmLoadOrderTest, ReportsOneProgressAcrossTheFilesAndWhyAFileDidNotOpen) {
+  std::vector<std::string> paths = SourceFiles();
+  paths.push_back(TempPath("no_such_file.esm"));
+  paths.push_back(testfiles::RunFolderPath());
+  int64_t total = 0;
+  for (size_t i = 0; i + 2 < paths.size(); ++i) total += static_cast<int64_t>(std::filesystem::file_size(paths[i]));
+
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  CEsmLoadOptions options;
+  options.Threads = 2;
+  options.Progress = [&](int64_t done, int64_t sum) { calls.emplace_back(done, sum); };
+  std::vector<std::unique_ptr<CEsmFile>> owned;
+  std::vector<CEsmFile*> files;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    owned.push_back(std::make_unique<CEsmFile>());
+    files.push_back(owned.back().get());
+  }
+  const std::vector<CEsmLoadedFile> loaded = LoadEsmFilesInto(paths, files, options);
+  ASSERT_EQ(loaded.size(), paths.size());
+  for (size_t i = 0; i + 2 < paths.size(); ++i) EXPECT_TRUE(loaded[i].Ok && loaded[i].OpenError == 0) << paths[i];
+  EXPECT_EQ(loaded[paths.size() - 2].OpenError, ENOENT);
+  EXPECT_EQ(loaded[paths.size() - 1].OpenError, EISDIR);
+  EXPECT_FALSE(loaded[paths.size() - 1].Ok);
+
+  // A master-shaped file reports many steps, not just its end.
+  ASSERT_GT(calls.size(), paths.size());
+  int64_t last = 0;
+  for (const auto& [done, sum] : calls) {
+    EXPECT_EQ(sum, total);
+    EXPECT_GE(done, last);
+    last = done;
+  }
+  EXPECT_EQ(last, total);
+  // The loader's callback is gone from the files after.
+  const size_t reported = calls.size();
+  EXPECT_TRUE(files[0]->Read(paths[0].c_str()));
+  EXPECT_EQ(calls.size(), reported);
+}
+
+// A master named in a header is found in the load order by file name in any letter
+// case, whatever folder holds it; each one missing is named with the file that needs it.
+TEST(EsmLoadOrderTest, FindsTheMastersALoadOrderLacks) {
+  using namespace esmbytes;
+  const std::vector<std::string> paths = {
+      WriteTemp("Base.ESM", TinyRecordFile(true)),
+      WriteTemp("needs.esp", TinyRecordFile(false, {"base.esm", "Tribunal.esm"})),
+      WriteTemp("also.esp", TinyRecordFile(false, {"Needs.ESP", "Bloodmoon.esm"})),
+      TempPath("absent.esp"),
+  };
+  const std::vector<CEsmLoadedFile> loaded = LoadEsmFiles(paths, 2);
+  std::vector<const CEsmFile*> files;
+  for (const CEsmLoadedFile& file : loaded) files.push_back(file.pFile.get());
+  const std::vector<CEsmMissingMaster> missing = FindEsmMissingMasters(paths, files);
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0].File, 1u);
+  EXPECT_EQ(missing[0].Master, "Tribunal.esm");
+  EXPECT_EQ(missing[1].File, 2u);
+  EXPECT_EQ(missing[1].Master, "Bloodmoon.esm");
 }
