@@ -436,27 +436,6 @@ void CompareValues(const CEsmRecord* pA, const CEsmRecord* pB, CRecordChange& ch
   }
 }
 
-// How two texts of an array of numbers differ, in a line: how many elements and the
-// first of them ("3 of 4225 numbers differ, first [12]: 5 -> 7").
-std::string NumbersChange(std::string_view a, std::string_view b) {
-  size_t count = 0, differ = 0, first = 0;
-  std::string_view firstA, firstB;
-  while (!a.empty() || !b.empty()) {
-    const size_t endA = std::min(a.find(' '), a.size()), endB = std::min(b.find(' '), b.size());
-    const std::string_view itemA = a.substr(0, endA), itemB = b.substr(0, endB);
-    if (itemA != itemB && differ++ == 0) {
-      first = count;
-      firstA = itemA;
-      firstB = itemB;
-    }
-    ++count;
-    a.remove_prefix(std::min(a.size(), endA + 1));
-    b.remove_prefix(std::min(b.size(), endB + 1));
-  }
-  const auto item = [](std::string_view text) { return text.empty() ? std::string("(none)") : std::string(text); };
-  return fmt::format("{} of {} numbers differ, first [{}]: {} -> {}", differ, count, first, item(firstA), item(firstB));
-}
-
 // A named value as JSON, typed as the export writes it; null for none.
 nlohmann::ordered_json ValueJson(const CEsmBlockValue* pValue, const CKitEncoding& encoding) {
   if (pValue == nullptr) return nullptr;
@@ -762,7 +741,7 @@ int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string
       });
       if (asField) continue;
       if (value.pA != nullptr && value.pB != nullptr && value.pA->Kind == EsmValueKind::Numbers) {
-        textChanged += "    " + value.Path + ": " + NumbersChange(value.pA->Text, value.pB->Text) + "\n";
+        textChanged += "    " + value.Path + ": " + KitNumbersChange(value.pA->Text, value.pB->Text) + "\n";
       } else {
         textChanged += "    " + value.Path + ": " + text(value.pA) + " -> " + text(value.pB) + "\n";
       }

@@ -43,7 +43,19 @@ struct CKitSearchOptions {
   bool Full = false;
 };
 
+struct CKitConflictsOptions {
+  std::vector<std::string> Files;
+  // Only the records this plugin (a file name of the load order) defines.
+  std::string Plugin;
+  // Also the records a single plugin changes (overrides).
+  bool All = false;
+  EKitFormat Format = EKitFormat::Table;
+};
+
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);
+// The records two or more plugins of the load order define, each with its files in
+// order, the winner and every value each file changes against the master's version.
+int RunKitConflicts(CKitContext& context, const CKitConflictsOptions& options);
 int RunKitList(CKitContext& context, const CKitListOptions& options);
 int RunKitShow(CKitContext& context, const CKitSearchOptions& options);
 int RunKitFind(CKitContext& context, const CKitSearchOptions& options);

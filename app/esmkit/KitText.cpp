@@ -1,9 +1,11 @@
 #include "app/esmkit/KitText.h"
 
+#include <fmt/format.h>
 #include <fnmatch.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 bool MatchKitPattern(const std::string& pattern, const char* pID) {
@@ -98,4 +100,25 @@ bool IsKitText(std::string_view bytes) {
     if (c == 0x7F) return false;
   }
   return true;
+}
+
+// How two texts of an array of numbers differ, in a line: how many elements and the
+// first of them ("3 of 4225 numbers differ, first [12]: 5 -> 7").
+std::string KitNumbersChange(std::string_view a, std::string_view b) {
+  size_t count = 0, differ = 0, first = 0;
+  std::string_view firstA, firstB;
+  while (!a.empty() || !b.empty()) {
+    const size_t endA = std::min(a.find(' '), a.size()), endB = std::min(b.find(' '), b.size());
+    const std::string_view itemA = a.substr(0, endA), itemB = b.substr(0, endB);
+    if (itemA != itemB && differ++ == 0) {
+      first = count;
+      firstA = itemA;
+      firstB = itemB;
+    }
+    ++count;
+    a.remove_prefix(std::min(a.size(), endA + 1));
+    b.remove_prefix(std::min(b.size(), endB + 1));
+  }
+  const auto item = [](std::string_view text) { return text.empty() ? std::string("(none)") : std::string(text); };
+  return fmt::format("{} of {} numbers differ, first [{}]: {} -> {}", differ, count, first, item(firstA), item(firstB));
 }

@@ -33,3 +33,7 @@ std::string KitHexDump(std::string_view bytes, size_t limit);
 // True when the bytes read as a text: printable characters, optionally followed by
 // zero bytes only.
 bool IsKitText(std::string_view bytes);
+
+// How two texts of an array of numbers (numbers one space apart) differ, in a line:
+// how many elements and the first of them ("3 of 4225 numbers differ, first [12]: 5 -> 7").
+std::string KitNumbersChange(std::string_view a, std::string_view b);

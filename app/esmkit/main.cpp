@@ -159,9 +159,20 @@ int main(int argc, char** argv) {
   bool exportFields = false;
   pExport->add_flag("--fields", exportFields, "Write each record's fields by name as well (import sets those edited)");
 
+  CKitConflictsOptions conflicts;
+  std::string conflictsFormat = "table";
+  CLI::App* pConflicts = app.add_subcommand(
+      "conflicts", "Records that two or more plugins define: the files, the winner and what each changes");
+  pConflicts->add_option("FILE", conflicts.Files, "Record files, in load order (masters first)");
+  pConflicts->add_option("--plugin", conflicts.Plugin, "Only the records this plugin defines (its file name)");
+  pConflicts->add_flag("--all", conflicts.All, "Also the master records a single plugin changes (overrides)");
+  pConflicts->add_option("--format", conflictsFormat, "Output format")
+      ->check(CLI::IsMember({"table", "json"}))
+      ->capture_default_str();
+
   // Every command that reads a load order takes it from a game configuration too.
   CKitLoadOrder order;
-  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats}) AddLoadOrder(pCommand, order);
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts}) AddLoadOrder(pCommand, order);
 
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
@@ -221,6 +232,10 @@ int main(int argc, char** argv) {
     uses.Files = usesArguments;
     uses.Format = format(usesFormat);
     return loadOrder(uses.Files) ? finish(RunKitUses(context, uses)) : KIT_EXIT_USAGE;
+  }
+  if (pConflicts->parsed()) {
+    conflicts.Format = format(conflictsFormat);
+    return loadOrder(conflicts.Files) ? finish(RunKitConflicts(context, conflicts)) : KIT_EXIT_USAGE;
   }
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);

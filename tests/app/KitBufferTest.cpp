@@ -1,13 +1,12 @@
 // The buffered output: blocks handed over at the end of parts are written by a thread
 // of the buffer's own, in order, and a failed write is told by Flush and Finish.
-#include "app/esmkit/KitBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "app/esmkit/KitBuffer.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,289 @@
+#include "esm/core/EsmOverrides.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "esm/core/EsmBytes.h"
+#include "esm/core/EsmFields.h"
+#include "esm/core/EsmRecordReader.h"
+#include "esm/core/EsmSubName.h"
+#include "esm/core/EsmTES3.h"
+#include "esm/core/EsmTopicRecord.h"
+#include "esm/core/EsmValues.h"
+
+namespace {
+std::string Folded(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// "(x, y)" from the grid text a cell or landscape answers ("x, y"); "" for none (an
+// interior cell answers "Interior").
+std::string GridName(CEsmRecord* pRecord) {
+  const char* pGrid = pRecord->GetFieldString(ESM_FIELD_GRID);
+  if (pGrid == nullptr || *pGrid == '\0' || std::strchr(pGrid, ',') == nullptr) return std::string();
+  return "(" + std::string(pGrid) + ")";
+}
+
+std::string TypeText(EsmType type) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((type >> (8 * i)) & 0xFF);
+    text[static_cast<size_t>(i)] = (c >= 0x20 && c < 0x7F) ? c : '?';
+  }
+  return text;
+}
+
+std::string FileNameOf(const char* pPath) {
+  const std::string path = pPath != nullptr ? pPath : "";
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::string GetEsmRecordName(CEsmRecord* pRecord) {
+  // An exterior cell goes by its grid even when it has a name: many cells share one.
+  if (pRecord->IsType(EsmTypes::CELL) || pRecord->IsType(EsmTypes::LAND)) {
+    if (std::string grid = GridName(pRecord); !grid.empty()) return grid;
+  }
+  if (*pRecord->GetID() != '\0') return pRecord->GetID();
+  // A skill or magic effect has no ID: its number gives its name.
+  const char* pName = pRecord->GetFieldString(ESM_FIELD_NAME);
+  return pName != nullptr ? pName : "";
+}
+
+std::string GetEsmRecordIdentity(CEsmRecord* pRecord) {
+  if (pRecord->IsType(MakeEsmType("PGRD"))) {
+    // Many exterior path grids carry one name (their region's): the grid tells them
+    // apart.
+    std::string x, y;
+    GetEsmRecordValue(pRecord, "DATA.GridX", x);
+    GetEsmRecordValue(pRecord, "DATA.GridY", y);
+    return Folded(std::string(pRecord->GetID()) + " (" + x + ", " + y + ")");
+  }
+  if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pRecord); pResponse != nullptr) {
+    const CEsmRecord* pTopic = pResponse->GetTopic();
+    return Folded(std::string(pTopic != nullptr ? pTopic->GetID() : "") + '\n' + pRecord->GetID());
+  }
+  return Folded(GetEsmRecordName(pRecord));
+}
+
+std::vector<std::string> GetEsmMasterNames(const CEsmFile& file) {
+  std::vector<std::string> names;
+  CEsmRecord* pHeader = file.GetNumRecords() > 0 ? file.GetRecord(0) : nullptr;
+  if (pHeader == nullptr || !pHeader->IsType(EsmTypes::TES3)) return names;
+  int32_t position;
+  for (CEsmSubRecord* pSub = pHeader->FindFirstSubRecord(EsmTypes::MAST, position); pSub != nullptr;
+       pSub = pHeader->FindNextSubRecord(EsmTypes::MAST, position)) {
+    const auto* pName = dynamic_cast<const CEsmSubName*>(pSub);
+    names.emplace_back(pName != nullptr ? pName->GetName() : "");
+  }
+  return names;
+}
+
+std::vector<CEsmOrderFile> DescribeEsmLoadOrder(const std::vector<const CEsmFile*>& files) {
+  std::vector<CEsmOrderFile> order;
+  for (const CEsmFile* pFile : files) {
+    CEsmOrderFile& entry = order.emplace_back();
+    entry.pFile = pFile;
+    entry.Name = FileNameOf(pFile->GetFileName());
+    const auto* pHeader = pFile->GetNumRecords() > 0 ? dynamic_cast<const CEsmTES3*>(pFile->GetRecord(0)) : nullptr;
+    const bool esm = entry.Name.size() > 4 && strcasecmp(entry.Name.c_str() + entry.Name.size() - 4, ".esm") == 0;
+    entry.Master = esm || (pHeader != nullptr && pHeader->GetFileType() == 1);
+  }
+  return order;
+}
+
+std::vector<CEsmRecordVersions> IndexEsmLoadOrder(const std::vector<CEsmOrderFile>& files) {
+  std::vector<CEsmRecordVersions> records;
+  std::unordered_map<std::string, size_t> index;
+  std::string key;
+  for (int32_t f = 0; f < static_cast<int32_t>(files.size()); ++f) {
+    const CEsmFile& file = *files[static_cast<size_t>(f)].pFile;
+    for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+      CEsmRecord* pRecord = file.GetRecord(i);
+      if (pRecord->IsType(EsmTypes::TES3)) continue;
+      const std::string identity = GetEsmRecordIdentity(pRecord);
+      key = TypeText(FoldEsmType(pRecord->GetType()));
+      key += identity;
+      const auto [found, added] = index.emplace(key, records.size());
+      if (added) {
+        CEsmRecordVersions& entry = records.emplace_back();
+        entry.Type = pRecord->GetType();
+        entry.Identity = identity;
+      }
+      records[found->second].Versions.push_back({f, pRecord});
+    }
+  }
+  return records;
+}
+
+namespace {
+// A subrecord in its place: where it stands in the record ("NPCO 2", a reference's
+// "ref[morrowind.esm 12] DATA 1") and its bytes.
+struct CPlaced {
+  std::string Key;   // the place, in lower case where a file name is in it
+  std::string Path;  // the place as a value's path shows it
+  CEsmSubRecord* pSub = nullptr;
+  std::string_view Bytes;
+};
+
+// The file that placed a reference: its number's high byte counts the masters of the
+// file it is in from 1, 0 for the file itself.
+std::string PlacingFile(uint32_t frmr, const CEsmOrderFile& file, const std::vector<std::string>& masters) {
+  const uint32_t master = frmr >> 24;
+  if (master == 0) return file.Name;
+  return master <= masters.size() ? masters[master - 1] : "master " + std::to_string(master);
+}
+
+// The subrecords of a record in their places, from its bytes (`bytes` must outlive
+// the result).
+void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string& bytes, std::vector<CPlaced>& out) {
+  out.clear();
+  bytes.clear();
+  if (!pRecord->WriteTo(bytes)) return;
+  std::vector<CEsmSubView> views;
+  SplitEsmSubRecords(bytes, views);
+  std::vector<CEsmSubRecord*> objects;
+  pRecord->GetFileSubRecords(objects);
+  if (objects.size() != views.size()) objects.assign(views.size(), nullptr);
+  const std::vector<std::string> masters = file.pFile != nullptr ? GetEsmMasterNames(*file.pFile) : std::vector<std::string>();
+  std::unordered_map<std::string, int32_t> seen;
+  std::string group, groupKey;
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string type(views[i].Type);
+    if (type == "FRMR" && views[i].Data.size() == 4) {
+      const uint32_t frmr = LoadU32(reinterpret_cast<const uint8_t*>(views[i].Data.data()));
+      const std::string placer = PlacingFile(frmr, file, masters);
+      group = "ref[" + placer + " " + std::to_string(frmr & 0xFFFFFF) + "].";
+      groupKey = "ref[" + Folded(placer) + " " + std::to_string(frmr & 0xFFFFFF) + "].";
+    }
+    const std::string place = group + type;
+    const int32_t count = ++seen[groupKey + type];
+    CPlaced& placed = out.emplace_back();
+    placed.Key = groupKey + type + " " + std::to_string(count);
+    placed.Path = count > 1 ? place + "[" + std::to_string(count - 1) + "]" : place;
+    placed.pSub = objects[i];
+    placed.Bytes = views[i].Data;
+  }
+}
+
+// The bytes of a text block without the zeros that end it: an editor may pad a text
+// with more of them, and the game reads the same text.
+std::string_view Unpadded(const CPlaced& placed) {
+  std::string_view bytes = placed.Bytes;
+  if (dynamic_cast<const CEsmSubName*>(placed.pSub) == nullptr) return bytes;
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  return bytes;
+}
+
+std::string TextOf(const CPlaced& placed) {
+  if (dynamic_cast<const CEsmSubName*>(placed.pSub) != nullptr) {
+    std::string_view text = Unpadded(placed);
+    return std::string(text.substr(0, text.find('\0')));
+  }
+  return std::to_string(placed.Bytes.size()) + " bytes";
+}
+
+// The values of a placed block with a layout, under its path.
+bool BlockValues(const CPlaced& placed, std::vector<CEsmBlockValue>& values) {
+  const CEsmDataLayout* pLayout = placed.pSub != nullptr ? placed.pSub->GetValueLayout() : nullptr;
+  if (pLayout == nullptr || placed.pSub->GetDataSize() != static_cast<int32_t>(placed.Bytes.size())) return false;
+  ListEsmBlockValues(placed.pSub, *pLayout, values);
+  return true;
+}
+
+void CompareBlocks(const CPlaced* pFrom, const CPlaced* pTo, std::vector<CEsmValueChange>& changes) {
+  std::vector<CEsmBlockValue> from, to;
+  const bool fromValues = pFrom != nullptr && BlockValues(*pFrom, from);
+  const bool toValues = pTo != nullptr && BlockValues(*pTo, to);
+  const std::string& path = pTo != nullptr ? pTo->Path : pFrom->Path;
+  if ((pFrom == nullptr || fromValues) && (pTo == nullptr || toValues)) {
+    // Value by value, matched by their paths.
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < from.size(); ++i) index.emplace(from[i].Path, i);
+    std::vector<bool> matched(from.size(), false);
+    for (const CEsmBlockValue& value : to) {
+      const auto found = index.find(value.Path);
+      CEsmValueChange change{path + "." + value.Path, "", value.Text, false, true,
+                             value.Kind == EsmValueKind::Numbers};
+      if (found != index.end()) {
+        matched[found->second] = true;
+        if (from[found->second].Text == value.Text) continue;
+        change.From = from[found->second].Text;
+        change.InFrom = true;
+      }
+      changes.push_back(std::move(change));
+    }
+    for (size_t i = 0; i < from.size(); ++i) {
+      if (!matched[i]) {
+        changes.push_back({path + "." + from[i].Path, from[i].Text, "", true, false,
+                           from[i].Kind == EsmValueKind::Numbers});
+      }
+    }
+    return;
+  }
+  CEsmValueChange change{path, "", "", pFrom != nullptr, pTo != nullptr, false};
+  if (pFrom != nullptr) change.From = TextOf(*pFrom);
+  if (pTo != nullptr) change.To = TextOf(*pTo);
+  if (change.From == change.To && change.InFrom && change.InTo) change.From += " (other bytes)";
+  changes.push_back(std::move(change));
+}
+
+// Walks the places of two versions: each place of `to` with its match in `from` (or
+// none), then the places only `from` has.
+template <class Visit>
+void MatchPlaces(const std::vector<CPlaced>& from, const std::vector<CPlaced>& to, Visit visit) {
+  std::unordered_map<std::string_view, size_t> index;
+  for (size_t i = 0; i < from.size(); ++i) index.emplace(from[i].Key, i);
+  std::vector<bool> matched(from.size(), false);
+  for (const CPlaced& placed : to) {
+    const auto found = index.find(placed.Key);
+    if (found != index.end()) matched[found->second] = true;
+    visit(found != index.end() ? &from[found->second] : nullptr, &placed);
+  }
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (!matched[i]) visit(&from[i], nullptr);
+  }
+}
+}  // namespace
+
+void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo,
+                        const CEsmOrderFile& fileTo, std::vector<CEsmValueChange>& changes) {
+  changes.clear();
+  if (pFrom->GetFlags() != pTo->GetFlags()) {
+    const auto hex = [](int32_t flags) {
+      char text[16];
+      std::snprintf(text, sizeof(text), "0x%08x", static_cast<uint32_t>(flags));
+      return std::string(text);
+    };
+    changes.push_back({"flags", hex(pFrom->GetFlags()), hex(pTo->GetFlags()), true, true, false});
+  }
+  std::string bytesFrom, bytesTo;
+  std::vector<CPlaced> from, to;
+  PlaceSubRecords(pFrom, fileFrom, bytesFrom, from);
+  PlaceSubRecords(pTo, fileTo, bytesTo, to);
+  MatchPlaces(from, to, [&](const CPlaced* pA, const CPlaced* pB) {
+    if (pA != nullptr && pB != nullptr && Unpadded(*pA) == Unpadded(*pB)) return;
+    CompareBlocks(pA, pB, changes);
+  });
+}
+
+bool IsSameEsmVersion(CEsmRecord* pA, const CEsmOrderFile& fileA, CEsmRecord* pB, const CEsmOrderFile& fileB) {
+  if (pA->GetFlags() != pB->GetFlags() || FoldEsmType(pA->GetType()) != FoldEsmType(pB->GetType())) return false;
+  std::string bytesA, bytesB;
+  std::vector<CPlaced> a, b;
+  PlaceSubRecords(pA, fileA, bytesA, a);
+  PlaceSubRecords(pB, fileB, bytesB, b);
+  if (a.size() != b.size()) return false;
+  // In the same order, each in the same place with the same bytes.
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Key != b[i].Key || Unpadded(a[i]) != Unpadded(b[i])) return false;
+  }
+  return true;
+}

@@ -1,0 +1,75 @@
+// One record across the files of a load order: which files hold a version of it, in
+// load order (the last one is what the game uses), and how two versions differ, value
+// by value. A record is known across files by its type and its identity (see
+// GetEsmRecordIdentity); a cell's references by the file that placed them and their
+// number, not by their place in the cell's list.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "esm/core/EsmFile.h"
+
+// What the record is known by across files, in lower case: records of one type and
+// identity are versions of one record. The ID for most records; an exterior cell or a
+// landscape goes by its grid "(x, y)", a path grid by its cell's name and grid, a
+// skill or magic effect by its name (which its number gives), a response (INFO) by its
+// topic and ID.
+std::string GetEsmRecordIdentity(CEsmRecord* pRecord);
+
+// The name a person knows the record by: its ID, "(x, y)" for an exterior cell or a
+// landscape, a skill's or magic effect's name.
+std::string GetEsmRecordName(CEsmRecord* pRecord);
+
+// A file of a load order, as the index sees it.
+struct CEsmOrderFile {
+  const CEsmFile* pFile = nullptr;
+  std::string Name;      // the file name without its folder, as masters name it
+  bool Master = false;   // the header says master, or the name ends in .esm
+};
+
+struct CEsmVersion {
+  int32_t File = 0;  // index into the load order
+  CEsmRecord* pRecord = nullptr;
+};
+
+// Every version of one record, in load order.
+struct CEsmRecordVersions {
+  EsmType Type = 0;
+  std::string Identity;
+  std::vector<CEsmVersion> Versions;
+};
+
+// The masters a file's header names, in order, their file names as written.
+std::vector<std::string> GetEsmMasterNames(const CEsmFile& file);
+
+// The load order's files as the index sees them (name without folder, master or
+// plugin).
+std::vector<CEsmOrderFile> DescribeEsmLoadOrder(const std::vector<const CEsmFile*>& files);
+
+// Every record of the files (headers left out) grouped by type and identity, in the
+// order each first appears; a file that holds a record twice gives two versions.
+std::vector<CEsmRecordVersions> IndexEsmLoadOrder(const std::vector<CEsmOrderFile>& files);
+
+// A value that two versions of a record hold differently: its path (as the named
+// values give it: "NPDT.Skills.Alchemy", "FNAM", "ref[Morrowind.esm 12].DATA.Position.Z"),
+// its text in each, and whether each has it at all.
+struct CEsmValueChange {
+  std::string Path;
+  std::string From, To;
+  bool InFrom = true, InTo = true;
+  bool Numbers = false;  // an array of numbers: the texts are its numbers, space apart
+};
+
+// The values that differ between two versions of a record: the header flags, the
+// named values of every block with a layout, texts of text blocks, and the bytes of
+// other blocks (as their sizes). Subrecords are matched by type and which one of that
+// type they are; a cell's references by the file that placed them and their number
+// (`fileA`/`fileB` give the files' own names and masters, to name the placing file).
+void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo,
+                        const CEsmOrderFile& fileTo, std::vector<CEsmValueChange>& changes);
+
+// True when the two versions hold the same record: the same header flags and the same
+// subrecords, a text's trailing zeros (the padding an editor may add) aside, and a
+// cell's references matched by the file that placed them and their number.
+bool IsSameEsmVersion(CEsmRecord* pA, const CEsmOrderFile& fileA, CEsmRecord* pB, const CEsmOrderFile& fileB);
