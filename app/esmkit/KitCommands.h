@@ -43,6 +43,17 @@ struct CKitSearchOptions {
   bool Full = false;
 };
 
+struct CKitMapOptions {
+  std::vector<std::string> Files;
+  std::string Output;
+  // Pixels along a cell's side; smaller when the map would grow too large.
+  int32_t CellSize = 9;
+  // Cells coloured by their region rather than by their land's heights.
+  bool Regions = false;
+  // Marks the cells of this plugin only (its path or file name); "" for every plugin.
+  std::string Plugin;
+};
+
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);
 int RunKitList(CKitContext& context, const CKitListOptions& options);
 int RunKitShow(CKitContext& context, const CKitSearchOptions& options);
@@ -62,3 +73,6 @@ int RunKitDescribe(CKitContext& context, const std::string& typeName);
 // The object list of esm2xml for the file, to the output stream or, when `outPath`
 // is not empty, to that file.
 int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath);
+// The exterior cells of the files as a PNG picture: land heights or regions, the cells
+// each plugin changes and those two or more change, and a legend.
+int RunKitMap(CKitContext& context, const CKitMapOptions& options);

@@ -152,6 +152,19 @@ int main(int argc, char** argv) {
   pImport->add_option("FILE", importFile, "JSON file ('-' for standard input)")->required();
   pImport->add_option("-o,--output", importOut, "The record file to write")->required();
 
+  CKitMapOptions map;
+  std::string mapColor = "heights";
+  CLI::App* pMap = app.add_subcommand("map", "The exterior cells as a PNG picture, with the cells plugins change");
+  pMap->add_option("FILE", map.Files, "Record files, in load order (masters first)")->required();
+  pMap->add_option("-o,--output", map.Output, "The PNG file to write")->required();
+  pMap->add_option("--cell-size", map.CellSize, "Pixels along a cell's side")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  pMap->add_option("--color", mapColor, "Colour cells by land heights or by region")
+      ->check(CLI::IsMember({"heights", "regions"}))
+      ->capture_default_str();
+  pMap->add_option("--plugin", map.Plugin, "Mark the cells of this plugin only (path or file name)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -203,5 +216,9 @@ int main(int argc, char** argv) {
   if (pDelete->parsed()) return RunKitDelete(context, deleteEdit);
   if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut, exportFields);
   if (pImport->parsed()) return RunKitImport(context, importFile, importOut);
+  if (pMap->parsed()) {
+    map.Regions = mapColor == "regions";
+    return RunKitMap(context, map);
+  }
   return KIT_EXIT_USAGE;
 }
