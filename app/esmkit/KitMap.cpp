@@ -357,13 +357,16 @@ CLegendItem ScaleItem(int32_t cellSize) {
 
 std::vector<CLegendItem> LegendItems(CKitContext& context, const CKitSources& sources, const CMapWorld& world,
                                      const CMapLayout& layout, const CMapRequest& request) {
-  // The regions the cells show, and the plugins whose marks they carry.
-  std::vector<std::string> regionsShown;
+  // The regions the cells show, by folded ID with the ID as a cell gives it, and the
+  // plugins whose marks they carry.
+  std::vector<std::pair<std::string, const char*>> regionsShown;
   for (const auto& [key, cell] : world.Cells) {
-    if (request.Regions && cell.pRegion != nullptr) regionsShown.push_back(FoldKitID(cell.pRegion));
+    if (request.Regions && cell.pRegion != nullptr) regionsShown.emplace_back(FoldKitID(cell.pRegion), cell.pRegion);
   }
-  std::sort(regionsShown.begin(), regionsShown.end());
-  regionsShown.erase(std::unique(regionsShown.begin(), regionsShown.end()), regionsShown.end());
+  std::stable_sort(regionsShown.begin(), regionsShown.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto sameRegion = [](const auto& a, const auto& b) { return a.first == b.first; };
+  regionsShown.erase(std::unique(regionsShown.begin(), regionsShown.end(), sameRegion), regionsShown.end());
   std::vector<int32_t> pluginsShown;
   for (int32_t plugin = 0; plugin < static_cast<int32_t>(world.Plugins.size()); ++plugin) {
     if (request.Chosen < 0 ? world.Changing[plugin] : plugin == world.ChosenPlugin) pluginsShown.push_back(plugin);
@@ -378,14 +381,14 @@ std::vector<CLegendItem> LegendItems(CKitContext& context, const CKitSources& so
   if (request.Regions) {
     items.push_back(TextItem("regions"));
     for (size_t i = 0; i < regionsShown.size() && i < LEGEND_ENTRIES; ++i) {
-      const auto found = world.Regions.find(regionsShown[i]);
-      std::string text = regionsShown[i];
+      const auto found = world.Regions.find(regionsShown[i].first);
+      std::string text = context.Encoding.ToUtf8(regionsShown[i].second);
       if (found != world.Regions.end()) {
         text = context.Encoding.ToUtf8(found->second->GetID());
         const std::string name = context.Encoding.ToUtf8(found->second->GetName());
         if (!name.empty()) text += " (" + name + ")";
       }
-      items.push_back(ColorItem(RegionColor(world, regionsShown[i]), text));
+      items.push_back(ColorItem(RegionColor(world, regionsShown[i].first), text));
     }
     if (regionsShown.size() > LEGEND_ENTRIES) {
       items.push_back(TextItem(fmt::format("... and {} more", regionsShown.size() - LEGEND_ENTRIES), DIM_TEXT));

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "support/ErrorHandler.h"
 #include "support/SafeFile.h"
@@ -110,12 +111,15 @@ void CKitPicture::Blend(const CKitRect& area, CKitColor color, int32_t alpha) {
 }
 
 void CKitPicture::Outline(const CKitRect& rect, CKitColor color, int32_t thickness) {
-  const int32_t t = std::min({thickness, (rect.Width + 1) / 2, (rect.Height + 1) / 2});
+  const int32_t t = std::min({thickness, rect.Width / 2 + rect.Width % 2, rect.Height / 2 + rect.Height % 2});
   if (t <= 0) return;
+  // The far edges in 64 bits, then brought near enough not to overflow: a picture is
+  // far smaller than the range kept, so what lies outside stays outside.
+  auto edge = [](int64_t at) { return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN / 2, INT32_MAX / 2)); };
   Fill({rect.X, rect.Y, rect.Width, t}, color);
-  Fill({rect.X, rect.Y + rect.Height - t, rect.Width, t}, color);
+  Fill({rect.X, edge(int64_t{rect.Y} + rect.Height - t), rect.Width, t}, color);
   Fill({rect.X, rect.Y, t, rect.Height}, color);
-  Fill({rect.X + rect.Width - t, rect.Y, t, rect.Height}, color);
+  Fill({edge(int64_t{rect.X} + rect.Width - t), rect.Y, t, rect.Height}, color);
 }
 
 void CKitPicture::Hatch(const CKitRect& area, CKitColor color, int32_t spacing) {
@@ -123,23 +127,28 @@ void CKitPicture::Hatch(const CKitRect& area, CKitColor color, int32_t spacing) 
   if (spacing <= 0 || !Clip(rect)) return;
   for (int32_t y = rect.Y; y < rect.Y + rect.Height; ++y) {
     for (int32_t x = rect.X; x < rect.X + rect.Width; ++x) {
-      const int32_t dx = x - area.X, dy = y - area.Y;
+      const int64_t dx = int64_t{x} - area.X, dy = int64_t{y} - area.Y;
       if ((dx + dy) % spacing == 0 || ((dx - dy) % spacing + spacing) % spacing == 0) SetPixel(x, y, color);
     }
   }
 }
 
 int32_t CKitPicture::DrawText(int32_t x, int32_t y, std::string_view text, CKitColor color) {
+  // Positions in 64 bits: text may start anywhere, also near the ends of the range.
+  int64_t left = x;
   ForEachGlyph(text, [&](int32_t glyph) {
     for (int32_t column = 0; column < GLYPH_WIDTH; ++column) {
-      const uint8_t bits = s_Glyphs[glyph][column];
+      const int64_t px = left + column;
       for (int32_t row = 0; row < GLYPH_HEIGHT; ++row) {
-        if ((bits >> row) & 1) SetPixel(x + column, y + row, color);
+        const int64_t py = int64_t{y} + row;
+        if (((s_Glyphs[glyph][column] >> row) & 1) != 0 && px >= 0 && py >= 0 && px < m_Width && py < m_Height) {
+          SetPixel(static_cast<int32_t>(px), static_cast<int32_t>(py), color);
+        }
       }
     }
-    x += GLYPH_ADVANCE;
+    left += GLYPH_ADVANCE;
   });
-  return x;
+  return static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
 }
 
 int32_t CKitPicture::TextWidth(std::string_view text) {

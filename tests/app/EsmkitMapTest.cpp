@@ -214,3 +214,49 @@ TEST_F(EsmkitMap, RefusalsAndAFailedWriteLeaveNothing) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Morrowind.esm", "a.esp", "b.esp", "items.esp", "stderr.txt"}));
 }
+
+TEST(KitPicture, TextIsAGlyphPerCharacterAndAQuestionMarkForAnyOther) {
+  struct Case {
+    std::string Text;
+    int32_t Width;
+  };
+  // One glyph a code point, whatever its bytes; a control character is one too.
+  const Case cases[] = {{"A", 6}, {"\xC3\xA9", 6}, {"\xE6\x97\xA5\xE6\x9C\xAC", 12}, {"\x01", 6}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(CKitPicture::TextWidth(c.Text), c.Width);
+    CKitPicture drawn(20, 10, {}), question(20, 10, {});
+    EXPECT_EQ(drawn.DrawText(1, 1, c.Text, {255, 255, 255}), 1 + c.Width);
+    if (c.Text.empty() || c.Text == "A") continue;
+    question.DrawText(1, 1, std::string(c.Width / 6, '?'), {255, 255, 255});
+    for (int32_t y = 0; y < 10; ++y) {
+      for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(drawn.GetPixel(x, y), question.GetPixel(x, y)) << x << ", " << y;
+    }
+  }
+  // Cut at a character, never inside one, to fit with the dots.
+  EXPECT_EQ(CKitPicture::FitText("plugin_name.esp", 48), "plugin..");
+  EXPECT_EQ(CKitPicture::FitText("\xC3\x84\xC3\x96\xC3\x9C"
+                                 "abc",
+                                 24),
+            "\xC3\x84\xC3\x96..");
+  EXPECT_EQ(CKitPicture::FitText("short", 48), "short");
+}
+
+TEST(KitPicture, DrawingFarPastTheEdgesTouchesNothingOutside) {
+  CKitPicture picture(8, 8, {1, 2, 3});
+  const CKitColor red{255, 0, 0};
+  for (const CKitRect& rect : {CKitRect{INT_MAX - 2, 0, 10, 10}, CKitRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                               CKitRect{0, 9, 8, 8}, CKitRect{-10, 0, 10, 8}}) {
+    picture.Fill(rect, red);
+    picture.Outline(rect, red, 2);
+    picture.Hatch(rect, red, 4);
+    picture.DrawText(rect.X, rect.Y, "W", red);
+  }
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(picture.GetPixel(x, y), (CKitColor{1, 2, 3})) << x << ", " << y;
+  }
+  // The part of a rectangle inside is drawn.
+  picture.Fill({-4, -4, 6, 6}, red);
+  EXPECT_EQ(picture.GetPixel(1, 1), red);
+  EXPECT_EQ(picture.GetPixel(2, 2), (CKitColor{1, 2, 3}));
+}
