@@ -166,7 +166,8 @@ CKitColor Mix(CKitColor a, CKitColor b, double t) {
 }
 
 CKitColor HeightColor(double height) {
-  if (height <= LOWEST_SHOWN) return s_HeightStops[0].Color;
+  // Written so that a height that is no number (a hostile offset) takes the lowest.
+  if (!(height > LOWEST_SHOWN)) return s_HeightStops[0].Color;
   for (size_t i = 1; i < std::size(s_HeightStops); ++i) {
     const CHeightStop& low = s_HeightStops[i - 1];
     const CHeightStop& high = s_HeightStops[i];
@@ -176,6 +177,7 @@ CKitColor HeightColor(double height) {
 }
 
 CKitColor Shade(CKitColor color, double factor) {
+  if (!std::isfinite(factor)) factor = 1;  // slopes of infinite heights
   auto channel = [factor](uint8_t value) {
     return static_cast<uint8_t>(std::clamp(std::lround(value * factor), 0L, 255L));
   };

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,12 @@ TEST_F(EsmkitMap, HostileGridsAreRefusedOrDrawnSmallerNeverAllocatedBlindly) {
     EXPECT_LE(png.Width, 4096 + 400);
     EXPECT_EQ(CellPixel(png, 0, 0, 0, 0, 4), CellPixel(png, 0, 0, 2, 2, 4));
   }
+  // Heights that are no numbers or infinite still draw: a colour at either end.
+  Write("odd.esp", Cat(Header(0), Land(0, 0, std::numeric_limits<float>::quiet_NaN()),
+                       Land(1, 0, std::numeric_limits<float>::infinity())));
+  const CKitRun odd = Run({"map", "Morrowind.esm", "odd.esp", "--cell-size", "10", "-o", "odd.png"});
+  EXPECT_EQ(odd.Status, 0) << odd.Err;
+  EXPECT_GT(Read("odd.png").Width, 0);
 }
 
 TEST_F(EsmkitMap, RefusalsAndAFailedWriteLeaveNothing) {
