@@ -27,6 +27,8 @@ ensure_tools() {
   [ -e /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ] || missing+=(nlohmann-json3-dev)
   [ -e /usr/lib/x86_64-linux-gnu/cmake/fmt/fmt-config.cmake ] || missing+=(libfmt-dev)
   [ -e /usr/lib/x86_64-linux-gnu/cmake/simdjson/simdjson-config.cmake ] || missing+=(libsimdjson-dev)
+  # esmkit map's PNG pictures.
+  [ -e /usr/include/png.h ] || missing+=(libpng-dev)
   # The test that validates exports against the JSON form's schema.
   /usr/bin/python3 -c 'import jsonschema' 2>/dev/null || missing+=(python3-jsonschema)
   if [ ${#missing[@]} -gt 0 ]; then

@@ -52,6 +52,17 @@ struct CKitConflictsOptions {
   EKitFormat Format = EKitFormat::Table;
 };
 
+struct CKitMapOptions {
+  std::vector<std::string> Files;
+  std::string Output;
+  // Pixels along a cell's side; smaller when the map would grow too large.
+  int32_t CellSize = 9;
+  // Cells coloured by their region rather than by their land's heights.
+  bool Regions = false;
+  // Marks the cells of this plugin only (its path or file name); "" for every plugin.
+  std::string Plugin;
+};
+
 int RunKitInfo(CKitContext& context, const std::vector<std::string>& files);
 // The records two or more plugins of the load order define, each with its files in
 // order, the winner and every value each file changes against the master's version.
@@ -74,3 +85,6 @@ int RunKitDescribe(CKitContext& context, const std::string& typeName);
 // The object list of esm2xml for the file, to the output stream or, when `outPath`
 // is not empty, to that file.
 int RunKitObjects(CKitContext& context, const std::string& path, const std::string& outPath);
+// The exterior cells of the files as a PNG picture: land heights or regions, the cells
+// each plugin changes and those two or more change, and a legend.
+int RunKitMap(CKitContext& context, const CKitMapOptions& options);

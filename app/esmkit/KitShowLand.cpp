@@ -161,6 +161,8 @@ bool KitShowBlockLines(const CEsmSubRecord& block, bool full, std::string& lines
   return true;
 }
 
+std::string KitGridName(int32_t x, int32_t y) { return fmt::format("({}, {})", x, y); }
+
 bool IsKitShowTarget(CEsmRecord& record, const std::string& id) {
   if (record.IsID(id.c_str())) return true;
   // "(X, Y)": two whole numbers between parentheses, spaces allowed around them.
@@ -180,5 +182,5 @@ bool IsKitShowTarget(CEsmRecord& record, const std::string& id) {
   if (!text.empty()) return false;
   // The grid text both a cell and a landscape give ("Interior" for an interior cell).
   const char* pGrid = record.GetFieldString(ESM_FIELD_GRID);
-  return pGrid != nullptr && fmt::format("{}, {}", grid[0], grid[1]) == pGrid;
+  return pGrid != nullptr && KitGridName(grid[0], grid[1]) == fmt::format("({})", pGrid);
 }

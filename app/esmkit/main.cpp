@@ -170,9 +170,22 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"table", "json"}))
       ->capture_default_str();
 
+  CKitMapOptions map;
+  std::string mapColor = "heights";
+  CLI::App* pMap = app.add_subcommand("map", "The exterior cells as a PNG picture, with the cells plugins change");
+  pMap->add_option("FILE", map.Files, "Record files, in load order (masters first)");
+  pMap->add_option("-o,--output", map.Output, "The PNG file to write")->required();
+  pMap->add_option("--cell-size", map.CellSize, "Pixels along a cell's side")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  pMap->add_option("--color", mapColor, "Colour cells by land heights or by region")
+      ->check(CLI::IsMember({"heights", "regions"}))
+      ->capture_default_str();
+  pMap->add_option("--plugin", map.Plugin, "Mark the cells of this plugin only (path or file name)");
+
   // Every command that reads a load order takes it from a game configuration too.
   CKitLoadOrder order;
-  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts}) AddLoadOrder(pCommand, order);
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap}) AddLoadOrder(pCommand, order);
 
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");
@@ -250,5 +263,9 @@ int main(int argc, char** argv) {
   if (pDelete->parsed()) return RunKitDelete(context, deleteEdit);
   if (pExport->parsed()) return RunKitExport(context, exportFile, exportOut, exportFields);
   if (pImport->parsed()) return RunKitImport(context, importFile, importOut);
+  if (pMap->parsed()) {
+    map.Regions = mapColor == "regions";
+    return loadOrder(map.Files) ? finish(RunKitMap(context, map)) : KIT_EXIT_USAGE;
+  }
   return KIT_EXIT_USAGE;
 }
