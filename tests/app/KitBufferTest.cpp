@@ -41,7 +41,9 @@ TEST(KitBuffer, PartsReachTheStreamWholeAndInOrderWhateverTheirSize) {
         buffer.Shrink(buffer.Size() - 7);
         buffer.EndPart();
         expected += text;
-        if (part == 1000) ASSERT_TRUE(buffer.Flush());
+        if (part == 1000) {
+          ASSERT_TRUE(buffer.Flush());
+        }
       }
       ASSERT_TRUE(buffer.Finish());
     }
