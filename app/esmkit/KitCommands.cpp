@@ -81,7 +81,7 @@ std::vector<std::string> RowStart(bool withFile, const CKitSource& source, const
   std::vector<std::string> row;
   if (withFile) row.push_back(source.Path);
   row.push_back(KitTypeText(pRecord->GetType()));
-  row.push_back(encoding.ToUtf8(pRecord->GetID()));
+  row.push_back(encoding.ToUtf8(KitRecordID(pRecord)));
   return row;
 }
 
@@ -370,7 +370,7 @@ struct CDiffEntry {
 // with one that repeats) by their order among those with the same type and ID.
 std::string DiffKey(CEsmRecord* pRecord, std::unordered_map<std::string, int32_t>& seen) {
   std::string key = KitTypeText(pRecord->GetType());
-  key += FoldKitID(pRecord->GetID());
+  key += FoldKitID(KitRecordID(pRecord).c_str());
   const int32_t occurrence = seen[key]++;
   if (occurrence > 0) key += '\0' + std::to_string(occurrence);
   return key;
@@ -532,7 +532,12 @@ class CListRows : public CKitRows {
       scratch = KitTypeText(line.pRecord->GetType());
       return scratch;
     }
-    if (column == 1) return Text(line.pRecord->GetID(), scratch);
+    if (column == 1) {
+      // A record that goes by its grid is named here; any other's ID is its own text.
+      if (*line.pRecord->GetID() != '\0') return Text(line.pRecord->GetID(), scratch);
+      scratch = KitRecordID(line.pRecord);
+      return scratch;
+    }
     return Text(line.pRecord->GetFieldString(m_Fields[column - 2]), scratch);
   }
 
@@ -598,7 +603,7 @@ int RunKitList(CKitContext& context, const CKitListOptions& options) {
   for (const auto& source : sources) {
     for (CEsmRecord* pRecord : source->File.GetRecords()) {
       if (!HasType(types, pRecord->GetType())) continue;
-      if (!pattern.empty() && !MatchKitPattern(pattern, pRecord->GetID())) continue;
+      if (!pattern.empty() && !MatchKitPattern(pattern, KitRecordID(pRecord).c_str())) continue;
       rows.push_back({pRecord, source.get()});
     }
   }
@@ -697,10 +702,11 @@ int RunKitDiff(CKitContext& context, const std::string& pathA, const std::string
   nlohmann::ordered_json changed = nlohmann::ordered_json::array();
   std::string textAdded, textRemoved, textChanged;
   auto label = [&](CEsmRecord* pRecord) {
-    return KitTypeText(pRecord->GetType()) + "  " + encoding.ToUtf8(pRecord->GetID());
+    return KitTypeText(pRecord->GetType()) + "  " + encoding.ToUtf8(KitRecordID(pRecord));
   };
   auto identity = [&](CEsmRecord* pRecord) {
-    return nlohmann::ordered_json{{"type", KitTypeText(pRecord->GetType())}, {"id", encoding.ToUtf8(pRecord->GetID())}};
+    return nlohmann::ordered_json{{"type", KitTypeText(pRecord->GetType())},
+                                  {"id", encoding.ToUtf8(KitRecordID(pRecord))}};
   };
   for (CEsmRecord* pRecord : sourceB->File.GetRecords()) {
     const auto found = inA.find(DiffKey(pRecord, seen));

@@ -1,8 +1,7 @@
 // esmkit conflicts: the records two or more plugins of a load order define, with the
 // files that touch each, the one that wins and what each changes, value by value.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,8 @@ class CConflictReport {
 
   // The change of each value as a line's text ("NPDT.Skills.Alchemy: 20 -> 50").
   std::string ChangeText(const CEsmValueChange& change) const {
-    if (change.Numbers && change.InFrom && change.InTo) return change.Path + ": " + KitNumbersChange(change.From, change.To);
+    if (change.Numbers && change.InFrom && change.InTo)
+      return change.Path + ": " + KitNumbersChange(change.From, change.To);
     const auto side = [&](bool in, const std::string& text) {
       return in ? Clipped(m_Context.Encoding.ToUtf8(text), 48) : std::string("(none)");
     };
@@ -147,8 +147,9 @@ int RunKitConflicts(CKitContext& context, const CKitConflictsOptions& options) {
   std::vector<const CEsmFile*> loaded;
   for (const auto& pSource : sources) loaded.push_back(&pSource->File);
   const std::vector<CEsmOrderFile> files = DescribeEsmLoadOrder(loaded);
-  if (!options.Plugin.empty() &&
-      std::none_of(files.begin(), files.end(), [&](const CEsmOrderFile& file) { return IsFileNamed(file, options.Plugin); })) {
+  if (!options.Plugin.empty() && std::none_of(files.begin(), files.end(), [&](const CEsmOrderFile& file) {
+        return IsFileNamed(file, options.Plugin);
+      })) {
     std::fprintf(context.pErr, "esmkit: '%s' is not in the load order\n", options.Plugin.c_str());
     return KIT_EXIT_USAGE;
   }

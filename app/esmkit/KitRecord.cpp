@@ -1,6 +1,7 @@
 #include "app/esmkit/KitRecord.h"
 
 #include "esm/core/EsmFields.h"
+#include "esm/core/EsmOverrides.h"
 #include "esm/world/EsmSubCellRef.h"
 
 namespace {
@@ -49,4 +50,11 @@ const std::vector<int32_t>& KitFieldIDs() {
     return ids;
   }();
   return s_IDs;
+}
+
+std::string KitRecordID(CEsmRecord* pRecord) {
+  if (*pRecord->GetID() != '\0' || !(pRecord->IsType(EsmTypes::CELL) || pRecord->IsType(EsmTypes::LAND))) {
+    return pRecord->GetID();
+  }
+  return GetEsmRecordName(pRecord);
 }

@@ -38,3 +38,7 @@ int64_t KitGroupIndex(const CEsmSubCellRef* pGroup);
 // field-id table. Count, Changed and UserData are left out: they tell the state of
 // the loaded record in memory, not what its file holds.
 const std::vector<int32_t>& KitFieldIDs();
+
+// The ID a record is shown by: its ID, or "(x, y)" for an exterior cell without a name
+// and for a landscape, which go by their grid.
+std::string KitRecordID(CEsmRecord* pRecord);

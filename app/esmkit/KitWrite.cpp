@@ -56,7 +56,7 @@ CKitFileBytes::CKitFileBytes(const std::string& path) {
 CKitFileBytes::~CKitFileBytes() { FreeLargeBlock(m_pData, m_Allocated); }
 
 std::string KitRecordLabel(CEsmRecord* pRecord, const CKitEncoding& encoding) {
-  return KitTypeText(pRecord->GetType()) + " '" + encoding.ToUtf8(pRecord->GetID()) + "'";
+  return KitTypeText(pRecord->GetType()) + " '" + encoding.ToUtf8(KitRecordID(pRecord)) + "'";
 }
 
 bool IsKnownKitType(EsmType type) {

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
 
   // Every command that reads a load order takes it from a game configuration too.
   CKitLoadOrder order;
-  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap}) AddLoadOrder(pCommand, order);
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap})
+    AddLoadOrder(pCommand, order);
 
   std::string importFile, importOut;
   CLI::App* pImport = app.add_subcommand("import", "Rebuilds a record file from its JSON form");

@@ -152,7 +152,8 @@ void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string
   std::vector<CEsmSubRecord*> objects;
   pRecord->GetFileSubRecords(objects);
   if (objects.size() != views.size()) objects.assign(views.size(), nullptr);
-  const std::vector<std::string> masters = file.pFile != nullptr ? GetEsmMasterNames(*file.pFile) : std::vector<std::string>();
+  const std::vector<std::string> masters =
+      file.pFile != nullptr ? GetEsmMasterNames(*file.pFile) : std::vector<std::string>();
   std::unordered_map<std::string, int32_t> seen;
   std::string group, groupKey;
   for (size_t i = 0; i < views.size(); ++i) {
@@ -210,8 +211,7 @@ void CompareBlocks(const CPlaced* pFrom, const CPlaced* pTo, std::vector<CEsmVal
     std::vector<bool> matched(from.size(), false);
     for (const CEsmBlockValue& value : to) {
       const auto found = index.find(value.Path);
-      CEsmValueChange change{path + "." + value.Path, "", value.Text, false, true,
-                             value.Kind == EsmValueKind::Numbers};
+      CEsmValueChange change{path + "." + value.Path, "", value.Text, false, true, value.Kind == EsmValueKind::Numbers};
       if (found != index.end()) {
         matched[found->second] = true;
         if (from[found->second].Text == value.Text) continue;
@@ -222,8 +222,8 @@ void CompareBlocks(const CPlaced* pFrom, const CPlaced* pTo, std::vector<CEsmVal
     }
     for (size_t i = 0; i < from.size(); ++i) {
       if (!matched[i]) {
-        changes.push_back({path + "." + from[i].Path, from[i].Text, "", true, false,
-                           from[i].Kind == EsmValueKind::Numbers});
+        changes.push_back(
+            {path + "." + from[i].Path, from[i].Text, "", true, false, from[i].Kind == EsmValueKind::Numbers});
       }
     }
     return;
@@ -253,8 +253,8 @@ void MatchPlaces(const std::vector<CPlaced>& from, const std::vector<CPlaced>& t
 }
 }  // namespace
 
-void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo,
-                        const CEsmOrderFile& fileTo, std::vector<CEsmValueChange>& changes) {
+void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo, const CEsmOrderFile& fileTo,
+                        std::vector<CEsmValueChange>& changes) {
   changes.clear();
   if (pFrom->GetFlags() != pTo->GetFlags()) {
     const auto hex = [](int32_t flags) {

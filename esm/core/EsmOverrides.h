@@ -24,8 +24,8 @@ std::string GetEsmRecordName(CEsmRecord* pRecord);
 // A file of a load order, as the index sees it.
 struct CEsmOrderFile {
   const CEsmFile* pFile = nullptr;
-  std::string Name;      // the file name without its folder, as masters name it
-  bool Master = false;   // the header says master, or the name ends in .esm
+  std::string Name;     // the file name without its folder, as masters name it
+  bool Master = false;  // the header says master, or the name ends in .esm
 };
 
 struct CEsmVersion {
@@ -66,8 +66,8 @@ struct CEsmValueChange {
 // other blocks (as their sizes). Subrecords are matched by type and which one of that
 // type they are; a cell's references by the file that placed them and their number
 // (`fileA`/`fileB` give the files' own names and masters, to name the placing file).
-void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo,
-                        const CEsmOrderFile& fileTo, std::vector<CEsmValueChange>& changes);
+void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo, const CEsmOrderFile& fileTo,
+                        std::vector<CEsmValueChange>& changes);
 
 // True when the two versions hold the same record: the same header flags and the same
 // subrecords, a text's trailing zeros (the padding an editor may add) aside, and a
