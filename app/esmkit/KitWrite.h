@@ -61,6 +61,10 @@ struct CKitWriteTarget {
   bool InPlace = false;
 };
 
+// The path the result of an edit goes to, "" (after a message) when the options do
+// not say one or would replace the input without --in-place.
+std::string ResolveKitTarget(CKitContext& context, const CKitWriteTarget& target);
+
 struct CKitEditOptions {
   CKitWriteTarget Target;
   std::string Type;
@@ -113,3 +117,15 @@ int RunKitRoundtrip(CKitContext& context, const std::vector<std::string>& files,
 int RunKitSet(CKitContext& context, const CKitEditOptions& options);
 int RunKitNew(CKitContext& context, const CKitEditOptions& options);
 int RunKitDelete(CKitContext& context, const CKitEditOptions& options);
+
+struct CKitCleanOptions {
+  // The plugin, and where the cleaned plugin goes (a report alone without either).
+  CKitWriteTarget Target;
+  // The load order the masters are looked for in (else beside the plugin).
+  std::vector<std::string> Files;
+  EKitFormat Format = EKitFormat::Table;
+};
+
+// The records and references of a plugin identical to its masters' versions, as a
+// report, or taken out into -o OUT or in place (the plugin kept beside as a backup).
+int RunKitClean(CKitContext& context, const CKitCleanOptions& options);

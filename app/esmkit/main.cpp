@@ -183,9 +183,21 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   pMap->add_option("--plugin", map.Plugin, "Mark the cells of this plugin only (path or file name)");
 
+  CKitCleanOptions clean;
+  std::string cleanFormat = "table";
+  CLI::App* pClean = app.add_subcommand(
+      "clean", "Records and references of a plugin that only repeat its masters: a report, or taken out");
+  pClean->add_option("PLUGIN", clean.Target.Input, "The plugin (its masters are found in the load order or beside it)")
+      ->required();
+  pClean->add_option("-o,--output", clean.Target.Output, "Write the cleaned plugin here");
+  pClean->add_flag("--in-place", clean.Target.InPlace, "Replace the plugin, keeping it as PLUGIN.bak");
+  pClean->add_option("--format", cleanFormat, "Output format")
+      ->check(CLI::IsMember({"table", "json"}))
+      ->capture_default_str();
+
   // Every command that reads a load order takes it from a game configuration too.
   CKitLoadOrder order;
-  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap})
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap, pClean})
     AddLoadOrder(pCommand, order);
 
   std::string importFile, importOut;
@@ -250,6 +262,11 @@ int main(int argc, char** argv) {
   if (pConflicts->parsed()) {
     conflicts.Format = format(conflictsFormat);
     return loadOrder(conflicts.Files) ? finish(RunKitConflicts(context, conflicts)) : KIT_EXIT_USAGE;
+  }
+  if (pClean->parsed()) {
+    clean.Format = format(cleanFormat);
+    if (order.Given()) orderFound = ResolveKitLoadOrder(order, clean.Files, context.Load, stderr);
+    return finish(RunKitClean(context, clean));
   }
   if (pDiff->parsed()) return RunKitDiff(context, diffA, diffB, diffFormat == "json");
   if (pObjects->parsed()) return RunKitObjects(context, objectsFile, objectsOut);

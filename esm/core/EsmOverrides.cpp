@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -131,6 +132,10 @@ struct CPlaced {
   std::string Path;  // the place as a value's path shows it
   CEsmSubRecord* pSub = nullptr;
   std::string_view Bytes;
+  int32_t Top = 0;      // the record's own subrecord it is (a reference: the whole group)
+  bool Ref = false;     // part of a reference
+  uint32_t FRMR = 0;    // the reference's number as stored, when part of one
+  bool Number = false;  // the FRMR itself: what it says is in the key
 };
 
 // The file that placed a reference: its number's high byte counts the masters of the
@@ -154,12 +159,26 @@ void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string
   if (objects.size() != views.size()) objects.assign(views.size(), nullptr);
   const std::vector<std::string> masters =
       file.pFile != nullptr ? GetEsmMasterNames(*file.pFile) : std::vector<std::string>();
+  // Which of the record's own subrecords each flat one belongs to.
+  std::vector<int32_t> tops;
+  for (int32_t t = 0; t < pRecord->GetNumSubRecords(); ++t) {
+    std::vector<CEsmSubRecord*> inner;
+    CEsmSubRecord* pTop = pRecord->GetSubRecord(t);
+    if (pTop->GetReferenceIndex() >= 0) {
+      pTop->AppendFileSubRecords(inner);
+      tops.insert(tops.end(), inner.size(), t);
+    } else {
+      tops.push_back(t);
+    }
+  }
+  if (tops.size() != views.size()) tops.assign(views.size(), -1);
   std::unordered_map<std::string, int32_t> seen;
   std::string group, groupKey;
+  uint32_t frmr = 0;
   for (size_t i = 0; i < views.size(); ++i) {
     const std::string type(views[i].Type);
     if (type == "FRMR" && views[i].Data.size() == 4) {
-      const uint32_t frmr = LoadU32(reinterpret_cast<const uint8_t*>(views[i].Data.data()));
+      frmr = LoadU32(reinterpret_cast<const uint8_t*>(views[i].Data.data()));
       const std::string placer = PlacingFile(frmr, file, masters);
       group = "ref[" + placer + " " + std::to_string(frmr & 0xFFFFFF) + "].";
       groupKey = "ref[" + Folded(placer) + " " + std::to_string(frmr & 0xFFFFFF) + "].";
@@ -171,6 +190,10 @@ void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string
     placed.Path = count > 1 ? place + "[" + std::to_string(count - 1) + "]" : place;
     placed.pSub = objects[i];
     placed.Bytes = views[i].Data;
+    placed.Top = tops[i];
+    placed.Ref = !group.empty();
+    placed.FRMR = frmr;
+    placed.Number = type == "FRMR";
   }
 }
 
@@ -182,6 +205,11 @@ std::string_view Unpadded(const CPlaced& placed) {
   while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
   return bytes;
 }
+
+// Two subrecords in the same place hold the same: the same bytes, a text's padding
+// aside. A reference's number says the same in the words of its own file (its master
+// counted in that file's list), and that is its key, matched already.
+bool IsSame(const CPlaced& a, const CPlaced& b) { return a.Number || Unpadded(a) == Unpadded(b); }
 
 std::string TextOf(const CPlaced& placed) {
   if (dynamic_cast<const CEsmSubName*>(placed.pSub) != nullptr) {
@@ -269,7 +297,10 @@ void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRe
   PlaceSubRecords(pFrom, fileFrom, bytesFrom, from);
   PlaceSubRecords(pTo, fileTo, bytesTo, to);
   MatchPlaces(from, to, [&](const CPlaced* pA, const CPlaced* pB) {
-    if (pA != nullptr && pB != nullptr && Unpadded(*pA) == Unpadded(*pB)) return;
+    if (pA != nullptr && pB != nullptr && IsSame(*pA, *pB)) return;
+    // A cell lists only the references its file places or changes: one it leaves out
+    // stays as it was.
+    if (pB == nullptr && pA->Ref) return;
     CompareBlocks(pA, pB, changes);
   });
 }
@@ -283,7 +314,164 @@ bool IsSameEsmVersion(CEsmRecord* pA, const CEsmOrderFile& fileA, CEsmRecord* pB
   if (a.size() != b.size()) return false;
   // In the same order, each in the same place with the same bytes.
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Key != b[i].Key || Unpadded(a[i]) != Unpadded(b[i])) return false;
+    if (a[i].Key != b[i].Key || !IsSame(a[i], b[i])) return false;
   }
   return true;
+}
+
+namespace {
+constexpr EsmType TYPE_MVRF = MakeEsmType("MVRF");
+constexpr EsmType TYPE_NAM0 = MakeEsmType("NAM0");
+
+// A reference's subrecords: their places and bytes, in order.
+using CGroup = std::vector<const CPlaced*>;
+
+bool IsSameGroup(const CGroup& a, const CGroup& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i]->Key != b[i]->Key || !IsSame(*a[i], *b[i])) return false;
+  }
+  return true;
+}
+
+// The references of a cell by their key ("ref[file n]"), each its subrecords.
+std::unordered_map<std::string, CGroup> GroupsOf(const std::vector<CPlaced>& places) {
+  std::unordered_map<std::string, CGroup> groups;
+  for (const CPlaced& placed : places) {
+    if (placed.Ref) groups[placed.Key.substr(0, placed.Key.find("]."))].push_back(&placed);
+  }
+  return groups;
+}
+
+// A plugin's cell against the master's: the references to take out, or the whole
+// cell (`whole`) when its own subrecords are the master's and every reference goes.
+void CleanCell(CEsmRecord* pCell, const CEsmOrderFile& plugin, CEsmRecord* pMasterCell, const CEsmOrderFile& master,
+               int32_t index, int32_t masterIndex, std::vector<CEsmCleanItem>& items) {
+  if (pCell->GetFlags() != pMasterCell->GetFlags()) return;
+  std::string bytes, masterBytes;
+  std::vector<CPlaced> places, masterPlaces;
+  PlaceSubRecords(pCell, plugin, bytes, places);
+  PlaceSubRecords(pMasterCell, master, masterBytes, masterPlaces);
+  if (places.empty() || masterPlaces.empty()) return;
+  // Its own subrecords, in order.
+  std::vector<const CPlaced*> own, masterOwn;
+  for (const CPlaced& placed : places) {
+    if (!placed.Ref) own.push_back(&placed);
+  }
+  for (const CPlaced& placed : masterPlaces) {
+    if (!placed.Ref) masterOwn.push_back(&placed);
+  }
+  const bool ownSame = IsSameGroup(own, masterOwn);
+  // The references an MVRF names have moved: never taken.
+  std::vector<uint32_t> moved;
+  for (const CPlaced& placed : places) {
+    if (placed.pSub != nullptr && placed.pSub->IsType(TYPE_MVRF) && placed.Bytes.size() == 4) {
+      moved.push_back(LoadU32(reinterpret_cast<const uint8_t*>(placed.Bytes.data())));
+    }
+  }
+  const std::unordered_map<std::string, CGroup> masterGroups = GroupsOf(masterPlaces);
+  std::vector<CEsmCleanItem> refs;
+  bool allRefsGo = true;
+  for (const auto& [key, group] : GroupsOf(places)) {
+    const auto found = masterGroups.find(key);
+    const uint32_t frmr = group.front()->FRMR;
+    const bool take = found != masterGroups.end() && IsSameGroup(group, found->second) &&
+                      std::find(moved.begin(), moved.end(), frmr) == moved.end() && group.front()->Top >= 0;
+    if (!take) {
+      allRefsGo = false;
+      continue;
+    }
+    refs.push_back({index, masterIndex, group.front()->Top, frmr});
+  }
+  if (ownSame && allRefsGo) {
+    items.push_back({index, masterIndex, -1, 0});
+    return;
+  }
+  // In file order.
+  std::sort(refs.begin(), refs.end(),
+            [](const CEsmCleanItem& a, const CEsmCleanItem& b) { return a.SubRecord < b.SubRecord; });
+  items.insert(items.end(), refs.begin(), refs.end());
+}
+}  // namespace
+
+std::vector<CEsmCleanItem> FindEsmCleanable(const CEsmOrderFile& plugin, const std::vector<CEsmOrderFile>& masters) {
+  std::vector<CEsmCleanItem> items;
+  // The last version of each record among the masters.
+  std::unordered_map<std::string, std::pair<int32_t, CEsmRecord*>> last;
+  for (int32_t m = 0; m < static_cast<int32_t>(masters.size()); ++m) {
+    const CEsmFile& file = *masters[static_cast<size_t>(m)].pFile;
+    for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+      CEsmRecord* pRecord = file.GetRecord(i);
+      if (pRecord->IsType(EsmTypes::TES3)) continue;
+      last[TypeText(FoldEsmType(pRecord->GetType())) + GetEsmRecordIdentity(pRecord)] = {m, pRecord};
+    }
+  }
+  const CEsmFile& file = *plugin.pFile;
+  for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+    CEsmRecord* pRecord = file.GetRecord(i);
+    if (pRecord->IsType(EsmTypes::TES3) || pRecord->IsDeleted()) continue;
+    const auto found = last.find(TypeText(FoldEsmType(pRecord->GetType())) + GetEsmRecordIdentity(pRecord));
+    if (found == last.end() || found->second.second->IsDeleted()) continue;
+    const auto [masterIndex, pMaster] = found->second;
+    const CEsmOrderFile& master = masters[static_cast<size_t>(masterIndex)];
+    if (pRecord->IsType(EsmTypes::CELL)) {
+      CleanCell(pRecord, plugin, pMaster, master, i, masterIndex, items);
+    } else if (IsSameEsmVersion(pRecord, plugin, pMaster, master)) {
+      items.push_back({i, masterIndex, -1, 0});
+    }
+  }
+  // A topic stays while any of its responses stays: they follow it in the file.
+  std::vector<bool> taken(static_cast<size_t>(file.GetNumRecords()), false);
+  for (const CEsmCleanItem& item : items) {
+    if (item.SubRecord < 0) taken[static_cast<size_t>(item.Record)] = true;
+  }
+  std::vector<bool> keepTopic(taken.size(), false);
+  for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+    const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(file.GetRecord(i));
+    if (pResponse == nullptr || taken[static_cast<size_t>(i)] || pResponse->GetTopic() == nullptr) continue;
+    for (int32_t t = i - 1; t >= 0; --t) {
+      if (file.GetRecord(t) == pResponse->GetTopic()) {
+        keepTopic[static_cast<size_t>(t)] = true;
+        break;
+      }
+    }
+  }
+  std::erase_if(items, [&](const CEsmCleanItem& item) {
+    return item.SubRecord < 0 && keepTopic[static_cast<size_t>(item.Record)];
+  });
+  return items;
+}
+
+std::vector<int32_t> RemoveEsmCleanable(const CEsmFile& plugin, const std::vector<CEsmCleanItem>& items) {
+  std::vector<int32_t> whole;
+  // The references of each cell, from the last so that the indexes before stay.
+  for (size_t n = items.size(); n-- > 0;) {
+    const CEsmCleanItem& item = items[n];
+    CEsmRecord* pCell = plugin.GetRecord(item.Record);
+    if (item.SubRecord < 0) {
+      whole.push_back(item.Record);
+      continue;
+    }
+    // A count of temporary references before the reference counts one less.
+    for (int32_t t = item.SubRecord - 1; t >= 0; --t) {
+      CEsmSubRecord* pTop = pCell->GetSubRecord(t);
+      std::vector<CEsmSubRecord*> inner;
+      if (pTop->GetReferenceIndex() >= 0) {
+        pTop->AppendFileSubRecords(inner);
+      } else {
+        inner.push_back(pTop);
+      }
+      CEsmSubLong* pCount = nullptr;
+      for (CEsmSubRecord* pSub : inner) {
+        if (pSub->IsType(TYPE_NAM0)) pCount = dynamic_cast<CEsmSubLong*>(pSub);
+      }
+      if (pCount != nullptr) {
+        pCount->SetValue(pCount->GetValue() - 1);
+        break;
+      }
+    }
+    pCell->DeleteSubRecord(pCell->GetSubRecord(item.SubRecord));
+  }
+  std::sort(whole.begin(), whole.end());
+  return whole;
 }

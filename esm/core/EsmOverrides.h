@@ -65,7 +65,9 @@ struct CEsmValueChange {
 // named values of every block with a layout, texts of text blocks, and the bytes of
 // other blocks (as their sizes). Subrecords are matched by type and which one of that
 // type they are; a cell's references by the file that placed them and their number
-// (`fileA`/`fileB` give the files' own names and masters, to name the placing file).
+// (the files give their names and masters, to name the placing file). A reference
+// the second version does not list is no change: a cell lists only the references
+// its file places or changes.
 void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRecord* pTo, const CEsmOrderFile& fileTo,
                         std::vector<CEsmValueChange>& changes);
 
@@ -73,3 +75,26 @@ void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRe
 // subrecords, a text's trailing zeros (the padding an editor may add) aside, and a
 // cell's references matched by the file that placed them and their number.
 bool IsSameEsmVersion(CEsmRecord* pA, const CEsmOrderFile& fileA, CEsmRecord* pB, const CEsmOrderFile& fileB);
+
+// What cleaning a plugin against its masters takes out of it: records identical to
+// the masters' versions (a cell only when its own subrecords are the master's and every
+// reference it holds is), and references identical to the master's in cells that stay.
+struct CEsmCleanItem {
+  int32_t Record = 0;  // the record's index in the plugin
+  int32_t Master = 0;  // the index (in the masters given) of the file whose version it equals
+  // A reference of a cell that stays: its subrecord index in the cell and its
+  // number as stored (FRMR); -1 for a whole record.
+  int32_t SubRecord = -1;
+  uint32_t FRMR = 0;
+};
+
+// The records and references of `plugin` that equal the last version of the `masters`
+// (in load order). It never takes a deleted record, a record whose versions differ in
+// anything but a text's trailing zeros, a moved reference (one an MVRF names) nor a
+// topic (DIAL) whose responses are not all taken too.
+std::vector<CEsmCleanItem> FindEsmCleanable(const CEsmOrderFile& plugin, const std::vector<CEsmOrderFile>& masters);
+
+// Takes the references of the items out of their cells (bringing a cell's count of
+// temporary references, NAM0, in line); the whole records of the items are for the
+// writer to leave out. Returns the indexes of the records to leave out.
+std::vector<int32_t> RemoveEsmCleanable(const CEsmFile& plugin, const std::vector<CEsmCleanItem>& items);
