@@ -1,8 +1,7 @@
 // esmkit clean: the records and references of a plugin that only repeat its masters
 // (copies an editor saved by accident), listed, and taken out with -o or --in-place.
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -92,8 +91,8 @@ int RunKitClean(CKitContext& context, const CKitCleanOptions& options) {
   bool missing = false;
   for (size_t m = 0; m < names.size(); ++m) {
     if (!paths[m].empty()) continue;
-    std::fprintf(context.pErr, "esmkit: master '%s' of '%s' is not in the load order nor beside it\n",
-                 names[m].c_str(), pluginPath.c_str());
+    std::fprintf(context.pErr, "esmkit: master '%s' of '%s' is not in the load order nor beside it\n", names[m].c_str(),
+                 pluginPath.c_str());
     missing = true;
   }
   // Without every master, a copy of an earlier master's record may undo a later

@@ -1,8 +1,10 @@
 // esmkit conflicts: the records two or more plugins of a load order define, with the
 // files that touch each, the one that wins and what each changes, value by value.
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/esmkit/KitCommands.h"
@@ -19,6 +21,13 @@ std::string Clipped(const std::string& text, size_t most) {
   return text.substr(0, end) + "...";
 }
 
+// "3 of 4225 numbers differ, first [12]: 5 -> 7", as diff says it.
+std::string NumbersText(const CEsmValueChange& change) {
+  return std::to_string(change.Differ) + " of " + std::to_string(change.Count) + " numbers differ, first [" +
+         std::to_string(change.First) + "]: " + (change.InFrom ? change.From : "(none)") + " -> " +
+         (change.InTo ? change.To : "(none)");
+}
+
 bool IsFileNamed(const CEsmOrderFile& file, const std::string& name) {
   if (name.empty()) return false;
   const size_t slash = name.find_last_of('/');
@@ -31,97 +40,85 @@ struct CReported {
   const CEsmRecordVersions* pRecord = nullptr;
   bool Conflict = false;  // two or more plugins define it (else a single override)
   size_t Base = 0;        // the version the others are compared with
+  std::string Name;       // as the report names it ("'dagger'", "'(3, -2)'")
 };
 
+// The report of each record, made on every core (a record's versions are its own:
+// comparing them touches no other record), put together in order.
 class CConflictReport {
  public:
   CConflictReport(CKitContext& context, const std::vector<CEsmOrderFile>& files) : m_Context(context), m_Files(files) {}
 
   // The change of each value as a line's text ("NPDT.Skills.Alchemy: 20 -> 50").
   std::string ChangeText(const CEsmValueChange& change) const {
-    if (change.Numbers && change.InFrom && change.InTo)
-      return change.Path + ": " + KitNumbersChange(change.From, change.To);
+    if (change.Numbers) return change.Path + ": " + NumbersText(change);
     const auto side = [&](bool in, const std::string& text) {
       return in ? Clipped(m_Context.Encoding.ToUtf8(text), 48) : std::string("(none)");
     };
     return change.Path + ": " + side(change.InFrom, change.From) + " -> " + side(change.InTo, change.To);
   }
 
-  void Table(const std::vector<CReported>& reported, std::string& out) {
+  std::string Table(const CReported& entry) const {
+    const CEsmRecordVersions& record = *entry.pRecord;
+    std::string out = KitTypeText(record.Type) + " " + entry.Name + ": " + (entry.Conflict ? "conflict" : "override") +
+                      ", " + FileName(record.Versions.back()) + " wins\n";
     std::vector<CEsmValueChange> changes;
-    for (const CReported& entry : reported) {
-      const CEsmRecordVersions& record = *entry.pRecord;
-      const CEsmVersion& winner = record.Versions.back();
-      out += KitTypeText(record.Type) + " " + Name(record) + ": " + (entry.Conflict ? "conflict" : "override") + ", " +
-             FileName(winner) + " wins\n";
-      const CEsmVersion& base = record.Versions[entry.Base];
-      for (size_t v = 0; v < record.Versions.size(); ++v) {
-        const CEsmVersion& version = record.Versions[v];
-        out += "  " + FileName(version);
-        if (v < entry.Base) {
-          out += " (master, changed by a later master)\n";
-          continue;
-        }
-        if (v == entry.Base) {
-          out += m_Files[static_cast<size_t>(version.File)].Master ? " (master)\n" : " (first to define it)\n";
-          continue;
-        }
-        CompareEsmVersions(base.pRecord, m_Files[static_cast<size_t>(base.File)], version.pRecord,
-                           m_Files[static_cast<size_t>(version.File)], changes);
-        if (changes.empty()) {
-          out += ": the same as " + FileName(base) + "\n";
-          continue;
-        }
+    for (size_t v = 0; v < record.Versions.size(); ++v) {
+      const CEsmVersion& version = record.Versions[v];
+      out += "  " + FileName(version);
+      if (v < entry.Base) {
+        out += " (master, changed by a later master)\n";
+      } else if (v == entry.Base) {
+        out += m_Files[static_cast<size_t>(version.File)].Master ? " (master)\n" : " (first to define it)\n";
+      } else if (Compare(entry, version, changes); changes.empty()) {
+        out += ": the same as " + FileName(record.Versions[entry.Base]) + "\n";
+      } else {
         out += "\n";
         for (const CEsmValueChange& change : changes) out += "      " + ChangeText(change) + "\n";
       }
     }
+    return out;
   }
 
-  nlohmann::ordered_json Json(const std::vector<CReported>& reported) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  nlohmann::ordered_json Json(const CReported& entry) const {
+    const CEsmRecordVersions& record = *entry.pRecord;
+    nlohmann::ordered_json item;
+    item["type"] = KitTypeText(record.Type);
+    item["id"] = entry.Name;
+    item["kind"] = entry.Conflict ? "conflict" : "override";
+    item["winner"] = FileName(record.Versions.back());
+    item["base"] = FileName(record.Versions[entry.Base]);
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
     std::vector<CEsmValueChange> changes;
-    for (const CReported& entry : reported) {
-      const CEsmRecordVersions& record = *entry.pRecord;
-      nlohmann::ordered_json item;
-      item["type"] = KitTypeText(record.Type);
-      item["id"] = Name(record);
-      item["kind"] = entry.Conflict ? "conflict" : "override";
-      item["winner"] = FileName(record.Versions.back());
-      item["base"] = FileName(record.Versions[entry.Base]);
-      nlohmann::ordered_json files = nlohmann::ordered_json::array();
-      const CEsmVersion& base = record.Versions[entry.Base];
-      for (size_t v = 0; v < record.Versions.size(); ++v) {
-        const CEsmVersion& version = record.Versions[v];
-        nlohmann::ordered_json file;
-        file["file"] = FileName(version);
-        file["master"] = m_Files[static_cast<size_t>(version.File)].Master;
-        if (v > entry.Base) {
-          CompareEsmVersions(base.pRecord, m_Files[static_cast<size_t>(base.File)], version.pRecord,
-                             m_Files[static_cast<size_t>(version.File)], changes);
-          nlohmann::ordered_json values = nlohmann::ordered_json::array();
-          for (const CEsmValueChange& change : changes) {
-            nlohmann::ordered_json value;
-            value["value"] = change.Path;
-            if (change.Numbers && change.InFrom && change.InTo) {
-              value["change"] = KitNumbersChange(change.From, change.To);
-            } else {
-              value["from"] = change.InFrom ? nlohmann::ordered_json(m_Context.Encoding.ToUtf8(change.From)) : nullptr;
-              value["to"] = change.InTo ? nlohmann::ordered_json(m_Context.Encoding.ToUtf8(change.To)) : nullptr;
-            }
-            values.push_back(std::move(value));
+    for (size_t v = 0; v < record.Versions.size(); ++v) {
+      const CEsmVersion& version = record.Versions[v];
+      nlohmann::ordered_json file;
+      file["file"] = FileName(version);
+      file["master"] = m_Files[static_cast<size_t>(version.File)].Master;
+      if (v > entry.Base) {
+        Compare(entry, version, changes);
+        nlohmann::ordered_json values = nlohmann::ordered_json::array();
+        for (const CEsmValueChange& change : changes) {
+          nlohmann::ordered_json value;
+          value["value"] = change.Path;
+          if (change.Numbers) {
+            value["change"] = NumbersText(change);
+          } else {
+            value["from"] = change.InFrom ? nlohmann::ordered_json(m_Context.Encoding.ToUtf8(change.From)) : nullptr;
+            value["to"] = change.InTo ? nlohmann::ordered_json(m_Context.Encoding.ToUtf8(change.To)) : nullptr;
           }
-          file["changes"] = std::move(values);
+          values.push_back(std::move(value));
         }
-        files.push_back(std::move(file));
+        file["changes"] = std::move(values);
       }
-      item["files"] = std::move(files);
-      list.push_back(std::move(item));
+      files.push_back(std::move(file));
     }
-    return list;
+    item["files"] = std::move(files);
+    return item;
   }
 
- private:
+  // The name of a record for the report (not on many threads: a record's texts may
+  // share its class's buffer).
   std::string Name(const CEsmRecordVersions& record) const {
     CEsmRecord* pRecord = record.Versions.back().pRecord;
     std::string name = m_Context.Encoding.ToUtf8(GetEsmRecordName(pRecord));
@@ -132,11 +129,34 @@ class CConflictReport {
     }
     return "'" + name + "'";
   }
+
+ private:
+  void Compare(const CReported& entry, const CEsmVersion& version, std::vector<CEsmValueChange>& changes) const {
+    const CEsmVersion& base = entry.pRecord->Versions[entry.Base];
+    CompareEsmVersions(base.pRecord, m_Files[static_cast<size_t>(base.File)], version.pRecord,
+                       m_Files[static_cast<size_t>(version.File)], changes);
+  }
   std::string FileName(const CEsmVersion& version) const { return m_Files[static_cast<size_t>(version.File)].Name; }
 
   CKitContext& m_Context;
   const std::vector<CEsmOrderFile>& m_Files;
 };
+
+// Calls make(i) for every i below `count` on every core; each result in its place.
+template <class Result, class Make>
+std::vector<Result> MakeOnEveryCore(size_t count, Make make) {
+  std::vector<Result> results(count);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i; (i = next++) < count;) results[i] = make(i);
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < cores && t < count; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return results;
+}
 }  // namespace
 
 int RunKitConflicts(CKitContext& context, const CKitConflictsOptions& options) {
@@ -181,11 +201,20 @@ int RunKitConflicts(CKitContext& context, const CKitConflictsOptions& options) {
   }
 
   CConflictReport report(context, files);
+  for (CReported& entry : reported) entry.Name = report.Name(*entry.pRecord);
   std::string out;
   if (options.Format == EKitFormat::Json) {
-    out = report.Json(reported).dump(2) + "\n";
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (nlohmann::ordered_json& item :
+         MakeOnEveryCore<nlohmann::ordered_json>(reported.size(), [&](size_t i) { return report.Json(reported[i]); })) {
+      list.push_back(std::move(item));
+    }
+    out = list.dump(2) + "\n";
   } else {
-    report.Table(reported, out);
+    for (const std::string& text :
+         MakeOnEveryCore<std::string>(reported.size(), [&](size_t i) { return report.Table(reported[i]); })) {
+      out += text;
+    }
     out += std::to_string(conflicts) + (conflicts == 1 ? " record" : " records") + " defined by two or more plugins";
     out += ", " + std::to_string(overrides) + " more changed by one plugin only" +
            (options.All ? "" : " (--all lists them)") + ", in " + std::to_string(files.size()) + " files\n";

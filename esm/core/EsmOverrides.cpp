@@ -10,6 +10,7 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmRecordReader.h"
+#include "esm/core/EsmSubData.h"
 #include "esm/core/EsmSubName.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmTopicRecord.h"
@@ -197,6 +198,12 @@ void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string
   }
 }
 
+// The reference a placed subrecord is part of: "ref[file n]" in lower case.
+std::string_view GroupKey(const CPlaced& placed) {
+  const std::string_view key = placed.Key;
+  return key.substr(0, key.find("]."));
+}
+
 // The bytes of a text block without the zeros that end it: an editor may pad a text
 // with more of them, and the game reads the same text.
 std::string_view Unpadded(const CPlaced& placed) {
@@ -219,12 +226,64 @@ std::string TextOf(const CPlaced& placed) {
   return std::to_string(placed.Bytes.size()) + " bytes";
 }
 
-// The values of a placed block with a layout, under its path.
+// The values of a placed block with a layout, under its path; an array of numbers
+// without its text (see NumbersChange).
 bool BlockValues(const CPlaced& placed, std::vector<CEsmBlockValue>& values) {
   const CEsmDataLayout* pLayout = placed.pSub != nullptr ? placed.pSub->GetValueLayout() : nullptr;
   if (pLayout == nullptr || placed.pSub->GetDataSize() != static_cast<int32_t>(placed.Bytes.size())) return false;
-  ListEsmBlockValues(placed.pSub, *pLayout, values);
+  ListEsmBlockValues(placed.pSub, *pLayout, values, false);
   return true;
+}
+
+// An array's numbers one by one from the bytes of its block.
+int64_t NumberAt(const CEsmFieldDef& row, const CPlaced& placed, int32_t index) {
+  const auto* p = reinterpret_cast<const uint8_t*>(placed.Bytes.data()) + row.Offset + index * EsmNumbersStride(row);
+  const uint32_t bits = LoadUWidth(p, row.Width);
+  if (row.Kind == EsmFieldKind::UInt) return bits;
+  const int shift = 32 - 8 * row.Width;
+  return static_cast<int64_t>(static_cast<int32_t>(bits << shift) >> shift);
+}
+
+// How an array of numbers differs between two blocks, read from their bytes: false
+// when it does not.
+bool NumbersChange(const CEsmFieldDef& row, const CPlaced& from, const CPlaced& to, CEsmValueChange& change) {
+  const int32_t countFrom = CountEsmNumbers(row, static_cast<int32_t>(from.Bytes.size()));
+  const int32_t countTo = CountEsmNumbers(row, static_cast<int32_t>(to.Bytes.size()));
+  change.Numbers = true;
+  change.Count = std::max(countFrom, countTo);
+  change.Differ = 0;
+  // The elements both hold, compared as bytes; the first that differs read as a number.
+  const int32_t stride = EsmNumbersStride(row);
+  const int32_t both = std::min(countFrom, countTo);
+  const auto* pA = reinterpret_cast<const uint8_t*>(from.Bytes.data()) + row.Offset;
+  const auto* pB = reinterpret_cast<const uint8_t*>(to.Bytes.data()) + row.Offset;
+  int32_t first = -1;
+  if (both > 0 && std::memcmp(pA, pB, static_cast<size_t>((both - 1) * stride + row.Width)) != 0) {
+    for (int32_t i = 0, at = 0; i < both; ++i, at += stride) {
+      if (LoadUWidth(pA + at, row.Width) == LoadUWidth(pB + at, row.Width)) continue;
+      if (first < 0) first = i;
+      ++change.Differ;
+    }
+  }
+  if (first >= 0) {
+    change.First = first;
+    change.From = std::to_string(NumberAt(row, from, first));
+    change.To = std::to_string(NumberAt(row, to, first));
+  }
+  // Those only one of them holds.
+  for (int32_t i = both; i < change.Count; ++i) {
+    const bool inFrom = i < countFrom, inTo = i < countTo;
+    const int64_t a = inFrom ? NumberAt(row, from, i) : 0, b = inTo ? NumberAt(row, to, i) : 0;
+    if (inFrom == inTo && a == b) continue;
+    if (change.Differ++ == 0) {
+      change.First = i;
+      change.InFrom = inFrom;
+      change.InTo = inTo;
+      change.From = inFrom ? std::to_string(a) : "";
+      change.To = inTo ? std::to_string(b) : "";
+    }
+  }
+  return change.Differ > 0;
 }
 
 void CompareBlocks(const CPlaced* pFrom, const CPlaced* pTo, std::vector<CEsmValueChange>& changes) {
@@ -239,24 +298,42 @@ void CompareBlocks(const CPlaced* pFrom, const CPlaced* pTo, std::vector<CEsmVal
     std::vector<bool> matched(from.size(), false);
     for (const CEsmBlockValue& value : to) {
       const auto found = index.find(value.Path);
-      CEsmValueChange change{path + "." + value.Path, "", value.Text, false, true, value.Kind == EsmValueKind::Numbers};
+      CEsmValueChange change;
+      change.Path = path + "." + value.Path;
+      change.To = value.Text;
+      change.InFrom = found != index.end();
       if (found != index.end()) {
         matched[found->second] = true;
-        if (from[found->second].Text == value.Text) continue;
-        change.From = from[found->second].Text;
-        change.InFrom = true;
+        const CEsmBlockValue& old = from[found->second];
+        if (value.Kind == EsmValueKind::Numbers && old.Kind == EsmValueKind::Numbers) {
+          if (NumbersChange(*value.pRow, *pFrom, *pTo, change)) changes.push_back(std::move(change));
+          continue;
+        }
+        if (old.Text == value.Text) continue;
+        change.From = old.Text;
+      } else if (value.Kind == EsmValueKind::Numbers) {
+        // A whole array the first block lacks.
+        if (NumbersChange(*value.pRow, CPlaced(), *pTo, change)) changes.push_back(std::move(change));
+        continue;
       }
       changes.push_back(std::move(change));
     }
     for (size_t i = 0; i < from.size(); ++i) {
       if (!matched[i]) {
-        changes.push_back(
-            {path + "." + from[i].Path, from[i].Text, "", true, false, from[i].Kind == EsmValueKind::Numbers});
+        CEsmValueChange change;
+        change.Path = path + "." + from[i].Path;
+        change.From = from[i].Text;
+        change.InTo = false;
+        if (from[i].Kind == EsmValueKind::Numbers && !NumbersChange(*from[i].pRow, *pFrom, CPlaced(), change)) continue;
+        changes.push_back(std::move(change));
       }
     }
     return;
   }
-  CEsmValueChange change{path, "", "", pFrom != nullptr, pTo != nullptr, false};
+  CEsmValueChange change;
+  change.Path = path;
+  change.InFrom = pFrom != nullptr;
+  change.InTo = pTo != nullptr;
   if (pFrom != nullptr) change.From = TextOf(*pFrom);
   if (pTo != nullptr) change.To = TextOf(*pTo);
   if (change.From == change.To && change.InFrom && change.InTo) change.From += " (other bytes)";
@@ -290,17 +367,34 @@ void CompareEsmVersions(CEsmRecord* pFrom, const CEsmOrderFile& fileFrom, CEsmRe
       std::snprintf(text, sizeof(text), "0x%08x", static_cast<uint32_t>(flags));
       return std::string(text);
     };
-    changes.push_back({"flags", hex(pFrom->GetFlags()), hex(pTo->GetFlags()), true, true, false});
+    CEsmValueChange& change = changes.emplace_back();
+    change.Path = "flags";
+    change.From = hex(pFrom->GetFlags());
+    change.To = hex(pTo->GetFlags());
   }
   std::string bytesFrom, bytesTo;
   std::vector<CPlaced> from, to;
   PlaceSubRecords(pFrom, fileFrom, bytesFrom, from);
   PlaceSubRecords(pTo, fileTo, bytesTo, to);
+  // The references the first version holds: one only the second holds is added
+  // whole, in one change named by its object.
+  std::unordered_map<std::string_view, bool> groups;
+  for (const CPlaced& placed : from) {
+    if (placed.Ref) groups.emplace(GroupKey(placed), true);
+  }
   MatchPlaces(from, to, [&](const CPlaced* pA, const CPlaced* pB) {
     if (pA != nullptr && pB != nullptr && IsSame(*pA, *pB)) return;
     // A cell lists only the references its file places or changes: one it leaves out
     // stays as it was.
     if (pB == nullptr && pA->Ref) return;
+    if (pA == nullptr && pB->Ref && groups.count(GroupKey(*pB)) == 0) {
+      if (pB->pSub == nullptr || !pB->pSub->IsType(EsmTypes::NAME)) return;
+      CEsmValueChange& change = changes.emplace_back();
+      change.Path = pB->Path.substr(0, pB->Path.find("].") + 1);
+      change.InFrom = false;
+      change.To = "added: " + TextOf(*pB);
+      return;
+    }
     CompareBlocks(pA, pB, changes);
   });
 }

@@ -58,7 +58,10 @@ struct CEsmValueChange {
   std::string Path;
   std::string From, To;
   bool InFrom = true, InTo = true;
-  bool Numbers = false;  // an array of numbers: the texts are its numbers, space apart
+  // An array of numbers (a landscape's heights): From and To are its first element
+  // that differs; how many it has and how many differ.
+  bool Numbers = false;
+  int32_t Count = 0, Differ = 0, First = 0;
 };
 
 // The values that differ between two versions of a record: the header flags, the

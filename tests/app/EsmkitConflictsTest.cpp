@@ -47,8 +47,7 @@ Bytes Inn(std::initializer_list<Bytes> refs, const Bytes& before = {}) {
 }
 
 Bytes Exterior(int32_t x, int32_t y, const char* pRegion) {
-  return Record("CELL", 0,
-                {Sub("NAME", Z("")), Sub("DATA", Cat(Le32(0), Le32(x), Le32(y))), Sub("RGNN", Z(pRegion))});
+  return Record("CELL", 0, {Sub("NAME", Z("")), Sub("DATA", Cat(Le32(0), Le32(x), Le32(y))), Sub("RGNN", Z(pRegion))});
 }
 
 class EsmkitConflicts : public ::testing::Test {
@@ -65,16 +64,15 @@ class EsmkitConflicts : public ::testing::Test {
     // a.esp: a new value for the dagger, an exact copy of the coin, of the setting and
     // of the inn's first reference, the second moved, and a record new to the load order.
     Write("a.esp", Cat(Header(false, {"Base.esm"}, 5), Weapon("Dagger", 25), Misc(Z("coin")), Setting(),
-                       Inn({Ref(0x01000001, "chair", 1), Ref(0x01000002, "table", 9)}),
-                       Misc(Z("a_new"))));
+                       Inn({Ref(0x01000001, "chair", 1), Ref(0x01000002, "table", 9)}), Misc(Z("a_new"))));
     // b.esp: a new name for the dagger, the coin with its name padded (the same to the
     // game), the new record again, and the exterior cell in another region.
     Write("b.esp", Cat(Header(false, {"Base.esm"}, 4), Weapon("Sharp Dagger", 10), Misc(Cat(Str("coin"), Zeros(3))),
                        Misc(Z("a_new"), 0), Exterior(3, -2, "Bitter Coast")));
     // c.esp: a deleted copy of the coin, and the inn whose first reference moved away.
     Write("c.esp", Cat(Header(false, {"Base.esm"}, 2), Misc(Z("coin"), 0x20),
-                       Inn({Ref(0x01000001, "chair", 1)}, Cat(Sub("MVRF", Le32(0x01000001)),
-                                                              Sub("CNDT", Cat(Le32(3), Le32(-2)))))));
+                       Inn({Ref(0x01000001, "chair", 1)},
+                           Cat(Sub("MVRF", Le32(0x01000001)), Sub("CNDT", Cat(Le32(3), Le32(-2)))))));
   }
 
   void Write(const char* pName, const Bytes& bytes) const { WriteFileBytes((m_Dir / pName).string(), bytes); }
@@ -89,14 +87,16 @@ TEST_F(EsmkitConflicts, NamesWhatTwoPluginsFightOverValueByValue) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const nlohmann::json report = nlohmann::json::parse(run.Out);
   std::map<std::string, nlohmann::json> byID;
-  for (const nlohmann::json& entry : report) byID[entry["type"].get<std::string>() + " " + entry["id"].get<std::string>()] = entry;
+  for (const nlohmann::json& entry : report)
+    byID[entry["type"].get<std::string>() + " " + entry["id"].get<std::string>()] = entry;
   // The dagger, the coin and the new record; the exterior cell only b changes.
   ASSERT_EQ(byID.size(), 3u) << run.Out;
   const nlohmann::json& dagger = byID.at("WEAP 'dagger'");
   EXPECT_EQ(dagger["winner"], "b.esp");
   EXPECT_EQ(dagger["base"], "Base.esm");
   ASSERT_EQ(dagger["files"].size(), 3u);
-  EXPECT_EQ(dagger["files"][1]["changes"], nlohmann::json::parse(R"([{"value": "WPDT.Value", "from": "10", "to": "25"}])"));
+  EXPECT_EQ(dagger["files"][1]["changes"],
+            nlohmann::json::parse(R"([{"value": "WPDT.Value", "from": "10", "to": "25"}])"));
   EXPECT_EQ(dagger["files"][2]["changes"],
             nlohmann::json::parse(R"([{"value": "FNAM", "from": "Dagger", "to": "Sharp Dagger"}])"));
   // Both copy the coin: a conflict with nothing changed (the padding is no change).
