@@ -68,7 +68,8 @@ std::string GetEsmRecordIdentity(CEsmRecord* pRecord) {
     GetEsmRecordValue(pRecord, "DATA.GridY", y);
     return Folded(std::string(pRecord->GetID()) + " (" + x + ", " + y + ")");
   }
-  if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pRecord); pResponse != nullptr) {
+  if (const auto* pResponse = pRecord->IsType(EsmTypes::INFO) ? dynamic_cast<const CEsmTopicRecord*>(pRecord) : nullptr;
+      pResponse != nullptr) {
     const CEsmRecord* pTopic = pResponse->GetTopic();
     return Folded(std::string(pTopic != nullptr ? pTopic->GetID() : "") + '\n' + pRecord->GetID());
   }
@@ -102,22 +103,27 @@ std::vector<CEsmOrderFile> DescribeEsmLoadOrder(const std::vector<const CEsmFile
 }
 
 std::vector<CEsmRecordVersions> IndexEsmLoadOrder(const std::vector<CEsmOrderFile>& files) {
+  size_t total = 0;
+  for (const CEsmOrderFile& file : files) total += static_cast<size_t>(file.pFile->GetNumRecords());
   std::vector<CEsmRecordVersions> records;
+  records.reserve(total);
   std::unordered_map<std::string, size_t> index;
+  index.reserve(total);
   std::string key;
   for (int32_t f = 0; f < static_cast<int32_t>(files.size()); ++f) {
     const CEsmFile& file = *files[static_cast<size_t>(f)].pFile;
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::TES3)) continue;
-      const std::string identity = GetEsmRecordIdentity(pRecord);
-      key = TypeText(FoldEsmType(pRecord->GetType()));
-      key += identity;
+      // The folded type's four bytes, then the identity.
+      const EsmType type = FoldEsmType(pRecord->GetType());
+      key.assign(reinterpret_cast<const char*>(&type), sizeof(type));
+      key += GetEsmRecordIdentity(pRecord);
       const auto [found, added] = index.emplace(key, records.size());
       if (added) {
         CEsmRecordVersions& entry = records.emplace_back();
         entry.Type = pRecord->GetType();
-        entry.Identity = identity;
+        entry.Identity = key.substr(sizeof(type));
       }
       records[found->second].Versions.push_back({f, pRecord});
     }
