@@ -235,10 +235,7 @@ bool SaveKitFile(CKitContext& context, CEsmFile& file, const std::string& path) 
   return false;
 }
 
-namespace {
-// The path the result goes to, "" (after a message) when the options do not say
-// one or would replace the input without --in-place.
-std::string ResolveTarget(CKitContext& context, const CKitWriteTarget& target) {
+std::string ResolveKitTarget(CKitContext& context, const CKitWriteTarget& target) {
   if (target.InPlace && !target.Output.empty()) {
     std::fprintf(context.pErr, "esmkit: give -o or --in-place, not both\n");
     return std::string();
@@ -257,8 +254,7 @@ std::string ResolveTarget(CKitContext& context, const CKitWriteTarget& target) {
   return target.Output;
 }
 
-// Loads the one file an edit changes; a file not read whole is not written back.
-std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string& path) {
+std::unique_ptr<CKitSource> LoadKitForEdit(CKitContext& context, const std::string& path) {
   std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
   if (source->Complete) return source;
   std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
@@ -266,6 +262,7 @@ std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string&
   return nullptr;
 }
 
+namespace {
 bool ParseEditType(CKitContext& context, const std::string& name, EsmType& type) {
   if (!ParseKitType(name, type)) {
     std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n", name.c_str());
@@ -289,9 +286,9 @@ std::vector<CEsmRecord*> FindRecords(const CEsmFile& file, EsmType type, const s
 // fails (after a message), -1 when all are there.
 int OpenEdit(CKitContext& context, const CKitEditOptions& options, EsmType type, std::string& path,
              std::unique_ptr<CKitSource>& source, std::vector<CEsmRecord*>* pRecords) {
-  path = ResolveTarget(context, options.Target);
+  path = ResolveKitTarget(context, options.Target);
   if (path.empty()) return KIT_EXIT_USAGE;
-  source = LoadForEdit(context, options.Target.Input);
+  source = LoadKitForEdit(context, options.Target.Input);
   if (source == nullptr) return KIT_EXIT_FAILURE;
   if (pRecords == nullptr) return -1;
   *pRecords = FindRecords(source->File, type, context.Encoding.FromUtf8(options.ID));

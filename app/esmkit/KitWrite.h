@@ -102,6 +102,13 @@ class CKitOutput {
   FILE* m_pLent = nullptr;
 };
 
+// The path an edit's result goes to, "" (after a message) when the options do not
+// say one or would replace the input without --in-place.
+std::string ResolveKitTarget(CKitContext& context, const CKitWriteTarget& target);
+// Loads the one file an edit changes; null (after a message) for a file not read
+// whole, which is not written back.
+std::unique_ptr<CKitSource> LoadKitForEdit(CKitContext& context, const std::string& path);
+
 // "esmkit: cannot write PATH: why", from the error registry's last report.
 void ReportKitWriteFailure(CKitContext& context, const std::string& path);
 
