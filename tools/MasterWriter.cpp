@@ -1592,7 +1592,7 @@ std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CLoadOrde
     PlantOverlaps(planter);
     PlantNewConflict(planter, spec.Count);
     // The big plugin, made for cleaning, carries many accidental copies.
-    for (int32_t i = 0; i < spec.BigPluginMB * 10; ++i) {
+    for (int32_t i = 0; i < spec.BigPluginMB * 50; ++i) {
       static const char* const s_Copied[] = {"WEAP", "NPC_", "MISC", "ARMO", "BOOK", "CLOT", "CONT", "STAT", "ACTI"};
       const char* pType = s_Copied[i % 9];
       const int32_t entry = planter.Pick(pType);

@@ -77,10 +77,15 @@ std::string DescribeHeader(CKitContext& context, const CKitSource& source, const
   }
   out += "  description  " + description + "\n";
   const int32_t records = source.File.GetNumRecords() - 1;
-  out += fmt::format("  records      {} (header states {}{})\n", records, pHeader->GetRecordCount(),
-                     !source.Complete                        ? "; the file was not read whole"
+  // The count is the block's last word; a block cut short states none.
+  const bool stated = pHeader->GetHeader()->GetDataSize() >= 300;
+  out += fmt::format("  records      {} ({}{})\n", records,
+                     stated ? fmt::format("header states {}", pHeader->GetRecordCount())
+                            : std::string("the header block ends before its count"),
+                     !source.Complete                       ? "; the file was not read whole"
+                     : !stated                              ? ""
                      : records == pHeader->GetRecordCount() ? ", matches"
-                                                             : ", does not match");
+                                                            : ", does not match");
   const std::vector<CEsmMasterEntry> masters = pHeader->GetMasters();
   if (masters.empty()) out += "  masters      none\n";
   size_t width = 0;
@@ -137,7 +142,8 @@ int EditHeader(CKitContext& context, const CKitHeaderOptions& options) {
   }
   const CKitEncoding& encoding = context.Encoding;
   // Texts lie in the block's fixed fields; a block cut short has no room for them.
-  auto setText = [&](const char* pWhat, std::string_view before, const std::string& text, bool (CEsmTES3::*set)(std::string_view)) {
+  auto setText = [&](const char* pWhat, std::string_view before, const std::string& text,
+                     bool (CEsmTES3::*set)(std::string_view)) {
     const std::string old = encoding.ToUtf8(before);
     if (!(pHeader->*set)(text)) {
       std::fprintf(context.pErr, "esmkit: the header block has no room for the %s; nothing written\n", pWhat);

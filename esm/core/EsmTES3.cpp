@@ -22,8 +22,8 @@ constexpr CEsmFieldDef s_HeaderFields[] = {
     {0,  40, 256, EsmFieldKind::Text,  0,          0, nullptr, "Description"},
 };
 // clang-format on
-constexpr int32_t AUTHOR_OFFSET = 8, AUTHOR_SIZE = CEsmTES3::AUTHOR_SIZE;
-constexpr int32_t DESCRIPTION_OFFSET = 40, DESCRIPTION_SIZE = CEsmTES3::DESCRIPTION_SIZE;
+// Their widths are CEsmTES3::AUTHOR_SIZE and DESCRIPTION_SIZE.
+constexpr int32_t AUTHOR_OFFSET = 8, DESCRIPTION_OFFSET = 40;
 
 // A fixed-length text of the block: up to its first zero, its width or the block's
 // end, whichever comes first.

@@ -9,6 +9,7 @@
 
 #include "EsmkitRun.h"
 #include "core/EsmTestBytes.h"
+#include "corpus/CorpusFiles.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmTES3.h"
 
@@ -110,7 +111,10 @@ TEST_F(EsmkitHeader, SetsEachFieldAndKeepsTheRest) {
       {{"--type", "master"}, "Ann", "Two\r\nlines", 1, "file type: plugin -> master\n"},
       {{"--type", "plugin"}, "Ann", "Two\r\nlines", 0, "file type: plugin -> plugin\n"},
       // Texts go into the file's code page.
-      {{"--encoding", "win1251", "--author", "Иван"}, "\xc8\xe2\xe0\xed", "Two\r\nlines", 0,
+      {{"--encoding", "win1251", "--author", "Иван"},
+       "\xc8\xe2\xe0\xed",
+       "Two\r\nlines",
+       0,
        "author: 'Ann' -> 'Иван'\n"},
   };
   const Bytes before = ReadBytes(Path("plugin.esp"));
@@ -141,8 +145,11 @@ TEST_F(EsmkitHeader, RefusesTextsTheHeaderCannotHold) {
     int Status;
     std::string Message;
   } cases[] = {
-      {{"--author", std::string(33, 'a'), "-o", "out.esp"}, 1, "the author is 33 bytes long; the header holds at most 32"},
-      {{"--description", std::string(257, 'd'), "-o", "out.esp"}, 1,
+      {{"--author", std::string(33, 'a'), "-o", "out.esp"},
+       1,
+       "the author is 33 bytes long; the header holds at most 32"},
+      {{"--description", std::string(257, 'd'), "-o", "out.esp"},
+       1,
        "the description is 257 bytes long; the header holds at most 256"},
       {{"--author", "日本", "-o", "out.esp"}, 1, "the author holds a character that win1252 lacks"},
       {{"--type", "save", "-o", "out.esp"}, 2, "--type"},
@@ -188,9 +195,9 @@ TEST_F(EsmkitHeader, SyncsMastersAndNamesEachOneMissing) {
 
 TEST_F(EsmkitHeader, UnchangedHeaderWritesTheSameBytesAndInPlaceReplacesTheInput) {
   const Bytes before = ReadBytes(Path("plugin.esp"));
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--sync-masters", "--load-order", "other"}, {"--author", "Ann"},
-        {"--type", "plugin", "--description", "Two\r\nlines"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--sync-masters", "--load-order", "other"},
+                                                  {"--author", "Ann"},
+                                                  {"--type", "plugin", "--description", "Two\r\nlines"}}) {
     SCOPED_TRACE(options[0]);
     std::vector<std::string> arguments{"header", "plugin.esp", "-o", "same.esp"};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -207,6 +214,27 @@ TEST_F(EsmkitHeader, UnchangedHeaderWritesTheSameBytesAndInPlaceReplacesTheInput
   EXPECT_EQ(read.pHeader->GetAuthor(), "Cy");
   EXPECT_EQ(Run({"header", "plugin.esp", "--in-place", "-o", "x.esp", "--author", "D"}).Status, 2);
   EXPECT_FALSE(fs::exists(Path("x.esp")));
+}
+
+// Real plugins keep every byte when their header is written back unchanged (those
+// whose header states the right count: a wrong one is mended on writing).
+TEST_F(EsmkitHeader, CorpusFilesWriteBackUnchanged) {
+  const std::vector<std::string> files = CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus beside the project";
+  int32_t compared = 0;
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    CEsmFile file;
+    ASSERT_TRUE(file.Read(path.c_str()));
+    auto* pHeader = dynamic_cast<CEsmTES3*>(file.GetRecord(0));
+    if (pHeader == nullptr || pHeader->GetRecordCount() != file.GetNumRecords() - 1) continue;
+    const char* pType = pHeader->GetFileType() == ESM_FILE_MASTER ? "master" : "plugin";
+    const CKitRun run = Run({"header", "-q", path, "-o", "same.esp", "--type", pType});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadBytes(path) == ReadBytes(Path("same.esp")));
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
