@@ -1,10 +1,15 @@
 #include "MasterWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -85,6 +90,11 @@ class CRecordOut {
   void Float(const char* pType, float value) { PutF(Sub(pType, 4), 0, value); }
   void Short(const char* pType, int16_t value) { Put16(Sub(pType, 2), 0, value); }
   void Byte(const char* pType, uint8_t value) { *Sub(pType, 1) = value; }
+  // A whole record as its bytes, header first.
+  void Raw(const std::string& record) {
+    Put(record.data(), record.size());
+    ++m_Records;
+  }
 
   void End() {
     uint8_t header[16];
@@ -282,6 +292,11 @@ struct CGen {
   int32_t next[K_COUNT] = {};  // the next index of each kind this file writes
   int32_t refNumber = 0;
   int32_t gridNext = 0;
+  // Where this file's exterior cells, landscapes and path grids lie (east of the
+  // master's for a plugin, so that plugins add land rather than change it), and the
+  // first topic number of its response IDs (unique across a load order).
+  int32_t gridX0 = 0;
+  int32_t topicBase = 0;
 
   std::string ID(EKind kind, int32_t index) const {
     char id[64];
@@ -807,7 +822,7 @@ void WriteCELL(CGen& g, int32_t i) {
   g.out.Text("NAME", interior ? Words(g.rnd, 2) + ", " + g.ID(K_CELL, i) : std::string());
   uint8_t* p = g.out.Sub("DATA", 12);
   Put32(p, 0, interior ? 1 | (g.rnd.Chance(20) ? 2 : 0) : 2);
-  Put32(p, 4, interior ? 0 : (g.gridNext % 60) - 30);
+  Put32(p, 4, interior ? 0 : (g.gridNext % 60) - 30 + g.gridX0);
   Put32(p, 8, interior ? 0 : (g.gridNext / 60) - 30);
   if (!interior) ++g.gridNext;
   if (interior) {
@@ -826,7 +841,7 @@ void WriteCELL(CGen& g, int32_t i) {
 void WriteLAND(CGen& g, int32_t i) {
   const int32_t width = 50;
   uint8_t* p = g.out.Sub("INTV", 8);
-  Put32(p, 0, (i % width) - width / 2);
+  Put32(p, 0, (i % width) - width / 2 + g.gridX0);
   Put32(p, 4, (i / width) - width / 2);
   g.out.Long("DATA", 9);
   // Normals, heights, the small height map, colours and texture indices, with the
@@ -851,7 +866,7 @@ void WritePGRD(CGen& g, int32_t i) {
   const int32_t points = g.rnd.Range(4, 200);
   const int32_t connections = points * g.rnd.Range(1, 3);
   uint8_t* p = g.out.Sub("DATA", 16);
-  Put32(p, 0, (i % 50) - 25);
+  Put32(p, 0, (i % 50) - 25 + g.gridX0);
   Put32(p, 4, (i / 50) - 25);
   Put16(p, 8, 1024);
   Put16(p, 10, static_cast<int16_t>(points));
@@ -903,6 +918,7 @@ std::string InfoID(int32_t topic, int32_t response) {
 
 void WriteINFO(CGen& g, int32_t topic, int32_t k, int32_t count, bool journal) {
   g.out.Begin("INFO");
+  topic += g.topicBase;
   g.out.Text("INAM", InfoID(topic, k));
   g.out.Text("PNAM", k > 0 ? InfoID(topic, k - 1) : std::string());
   g.out.Text("NNAM", k + 1 < count ? InfoID(topic, k + 1) : std::string());
@@ -987,15 +1003,19 @@ const EKind s_PluginKinds[] = {K_WEAP, K_ARMO, K_CLOT, K_MISC, K_BOOK, K_NPC_, K
                                K_SCPT, K_DIAL, K_CELL, K_LEVI, K_SPEL, K_ALCH, K_CREA, K_LIGH, K_ACTI, K_GMST};
 const EKind s_LandKinds[] = {K_LAND, K_LAND, K_LAND, K_CELL, K_CELL, K_PGRD, K_STAT, K_NPC_};
 
-bool WritePlugin(const std::string& path, int32_t index, int64_t targetBytes, bool landscape, CRandom& rnd) {
+// A plugin of about `targetBytes` of new records, then `planted` (whole records as
+// bytes) after them.
+bool WritePlugin(const std::string& path, int32_t index, int64_t targetBytes, bool landscape, CRandom& rnd,
+                 int32_t masterSize, const std::vector<std::string>& planted) {
   CRecordOut out(path.c_str());
   if (!out.IsOpen()) return false;
   char prefix[16];
   std::snprintf(prefix, sizeof(prefix), "p%03d_", index);
   CGen g{out, rnd, prefix, {}};
   for (int32_t k = 0; k < K_COUNT; ++k) g.counts[k] = s_Kinds[k].masterCount;
-  g.gridNext = index * 97;
-  WriteHeader(out, 0, "Morrowind.esm", 79837557);
+  g.gridX0 = 1000 + index * 100;
+  g.topicBase = (index + 1) * 10000;
+  WriteHeader(out, 0, "Morrowind.esm", masterSize);
   // A plugin writes its header, then its records grouped by kind as the editor saves
   // them: a first pass picks the records, a second writes them in kind order.
   int32_t planned[K_COUNT] = {};
@@ -1012,7 +1032,27 @@ bool WritePlugin(const std::string& path, int32_t index, int64_t targetBytes, bo
   }
   for (int32_t k = 0; k < K_COUNT; ++k)
     for (int32_t i = 0; i < planned[k]; ++i) WriteRecord(g, static_cast<EKind>(k), i);
+  for (const std::string& record : planted) out.Raw(record);
   return out.Patch(RECORD_COUNT_OFFSET, out.GetRecords()) && out.Close();
+}
+
+// The size of a plugin drawn as players install them: most are small; one in five is
+// medium and one in twenty a large landscape or cell mod.
+int64_t PluginSize(CRandom& rnd, bool& landscape) {
+  const int32_t roll = rnd.Range(0, 99);
+  landscape = false;
+  if (roll < 5) {
+    landscape = true;
+    return rnd.Range(10, 30) * int64_t{1000000};
+  }
+  if (roll < 25) return rnd.Range(1000, 5000) * int64_t{1000};
+  return rnd.Range(5, 300) * int64_t{1000};
+}
+
+std::string PluginName(int32_t index) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "plugin%03d.esp", index);
+  return name;
 }
 }  // namespace
 
@@ -1022,23 +1062,10 @@ std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_
   ::mkdir(pDir, 0755);
   CRandom rnd(seed);
   for (int32_t i = 0; i < count; ++i) {
-    // Most plugins are small; one in five is medium and one in twenty a large
-    // landscape or cell mod.
-    const int32_t roll = rnd.Range(0, 99);
-    int64_t target;
     bool landscape = false;
-    if (roll < 5) {
-      target = rnd.Range(10, 30) * int64_t{1000000};
-      landscape = true;
-    } else if (roll < 25) {
-      target = rnd.Range(1000, 5000) * int64_t{1000};
-    } else {
-      target = rnd.Range(5, 300) * int64_t{1000};
-    }
-    char name[32];
-    std::snprintf(name, sizeof(name), "/plugin%03d.esp", i);
-    std::string path = std::string(pDir) + name;
-    if (!WritePlugin(path, i, target, landscape, rnd)) return {};
+    const int64_t target = PluginSize(rnd, landscape);
+    std::string path = std::string(pDir) + "/" + PluginName(i);
+    if (!WritePlugin(path, i, target, landscape, rnd, 79837557, {})) return {};
     paths.push_back(std::move(path));
   }
   return paths;
@@ -1132,4 +1159,473 @@ bool WriteInputShape(const char* pPath, EInputShape shape, int64_t bytes) {
     }
   }
   return out.Patch(RECORD_COUNT_OFFSET, out.GetRecords()) && out.Close();
+}
+
+// ---- a load order with planted overlaps ----
+
+namespace {
+
+// A record as its parts, for copies that change a subrecord or two.
+struct CRawSub {
+  std::string Type;
+  std::string Data;
+};
+struct CRawRecord {
+  std::string Type;
+  int32_t Word = 0;
+  int32_t Flags = 0;
+  std::vector<CRawSub> Subs;
+
+  std::string Bytes() const {
+    std::string body;
+    for (const CRawSub& sub : Subs) {
+      uint8_t size[4];
+      Put32(size, 0, static_cast<int32_t>(sub.Data.size()));
+      body += sub.Type;
+      body.append(reinterpret_cast<const char*>(size), 4);
+      body += sub.Data;
+    }
+    uint8_t header[16];
+    std::memcpy(header, Type.data(), 4);
+    Put32(header, 4, static_cast<int32_t>(body.size()));
+    Put32(header, 8, Word);
+    Put32(header, 12, Flags);
+    return std::string(reinterpret_cast<const char*>(header), 16) + body;
+  }
+  // The subrecord of the type at or after `from`; Subs.size() when there is none.
+  size_t Find(const char* pType, size_t from = 0) const {
+    while (from < Subs.size() && Subs[from].Type != pType) ++from;
+    return from;
+  }
+};
+
+int32_t Get32(std::string_view bytes, size_t at) {
+  int32_t value = 0;
+  if (at + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+// Splits a record's bytes (header first); false when a size runs past its end.
+bool SplitRecord(std::string_view bytes, CRawRecord& record) {
+  if (bytes.size() < 16) return false;
+  record.Type.assign(bytes.data(), 4);
+  record.Word = Get32(bytes, 8);
+  record.Flags = Get32(bytes, 12);
+  record.Subs.clear();
+  for (size_t at = 16; at < bytes.size();) {
+    if (bytes.size() - at < 8) return false;
+    const int32_t size = Get32(bytes, at + 4);
+    if (size < 0 || static_cast<size_t>(size) > bytes.size() - at - 8) return false;
+    record.Subs.push_back({std::string(bytes.substr(at, 4)), std::string(bytes.substr(at + 8, size))});
+    at += 8 + static_cast<size_t>(size);
+  }
+  return true;
+}
+
+std::string GridID(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+// A master record: where its bytes lie and what it is known by: the text of its
+// NAME, or "(x, y)" for an exterior cell and a landscape.
+struct CMasterEntry {
+  size_t Offset = 0;
+  size_t Size = 0;  // with the header
+  std::string Type;
+  std::string ID;
+  bool Exterior = false;
+};
+
+std::vector<CMasterEntry> IndexRecords(std::string_view bytes) {
+  std::vector<CMasterEntry> entries;
+  CRawRecord record;
+  for (size_t at = 0; bytes.size() - at >= 16;) {
+    const int32_t size = Get32(bytes, at + 4);
+    if (size < 0 || static_cast<size_t>(size) > bytes.size() - at - 16) break;
+    CMasterEntry entry{at, 16 + static_cast<size_t>(size), std::string(bytes.substr(at, 4)), std::string(), false};
+    at += entry.Size;
+    if (entry.Type == "TES3" || entry.Type == "INFO" || !SplitRecord(bytes.substr(entry.Offset, entry.Size), record))
+      continue;
+    const size_t name = record.Find("NAME");
+    if (name < record.Subs.size()) entry.ID = record.Subs[name].Data.substr(0, record.Subs[name].Data.find('\0'));
+    const size_t grid = record.Find(entry.Type == "LAND" ? "INTV" : "DATA");
+    if ((entry.Type == "CELL" || entry.Type == "LAND") && grid < record.Subs.size()) {
+      const std::string& data = record.Subs[grid].Data;
+      const size_t base = entry.Type == "CELL" ? 4 : 0;
+      entry.Exterior = entry.Type == "LAND" || (Get32(data, 0) & 1) == 0;
+      if (entry.Exterior) entry.ID = GridID(Get32(data, base), Get32(data, base + 4));
+    }
+    if (!entry.ID.empty()) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return text;
+}
+
+void AddToFloat(std::string& data, size_t at, float delta) {
+  if (at + 4 > data.size()) return;
+  float value;
+  std::memcpy(&value, data.data() + at, 4);
+  value += delta;
+  std::memcpy(data.data() + at, &value, 4);
+}
+void AddToLong(std::string& data, size_t at, int32_t delta) {
+  if (at + 4 > data.size()) return;
+  Put32(reinterpret_cast<uint8_t*>(data.data()), static_cast<int32_t>(at), Get32(data, at) + delta);
+}
+
+// Moves the first reference of a cell `delta` units east: its DATA is the first
+// after its FRMR.
+void MoveReference(CRawRecord& record, float delta) {
+  const size_t data = record.Find("DATA", record.Find("FRMR"));
+  if (data < record.Subs.size()) AddToFloat(record.Subs[data].Data, 0, delta);
+}
+
+// A record changed as a plugin that means to change it does; `variant` makes
+// changes that differ from one another.
+void ChangeRecord(CRawRecord& record, int32_t variant) {
+  const int32_t step = variant + 1;
+  if (record.Type == "WEAP" || record.Type == "MISC") {
+    const size_t data = record.Find(record.Type == "WEAP" ? "WPDT" : "MCDT");
+    if (data < record.Subs.size()) AddToLong(record.Subs[data].Data, 4, 100 * step);  // the value
+  } else if (record.Type == "NPC_") {
+    const size_t name = record.Find("FNAM");
+    if (name < record.Subs.size()) record.Subs[name].Data = "Changed " + std::to_string(step) + std::string(1, '\0');
+  } else if (record.Type == "GMST") {
+    CRawSub& value = record.Subs.back();
+    if (value.Type == "STRV") value.Data.insert(0, "Changed " + std::to_string(step) + " ");
+    else if (value.Type == "INTV") AddToLong(value.Data, 0, step);
+    else AddToFloat(value.Data, 0, static_cast<float>(step));
+  } else if (record.Type == "CELL") {
+    MoveReference(record, 64.0f * static_cast<float>(step));
+  } else if (record.Type == "LAND") {
+    const size_t heights = record.Find("VHGT");
+    if (heights < record.Subs.size()) AddToFloat(record.Subs[heights].Data, 0, 8.0f * static_cast<float>(step));
+  }
+}
+
+// A reference added at the end of a cell, numbered past the master's, placing the
+// master's first static; the cell's count of references (NAM0) follows.
+void AddReference(CRawRecord& record) {
+  const size_t count = record.Find("NAM0");
+  if (count < record.Subs.size()) AddToLong(record.Subs[count].Data, 0, 1);
+  std::string number(4, '\0'), data(24, '\0');
+  Put32(reinterpret_cast<uint8_t*>(number.data()), 0, 0x00F00001);
+  PutF(reinterpret_cast<uint8_t*>(data.data()), 0, 128.0f);
+  record.Subs.push_back({"FRMR", number});
+  record.Subs.push_back({"NAME", std::string("static_00000", 13)});
+  record.Subs.push_back({"DATA", data});
+}
+
+struct CPlant {
+  std::string Type;
+  std::string ID;
+  std::string Kind;
+  // The ID as the plugin stores it, when it differs from the master's (in case).
+  std::string StoredID;
+  // The plugins that hold the record, for conflicts and same changes.
+  std::vector<int32_t> Files;
+};
+
+// Picks master records and writes changed copies of them into the plugins, noting
+// each in the manifest. No master record is planted twice, so that every overlap of
+// the load order is one the manifest lists.
+class CPlanter {
+ public:
+  CPlanter(std::string_view master, int32_t plugins, CRandom& rnd)
+      : m_Master(master),
+        m_Entries(IndexRecords(master)),
+        m_Used(m_Entries.size(), false),
+        m_Rnd(rnd),
+        m_Plugins(plugins) {
+    Records.resize(static_cast<size_t>(plugins));
+    Manifest.resize(static_cast<size_t>(plugins));
+  }
+
+  // An unused master record of the type (an interior or exterior one for cells), -1
+  // when none is left.
+  int32_t Pick(const char* pType, int32_t exterior = -1) {
+    std::vector<int32_t> candidates;
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+      const CMasterEntry& entry = m_Entries[i];
+      if (!m_Used[i] && entry.Type == pType && (exterior < 0 || entry.Exterior == (exterior == 1)))
+        candidates.push_back(static_cast<int32_t>(i));
+    }
+    if (candidates.empty()) return -1;
+    const int32_t picked = candidates[static_cast<size_t>(m_Rnd.Range(0, static_cast<int32_t>(candidates.size()) - 1))];
+    m_Used[static_cast<size_t>(picked)] = true;
+    return picked;
+  }
+  std::string_view Bytes(int32_t entry) const {
+    const CMasterEntry& e = m_Entries[static_cast<size_t>(entry)];
+    return m_Master.substr(e.Offset, e.Size);
+  }
+  CRawRecord Raw(int32_t entry) const {
+    CRawRecord record;
+    SplitRecord(Bytes(entry), record);
+    return record;
+  }
+  // `count` different plugins, in load order.
+  std::vector<int32_t> Plugins(int32_t count) {
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < m_Plugins; ++i) all.push_back(i);
+    for (int32_t i = 0; i < count; ++i)
+      std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(m_Rnd.Range(i, m_Plugins - 1))]);
+    all.resize(static_cast<size_t>(count));
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  int32_t Plugin() { return m_Rnd.Range(0, m_Plugins - 1); }
+
+  void Add(int32_t plugin, std::string bytes, CPlant plant) {
+    Records[static_cast<size_t>(plugin)].push_back(std::move(bytes));
+    Manifest[static_cast<size_t>(plugin)].push_back(std::move(plant));
+  }
+  // A copy of a master record of the type into one plugin, changed by `change`.
+  template <class FChange>
+  void One(const char* pType, int32_t exterior, const char* pKind, FChange change) {
+    const int32_t entry = Pick(pType, exterior);
+    if (entry < 0) return;
+    CRawRecord record = Raw(entry);
+    change(record);
+    Add(Plugin(), record.Bytes(), {pType, ID(entry), pKind, StoredID(entry, record), {}});
+  }
+  // The same master record in `count` plugins, each changed by change(record, i).
+  template <class FChange>
+  void Several(const char* pType, int32_t exterior, int32_t count, const char* pKind, FChange change) {
+    if (m_Plugins < count) return;
+    const int32_t entry = Pick(pType, exterior);
+    if (entry < 0) return;
+    const std::vector<int32_t> files = Plugins(count);
+    for (int32_t i = 0; i < count; ++i) {
+      CRawRecord record = Raw(entry);
+      change(record, i);
+      Add(files[static_cast<size_t>(i)], record.Bytes(), {pType, ID(entry), pKind, StoredID(entry, record), files});
+    }
+  }
+  const std::string& ID(int32_t entry) const { return m_Entries[static_cast<size_t>(entry)].ID; }
+
+  std::vector<std::vector<std::string>> Records;
+  std::vector<std::vector<CPlant>> Manifest;
+
+ private:
+  std::string StoredID(int32_t entry, const CRawRecord& record) const {
+    if (m_Entries[static_cast<size_t>(entry)].Exterior) return std::string();
+    const size_t name = record.Find("NAME");
+    if (name == record.Subs.size()) return std::string();
+    const std::string& data = record.Subs[name].Data;
+    const std::string stored = data.substr(0, data.find('\0'));
+    return stored == ID(entry) ? std::string() : stored;
+  }
+
+  std::string_view m_Master;
+  std::vector<CMasterEntry> m_Entries;
+  std::vector<bool> m_Used;
+  CRandom& m_Rnd;
+  int32_t m_Plugins;
+};
+
+void UpperID(CRawRecord& record) {
+  const size_t name = record.Find("NAME");
+  if (name < record.Subs.size()) record.Subs[name].Data = Upper(record.Subs[name].Data);
+}
+
+// Every kind of overlap the tools must find, each in one or more plugins.
+void PlantOverlaps(CPlanter& p) {
+  const auto same = [](CRawRecord&) {};
+  for (const char* pType : {"WEAP", "NPC_", "MISC", "GMST", "ARMO", "BOOK"}) p.One(pType, -1, "identical", same);
+  p.One("CELL", 0, "identical", same);
+  // Texts padded with zeros past their end read as the same text.
+  const auto pad = [](const char* pSub) {
+    return [pSub](CRawRecord& record) {
+      const size_t at = record.Find(pSub);
+      if (at < record.Subs.size()) record.Subs[at].Data.append(3, '\0');
+    };
+  };
+  p.One("NPC_", -1, "padding", pad("FNAM"));
+  p.One("WEAP", -1, "padding", pad("FNAM"));
+  p.One("MISC", -1, "padding", pad("NAME"));
+  // One byte of the value, and one flag (blocked) of the record header.
+  p.One("WEAP", -1, "near", [](CRawRecord& record) {
+    const size_t at = record.Find("WPDT");
+    if (at < record.Subs.size()) record.Subs[at].Data[4] ^= 1;
+  });
+  p.One("MISC", -1, "near", [](CRawRecord& record) { record.Flags ^= 0x2000; });
+  // A deletion as the game's files mark it: DELE right after the ID.
+  p.One("ARMO", -1, "deleted", [](CRawRecord& record) {
+    const size_t at = std::min(record.Find("NAME") + 1, record.Subs.size());
+    record.Subs.insert(record.Subs.begin() + static_cast<std::ptrdiff_t>(at), CRawSub{"DELE", std::string(4, '\0')});
+  });
+  p.One("CELL", 0, "moved-ref", [](CRawRecord& record) { MoveReference(record, 32.0f); });
+  p.One("CELL", 0, "added-ref", AddReference);
+  const auto change = [](CRawRecord& record) { ChangeRecord(record, 0); };
+  p.One("NPC_", -1, "override", change);
+  p.One("GMST", -1, "override", change);
+  p.One("MISC", -1, "override", [](CRawRecord& record) {
+    ChangeRecord(record, 0);
+    UpperID(record);
+  });
+  p.One("CELL", 1, "override", change);
+  p.One("LAND", 1, "override", change);
+  // Conflicts: each plugin changes the record its own way; the second plugin's
+  // weapon names the master's ID in capitals.
+  p.Several("WEAP", -1, 2, "conflict", [](CRawRecord& record, int32_t i) {
+    ChangeRecord(record, i);
+    if (i == 1) UpperID(record);
+  });
+  p.Several("NPC_", -1, 3, "conflict", ChangeRecord);
+  p.Several("CELL", 1, 2, "conflict", ChangeRecord);
+  p.Several("LAND", 1, 2, "conflict", ChangeRecord);
+  p.Several("GMST", -1, 2, "same-change", [](CRawRecord& record, int32_t) { ChangeRecord(record, 0); });
+}
+
+// A record no master holds, defined by two plugins in two ways.
+void PlantNewConflict(CPlanter& p, int32_t plugins) {
+  if (plugins < 2) return;
+  const std::vector<int32_t> files = p.Plugins(2);
+  for (int32_t i = 0; i < 2; ++i) {
+    CRawRecord record;
+    record.Type = "MISC";
+    std::string data(12, '\0');
+    PutF(reinterpret_cast<uint8_t*>(data.data()), 0, 1.0f);
+    Put32(reinterpret_cast<uint8_t*>(data.data()), 4, 10 + i);
+    record.Subs = {{"NAME", std::string("planted_new_misc", 17)},
+                   {"MODL", std::string("m\\planted.nif", 14)},
+                   {"FNAM", std::string(i == 0 ? "Planted Thing" : "Planted Other Thing") + '\0'},
+                   {"MCDT", data}};
+    p.Add(files[static_cast<size_t>(i)], record.Bytes(), {"MISC", "planted_new_misc", "conflict", "", files});
+  }
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string ManifestJson(const std::vector<std::vector<CPlant>>& manifest) {
+  std::string out = "{";
+  for (size_t plugin = 0; plugin < manifest.size(); ++plugin) {
+    out += plugin == 0 ? "\n  " : ",\n  ";
+    out += JsonText(PluginName(static_cast<int32_t>(plugin))) + ": [";
+    const std::vector<CPlant>& plants = manifest[plugin];
+    for (size_t i = 0; i < plants.size(); ++i) {
+      const CPlant& plant = plants[i];
+      out += i == 0 ? "\n    {" : ",\n    {";
+      out += "\"type\": " + JsonText(plant.Type) + ", \"id\": " + JsonText(plant.ID) +
+             ", \"kind\": " + JsonText(plant.Kind);
+      if (!plant.StoredID.empty()) out += ", \"stored_id\": " + JsonText(plant.StoredID);
+      if (!plant.Files.empty()) {
+        out += ", \"files\": [";
+        for (size_t f = 0; f < plant.Files.size(); ++f)
+          out += (f == 0 ? "" : ", ") + JsonText(PluginName(plant.Files[f]));
+        out += "]";
+      }
+      out += "}";
+    }
+    out += plants.empty() ? "]" : "\n  ]";
+  }
+  return out + "\n}\n";
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* pFile = std::fopen(path.c_str(), "wb");
+  if (pFile == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), pFile) == text.size();
+  return std::fclose(pFile) == 0 && written;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::FILE* pFile = std::fopen(path.c_str(), "rb");
+  if (pFile == nullptr) return false;
+  char buffer[1 << 16];
+  bytes.clear();
+  for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0;) bytes.append(buffer, got);
+  const bool ok = std::ferror(pFile) == 0;
+  std::fclose(pFile);
+  return ok;
+}
+
+// The game orders plugins by their file times: each a minute after the one before,
+// from a fixed day, so that the same seed gives the same load order.
+bool SetFileTime(const std::string& path, int32_t position) {
+  const time_t when = 1020211200 + static_cast<time_t>(position) * 60;
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// The openmw.cfg form of a path: in quotes, with & and " escaped by a &.
+std::string CfgPath(const std::string& path) {
+  std::string out = "\"";
+  for (const char c : path) {
+    if (c == '&' || c == '"') out += '&';
+    out += c;
+  }
+  return out + "\"";
+}
+}  // namespace
+
+std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CLoadOrderSpec& spec) {
+  if (pDir == nullptr || spec.Count < 0 || spec.MasterScale <= 0.0 || spec.BigPluginMB < 0) return {};
+  ::mkdir(pDir, 0755);
+  const std::string dir = pDir;
+  std::vector<std::string> paths{dir + "/Morrowind.esm"};
+  std::string master;
+  if (!WriteMasterShaped(paths[0].c_str(), spec.MasterScale, spec.Seed) || !ReadWhole(paths[0], master)) return {};
+  if (master.size() > 0x7FFFFFFF) return {};
+
+  CRandom rnd(spec.Seed ^ 0x5EED);
+  CPlanter planter(master, spec.Count, rnd);
+  if (spec.Count > 0) {
+    PlantOverlaps(planter);
+    PlantNewConflict(planter, spec.Count);
+    // The big plugin, made for cleaning, carries many accidental copies.
+    for (int32_t i = 0; i < spec.BigPluginMB * 50; ++i) {
+      static const char* const s_Copied[] = {"WEAP", "NPC_", "MISC", "ARMO", "BOOK", "CLOT", "CONT", "STAT", "ACTI"};
+      const char* pType = s_Copied[i % 9];
+      const int32_t entry = planter.Pick(pType);
+      if (entry < 0) continue;
+      planter.Add(0, std::string(planter.Bytes(entry)), {pType, planter.ID(entry), "identical", "", {}});
+    }
+  }
+
+  std::string ini = "[Game Files]\r\nGameFile0=Morrowind.esm\r\n";
+  std::string cfg =
+      "data=" + CfgPath(std::filesystem::absolute(dir).lexically_normal().string()) + "\ncontent=Morrowind.esm\n";
+  if (!SetFileTime(paths[0], 0)) return {};
+  for (int32_t i = 0; i < spec.Count; ++i) {
+    bool landscape = false;
+    int64_t target = PluginSize(rnd, landscape);
+    if (i == 0 && spec.BigPluginMB > 0) {
+      target = int64_t{spec.BigPluginMB} * 1000000;
+      landscape = false;
+    }
+    const std::string name = PluginName(i);
+    std::string path = dir + "/" + name;
+    if (!WritePlugin(path, i, target, landscape, rnd, static_cast<int32_t>(master.size()),
+                     planter.Records[static_cast<size_t>(i)]) ||
+        !SetFileTime(path, i + 1)) {
+      return {};
+    }
+    ini += "GameFile" + std::to_string(i + 1) + "=" + name + "\r\n";
+    cfg += "content=" + name + "\n";
+    paths.push_back(std::move(path));
+  }
+  if (!WriteText(dir + "/Morrowind.ini", ini) || !WriteText(dir + "/openmw.cfg", cfg) ||
+      !WriteText(dir + "/expected.json", ManifestJson(planter.Manifest))) {
+    return {};
+  }
+  return paths;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,3 +89,24 @@ int RunKitObjects(CKitContext& context, const std::string& path, const std::stri
 // The exterior cells of the files as a PNG picture: land heights or regions, the cells
 // each plugin changes and those two or more change, and a legend.
 int RunKitMap(CKitContext& context, const CKitMapOptions& options);
+
+struct CKitHeaderOptions {
+  std::string File;
+  // Where a changed header goes: -o, or the input itself with --in-place.
+  std::string Output;
+  bool InPlace = false;
+  // Texts to set, in UTF-8.
+  std::optional<std::string> Author;
+  std::optional<std::string> Description;
+  // "plugin" or "master"; empty leaves the file type.
+  std::string Type;
+  // Record each master's size as the master file found has it.
+  bool SyncMasters = false;
+  // Files of the load order, or folders holding them, where masters are looked for
+  // before the plugin's own folder.
+  std::vector<std::string> LoadOrder;
+};
+// Shows the header, its masters checked against the files found; with a setting,
+// writes the file with the header changed. Exit 1 when a master to sync is not found
+// (the others are synced and the file written).
+int RunKitHeader(CKitContext& context, const CKitHeaderOptions& options);

@@ -254,9 +254,7 @@ std::string ResolveKitTarget(CKitContext& context, const CKitWriteTarget& target
   return target.Output;
 }
 
-namespace {
-// Loads the one file an edit changes; a file not read whole is not written back.
-std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string& path) {
+std::unique_ptr<CKitSource> LoadKitForEdit(CKitContext& context, const std::string& path) {
   std::unique_ptr<CKitSource> source = LoadKitSource(path, context.Load);
   if (source->Complete) return source;
   std::fprintf(context.pErr, "esmkit: %s\n", DescribeKitFailure(*source).c_str());
@@ -264,6 +262,7 @@ std::unique_ptr<CKitSource> LoadForEdit(CKitContext& context, const std::string&
   return nullptr;
 }
 
+namespace {
 bool ParseEditType(CKitContext& context, const std::string& name, EsmType& type) {
   if (!ParseKitType(name, type)) {
     std::fprintf(context.pErr, "esmkit: '%s' is not a record type (four characters, as WEAP or NPC_)\n", name.c_str());
@@ -289,7 +288,7 @@ int OpenEdit(CKitContext& context, const CKitEditOptions& options, EsmType type,
              std::unique_ptr<CKitSource>& source, std::vector<CEsmRecord*>* pRecords) {
   path = ResolveKitTarget(context, options.Target);
   if (path.empty()) return KIT_EXIT_USAGE;
-  source = LoadForEdit(context, options.Target.Input);
+  source = LoadKitForEdit(context, options.Target.Input);
   if (source == nullptr) return KIT_EXIT_FAILURE;
   if (pRecords == nullptr) return -1;
   *pRecords = FindRecords(source->File, type, context.Encoding.FromUtf8(options.ID));

@@ -106,6 +106,10 @@ class CKitOutput {
   FILE* m_pLent = nullptr;
 };
 
+// Loads the one file an edit changes; null (after a message) for a file not read
+// whole, which is not written back.
+std::unique_ptr<CKitSource> LoadKitForEdit(CKitContext& context, const std::string& path);
+
 // "esmkit: cannot write PATH: why", from the error registry's last report.
 void ReportKitWriteFailure(CKitContext& context, const std::string& path);
 

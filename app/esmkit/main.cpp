@@ -205,6 +205,28 @@ int main(int argc, char** argv) {
   pImport->add_option("FILE", importFile, "JSON file ('-' for standard input)")->required();
   pImport->add_option("-o,--output", importOut, "The record file to write")->required();
 
+  CKitHeaderOptions header;
+  CLI::App* pHeader = app.add_subcommand(
+      "header", "The header with its masters checked against the files found; sets author, description, type, sizes");
+  pHeader->add_option("FILE", header.File, "Record file")->required();
+  pHeader->add_option("--author", header.Author, "Set the author (at most 32 bytes in the code page)");
+  pHeader->add_option("--description", header.Description, "Set the description (at most 256 bytes)");
+  pHeader
+      ->add_option("--type", header.Type,
+                   "Make the file a plugin or a master (the header's file type word): the game loads every master "
+                   "before every plugin whatever their file times, and a file may name only masters as the files it "
+                   "needs; the name's .esp or .esm is left as it is")
+      ->check(CLI::IsMember({"plugin", "master"}));
+  pHeader->add_flag("--sync-masters", header.SyncMasters,
+                    "Record each master's size as the master file found has it; a master not found is named and "
+                    "makes the exit status 1");
+  pHeader
+      ->add_option("--load-order", header.LoadOrder,
+                   "Files of the load order, or folders, where masters are looked for before the file's folder")
+      ->allow_extra_args(false);
+  pHeader->add_option("-o,--output", header.Output, "Write the changed file here");
+  pHeader->add_flag("--in-place", header.InPlace, "Replace the input file (safely: written aside, then renamed)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -285,5 +307,6 @@ int main(int argc, char** argv) {
     map.Regions = mapColor == "regions";
     return loadOrder(map.Files) ? finish(RunKitMap(context, map)) : KIT_EXIT_USAGE;
   }
+  if (pHeader->parsed()) return RunKitHeader(context, header);
   return KIT_EXIT_USAGE;
 }

@@ -1,8 +1,10 @@
 #include "esm/core/EsmTES3.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "esm/core/EsmShape.h"
+#include "esm/core/EsmSubName.h"
 
 namespace {
 // No header number is reachable by field id; the header answers only the record
@@ -20,8 +22,8 @@ constexpr CEsmFieldDef s_HeaderFields[] = {
     {0,  40, 256, EsmFieldKind::Text,  0,          0, nullptr, "Description"},
 };
 // clang-format on
-constexpr int32_t AUTHOR_OFFSET = 8, AUTHOR_SIZE = 32;
-constexpr int32_t DESCRIPTION_OFFSET = 40, DESCRIPTION_SIZE = 256;
+// Their widths are CEsmTES3::AUTHOR_SIZE and DESCRIPTION_SIZE.
+constexpr int32_t AUTHOR_OFFSET = 8, DESCRIPTION_OFFSET = 40;
 
 // A fixed-length text of the block: up to its first zero, its width or the block's
 // end, whichever comes first.
@@ -31,6 +33,17 @@ std::string_view FixedText(const CEsmSubRecord* pData, int32_t offset, int32_t w
   const auto* pText = reinterpret_cast<const char*>(pData->GetData()) + offset;
   const std::string_view field(pText, static_cast<size_t>(std::min(width, size - offset)));
   return field.substr(0, field.find('\0'));
+}
+
+bool SetFixedText(CEsmSubRecord* pData, int32_t offset, int32_t width, std::string_view text) {
+  if (pData == nullptr || pData->GetDataSize() < offset + width || text.size() > static_cast<size_t>(width) ||
+      text.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  uint8_t* pField = pData->GetData() + offset;
+  std::memset(pField, 0, static_cast<size_t>(width));
+  std::memcpy(pField, text.data(), text.size());
+  return true;
 }
 
 // clang-format off
@@ -63,3 +76,41 @@ void CEsmTES3::SetRecordCount(int32_t count) { SetEsmFieldInt(m_pData, s_HeaderF
 int32_t CEsmTES3::GetFileType() const { return GetEsmFieldInt(m_pData, s_HeaderFields[2]); }
 std::string_view CEsmTES3::GetAuthor() const { return FixedText(m_pData, AUTHOR_OFFSET, AUTHOR_SIZE); }
 std::string_view CEsmTES3::GetDescription() const { return FixedText(m_pData, DESCRIPTION_OFFSET, DESCRIPTION_SIZE); }
+void CEsmTES3::SetFileType(int32_t type) { SetEsmFieldInt(m_pData, s_HeaderFields[2], type); }
+bool CEsmTES3::SetAuthor(std::string_view text) { return SetFixedText(m_pData, AUTHOR_OFFSET, AUTHOR_SIZE, text); }
+bool CEsmTES3::SetDescription(std::string_view text) {
+  return SetFixedText(m_pData, DESCRIPTION_OFFSET, DESCRIPTION_SIZE, text);
+}
+
+std::vector<CEsmMasterEntry> CEsmTES3::GetMasters() const {
+  std::vector<CEsmMasterEntry> masters;
+  for (int32_t i = 0; i < GetNumSubRecords(); ++i) {
+    const auto* pName = dynamic_cast<const CEsmSubName*>(GetSubRecord(i));
+    if (pName == nullptr || !GetSubRecord(i)->IsType(EsmTypes::MAST)) continue;
+    CEsmMasterEntry master;
+    master.Name = pName->GetName();
+    master.pSize = i + 1 < GetNumSubRecords() ? dynamic_cast<CEsmSubLongPair*>(GetSubRecord(i + 1)) : nullptr;
+    if (master.pSize != nullptr) {
+      master.Size = static_cast<int64_t>(static_cast<uint32_t>(master.pSize->GetFirst())) |
+                    static_cast<int64_t>(master.pSize->GetSecond()) << 32;
+    }
+    masters.push_back(master);
+  }
+  return masters;
+}
+
+bool CEsmTES3::SetMasterSize(const CEsmMasterEntry& master, int64_t size) {
+  if (master.pSize == nullptr || size < 0) return false;
+  master.pSize->SetFirst(static_cast<int32_t>(static_cast<uint32_t>(size & 0xFFFFFFFF)));
+  master.pSize->SetSecond(static_cast<int32_t>(size >> 32));
+  return true;
+}
+
+const char* CEsmTES3::FileTypeName(int32_t type) {
+  switch (type) {
+    case ESM_FILE_PLUGIN: return "plugin";
+    case ESM_FILE_MASTER: return "master";
+    case ESM_FILE_SAVE: return "saved game";
+    default: return "unknown";
+  }
+}

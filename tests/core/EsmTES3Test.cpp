@@ -1,6 +1,7 @@
 // Tests of the file header record CEsmTES3 and its HEDR block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -192,6 +193,83 @@ TEST_F(EsmTES3Test, HeaderAnswersOnlyTheBaseFields) {
   EXPECT_TRUE(header.SetFieldValue(ESM_FIELD_ID, "named"));  // no NAME: nothing changes, yet true
   EXPECT_STREQ(header.GetID(), "");
   EXPECT_EQ(header.GetNumSubRecords(), 1);
+}
+
+// Texts go into their fixed fields zero-filled; one that does not fit, or a block
+// that does not reach the field, changes nothing.
+TEST_F(EsmTES3Test, SettersFillTheFixedFieldsOrRefuse) {
+  const Bytes block = Cat(F32(1.3f), Le32(0), Str("Ian"), Bytes(29, 0x55), Str("desc"), Zeros(252), Le32(3));
+  const struct {
+    int32_t Size;
+    bool Description;
+    std::string Text;
+    bool Taken;
+  } cases[] = {
+      {300, false, "Bo", true},
+      {300, false, std::string(32, 'x'), true},
+      {300, false, std::string(33, 'x'), false},
+      {300, false, std::string("a\0b", 3), false},
+      {300, true, std::string(256, 'y'), true},
+      {300, true, std::string(257, 'y'), false},
+      {39, false, "Bo", false},  // the block ends inside the author
+      {40, false, "Bo", true},
+      {295, true, "d", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Size) + " " + c.Text.substr(0, 4));
+    Bytes data = block;
+    data.resize(static_cast<size_t>(c.Size));
+    LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("HEDR", data)}));
+    ASSERT_TRUE(loaded.Ok);
+    CEsmTES3* pHeader = AsHeader(loaded);
+    const std::string before(c.Description ? pHeader->GetDescription() : pHeader->GetAuthor());
+    EXPECT_EQ(c.Description ? pHeader->SetDescription(c.Text) : pHeader->SetAuthor(c.Text), c.Taken);
+    EXPECT_EQ(c.Description ? pHeader->GetDescription() : pHeader->GetAuthor(), c.Taken ? c.Text : before);
+    if (c.Taken && !c.Description) {
+      // The old bytes after the author are cleared; the description is untouched.
+      const Bytes written = WriteRecordBody(*pHeader);
+      EXPECT_TRUE(std::all_of(written.begin() + 8 + 8 + static_cast<int32_t>(c.Text.size()), written.begin() + 8 + 40,
+                              [](uint8_t b) { return b == 0; }));
+      if (c.Size == 300) {
+        EXPECT_EQ(pHeader->GetDescription(), "desc");
+      }
+    }
+  }
+  LoadedRecord loaded = LoadRecord(Record("TES3", 0, {Sub("HEDR", block)}));
+  AsHeader(loaded)->SetFileType(ESM_FILE_MASTER);
+  EXPECT_EQ(AsHeader(loaded)->GetFileType(), 1);
+  EXPECT_STREQ(CEsmTES3::FileTypeName(ESM_FILE_MASTER), "master");
+  EXPECT_STREQ(CEsmTES3::FileTypeName(7), "unknown");
+}
+
+TEST_F(EsmTES3Test, MastersPairWithTheSizeAfterThem) {
+  const Bytes bytes =
+      Record("TES3", 0,
+             {Sub("HEDR", NewHeaderBlock()), Sub("MAST", Z("Morrowind.esm")), Sub("DATA", Cat(Le32(-1), Le32(1))),
+              Sub("MAST", Z("Lone.esm")), Sub("MAST", Z("Tribunal.esm")), Sub("DATA", Cat(Le32(4565686), Le32(0)))});
+  LoadedRecord loaded = LoadRecord(bytes);
+  ASSERT_TRUE(loaded.Ok);
+  CEsmTES3* pHeader = AsHeader(loaded);
+  const std::vector<CEsmMasterEntry> masters = pHeader->GetMasters();
+  ASSERT_EQ(masters.size(), 3u);
+  EXPECT_EQ(masters[0].Name, "Morrowind.esm");
+  EXPECT_EQ(masters[0].Size, 0x1FFFFFFFFll);  // two halves, low first
+  EXPECT_EQ(masters[1].Name, "Lone.esm");
+  EXPECT_EQ(masters[1].Size, -1);
+  EXPECT_EQ(masters[2].Size, 4565686);
+
+  EXPECT_FALSE(CEsmTES3::SetMasterSize(masters[1], 10));
+  EXPECT_FALSE(CEsmTES3::SetMasterSize(masters[2], -5));
+  EXPECT_TRUE(CEsmTES3::SetMasterSize(masters[0], 1587716));
+  EXPECT_TRUE(CEsmTES3::SetMasterSize(masters[2], 0x100000002ll));
+  const std::vector<CEsmMasterEntry> after = pHeader->GetMasters();
+  EXPECT_EQ(after[0].Size, 1587716);
+  EXPECT_EQ(after[2].Size, 0x100000002ll);
+  EXPECT_TRUE(SameBytes(
+      WriteRecord(*pHeader),
+      Record("TES3", 0,
+             {Sub("HEDR", NewHeaderBlock()), Sub("MAST", Z("Morrowind.esm")), Sub("DATA", Cat(Le32(1587716), Le32(0))),
+              Sub("MAST", Z("Lone.esm")), Sub("MAST", Z("Tribunal.esm")), Sub("DATA", Cat(Le32(2), Le32(1)))})));
 }
 
 }  // namespace
