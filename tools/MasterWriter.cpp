@@ -1361,9 +1361,15 @@ class CPlanter {
     const CMasterEntry& e = m_Entries[static_cast<size_t>(entry)];
     return m_Master.substr(e.Offset, e.Size);
   }
+  // The master's record as a plugin holds it: a cell's references are the master's,
+  // so their numbers name it (the plugin's first master) in their high byte.
   CRawRecord Raw(int32_t entry) const {
     CRawRecord record;
     SplitRecord(Bytes(entry), record);
+    if (record.Type != "CELL") return record;
+    for (CRawSub& sub : record.Subs) {
+      if ((sub.Type == "FRMR" || sub.Type == "MVRF") && sub.Data.size() == 4 && sub.Data[3] == '\0') sub.Data[3] = 1;
+    }
     return record;
   }
   // `count` different plugins, in load order.

@@ -4,12 +4,16 @@
 // exactly these.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "EsmkitRun.h"
+#include "MasterWriter.h"
 #include "core/EsmTestBytes.h"
 
 namespace fs = std::filesystem;
@@ -166,4 +170,66 @@ TEST_F(EsmkitConflicts, CleanNeedsEveryMaster) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("master 'Missing.esm' of 'd.esp' is not in the load order"), std::string::npos) << run.Err;
   EXPECT_FALSE(fs::exists(m_Dir / "d_clean.esp"));
+}
+
+// A generated load order with its overlaps planted and written down: conflicts finds
+// every planted conflict and no other, clean takes out exactly the planted copies
+// (keeping near-copies, deletions, moved and added references), and a cleaned plugin
+// loads whole, round-trips and has nothing left to clean.
+TEST(EsmkitPlantedLoadOrder, ConflictsAndCleanFindWhatWasPlanted) {
+  const fs::path dir = fs::path(TempPath("esmkit_planted"));
+  fs::remove_all(dir);
+  CLoadOrderSpec spec;
+  spec.Count = 12;
+  spec.MasterScale = 0.02;
+  const std::vector<std::string> paths = WritePlantedLoadOrder(dir.string().c_str(), spec);
+  ASSERT_EQ(paths.size(), 13u);
+  const nlohmann::json expected = nlohmann::json::parse(ReadFileText((dir / "expected.json").string()));
+  const auto folded = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+
+  std::vector<std::string> arguments = {"conflicts", "-q", "--format", "json"};
+  for (const std::string& path : paths) arguments.push_back(fs::path(path).filename().string());
+  const CKitRun conflicts = RunEsmkit(dir, arguments);
+  ASSERT_EQ(conflicts.Status, 0) << conflicts.Err;
+  std::set<std::string> found, planted;
+  for (const nlohmann::json& entry : nlohmann::json::parse(conflicts.Out)) {
+    std::string id = entry["id"];
+    found.insert(entry["type"].get<std::string>() + " " + folded(id.substr(1, id.size() - 2)));
+  }
+  for (const auto& [plugin, items] : expected.items()) {
+    for (const nlohmann::json& item : items) {
+      if (item["kind"] == "conflict" || item["kind"] == "same-change") {
+        planted.insert(item["type"].get<std::string>() + " " + folded(item["id"].get<std::string>()));
+      }
+    }
+  }
+  EXPECT_EQ(found, planted);
+
+  for (const auto& [plugin, items] : expected.items()) {
+    SCOPED_TRACE(plugin);
+    const CKitRun clean = RunEsmkit(dir, {"clean", "-q", plugin, "--format", "json", "-o", "clean.esp"});
+    ASSERT_EQ(clean.Status, 0) << clean.Err;
+    std::set<std::string> removed, copies;
+    const nlohmann::json report = nlohmann::json::parse(clean.Out);
+    for (const nlohmann::json& entry : report["removed"]) {
+      if (!entry.contains("reference"))
+        removed.insert(entry["type"].get<std::string>() + " " + folded(entry["id"].get<std::string>()));
+    }
+    for (const nlohmann::json& item : items) {
+      const std::string key = item["type"].get<std::string>() + " " + folded(item["id"].get<std::string>());
+      if (item["kind"] == "identical" || item["kind"] == "padding") {
+        copies.insert(key);
+      } else {
+        EXPECT_EQ(removed.count(key), 0u) << key << " (" << item["kind"] << ") was taken out";
+      }
+    }
+    // Every planted copy goes; nothing else goes but copies made by chance.
+    for (const std::string& key : copies) EXPECT_EQ(removed.count(key), 1u) << key << " stayed";
+    const CKitRun roundtrip = RunEsmkit(dir, {"roundtrip", "-q", "clean.esp"});
+    EXPECT_EQ(roundtrip.Status, 0) << roundtrip.Out << roundtrip.Err;
+    EXPECT_NE(RunEsmkit(dir, {"clean", "-q", "clean.esp"}).Out.find("0 records and 0 references"), std::string::npos);
+  }
 }

@@ -21,6 +21,21 @@
 #include "support/TestFiles.h"
 
 namespace {
+// A master's record as a plugin holds it: a cell's references, the master's, name it
+// (the plugin's first master) in the high byte of their numbers.
+std::string AsPluginHoldsIt(std::string record) {
+  if (record.size() < 16 || record.compare(0, 4, "CELL") != 0) return record;
+  for (size_t at = 16; at + 8 <= record.size();) {
+    uint32_t size = 0;
+    std::memcpy(&size, record.data() + at + 4, 4);
+    const std::string type = record.substr(at, 4);
+    if ((type == "FRMR" || type == "MVRF") && size == 4 && at + 12 <= record.size() && record[at + 11] == '\0') {
+      record[at + 11] = 1;
+    }
+    at += 8 + size;
+  }
+  return record;
+}
 
 // clang-format off
 const char* const s_MasterTypes[] = {
@@ -227,7 +242,7 @@ TEST_F(MasterWriterTest, PlantedLoadOrderHoldsWhatItsManifestLists) {
       ASSERT_EQ(records[file].count(key), 1u) << "the plugin does not hold the record";
       const std::string& copy = records[file][key];
       const bool inMaster = records["Morrowind.esm"].count(key) == 1;
-      const std::string original = inMaster ? records["Morrowind.esm"][key] : std::string();
+      const std::string original = inMaster ? AsPluginHoldsIt(records["Morrowind.esm"][key]) : std::string();
       if (plant.contains("stored_id")) {
         const std::string stored = plant.at("stored_id");
         EXPECT_NE(stored, id);
