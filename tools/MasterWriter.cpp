@@ -1292,7 +1292,7 @@ void ChangeRecord(CRawRecord& record, int32_t variant) {
   } else if (record.Type == "NPC_") {
     const size_t name = record.Find("FNAM");
     if (name < record.Subs.size()) record.Subs[name].Data = "Changed " + std::to_string(step) + std::string(1, '\0');
-  } else if (record.Type == "GMST") {
+  } else if (record.Type == "GMST" && !record.Subs.empty()) {
     CRawSub& value = record.Subs.back();
     if (value.Type == "STRV") value.Data.insert(0, "Changed " + std::to_string(step) + " ");
     else if (value.Type == "INTV") AddToLong(value.Data, 0, step);

@@ -77,8 +77,7 @@ std::string DescribeHeader(CKitContext& context, const CKitSource& source, const
   }
   out += "  description  " + description + "\n";
   const int32_t records = source.File.GetNumRecords() - 1;
-  // The count is the block's last word; a block cut short states none.
-  const bool stated = pHeader->GetHeader()->GetDataSize() >= 300;
+  const bool stated = pHeader->HasRecordCount();
   out += fmt::format("  records      {} ({}{})\n", records,
                      stated ? fmt::format("header states {}", pHeader->GetRecordCount())
                             : std::string("the header block ends before its count"),

@@ -38,6 +38,8 @@ class CEsmTES3 : public TEsmDataRecord<CEsmRecord, g_EsmTES3Def> {
   float GetVersion() const;
   // The count the header states; 0 without a block that reaches it.
   int32_t GetRecordCount() const;
+  // True when the block reaches the count.
+  bool HasRecordCount() const;
   // Nothing happens without a block that reaches the count.
   void SetRecordCount(int32_t count);
   // 0 a plugin, 1 a master, 32 a saved game; 0 without a block that reaches it.

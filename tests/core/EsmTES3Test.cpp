@@ -83,6 +83,7 @@ TEST_F(EsmTES3Test, HedrKeepsTheSizeTheFileGives) {
     // The numbers lie where the block reaches them, else read as 0.
     EXPECT_FLOAT_EQ(pHeader->GetVersion(), size >= 4 ? 2.0f : 0.0f) << size;
     EXPECT_EQ(pHeader->GetRecordCount(), size >= 300 ? 7 : 0) << size;
+    EXPECT_EQ(pHeader->HasRecordCount(), size >= 300) << size;
   }
 }
 
