@@ -74,9 +74,12 @@ class EsmkitConflicts : public ::testing::Test {
     Write("b.esp", Cat(Header(false, {"Base.esm"}, 4), Weapon("Sharp Dagger", 10), Misc(Cat(Str("coin"), Zeros(3))),
                        Misc(Z("a_new"), 0), Exterior(3, -2, "Bitter Coast")));
     // c.esp: a deleted copy of the coin, and the inn whose first reference moved away.
-    Write("c.esp", Cat(Header(false, {"Base.esm"}, 2), Misc(Z("coin"), 0x20),
-                       Inn({Ref(0x01000001, "chair", 1)},
-                           Cat(Sub("MVRF", Le32(0x01000001)), Sub("CNDT", Cat(Le32(3), Le32(-2)))))));
+    Write("c.esp",
+          Cat(Header(false, {"Base.esm"}, 2),
+              Record("MISC", 0,
+                     {Sub("NAME", Z("coin")), Sub("DELE", Le32(0)), Sub("MCDT", Cat(F32(0.5f), Le32(1), Le32(0)))}),
+              Inn({Ref(0x01000001, "chair", 1)},
+                  Cat(Sub("MVRF", Le32(0x01000001)), Sub("CNDT", Cat(Le32(3), Le32(-2)))))));
   }
 
   void Write(const char* pName, const Bytes& bytes) const { WriteFileBytes((m_Dir / pName).string(), bytes); }
