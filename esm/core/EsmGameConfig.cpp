@@ -368,16 +368,14 @@ CEsmLoadOrder ReadEsmGameData(const std::string& dir) {
     order.Warnings.push_back({dir, 0, "is not a folder"});
     return order;
   }
-  // The game's folder holds Morrowind.ini and "Data Files"; otherwise `dir` is the
-  // data folder and the ini is in the folder above it.
+  // The game's folder holds Morrowind.ini and "Data Files" (a folder with the ini
+  // and no "Data Files" holds the files beside it); otherwise `dir` is the data
+  // folder and the ini is in the folder above it.
   std::string ini = FindInFolder(dir, "Morrowind.ini", false);
   std::string data;
   if (!ini.empty()) {
     data = FindInFolder(dir, "Data Files", true);
-    if (data.empty()) {
-      order.Warnings.push_back({dir, 0, "holds Morrowind.ini but no \"Data Files\" folder"});
-      return order;
-    }
+    if (data.empty()) data = dir;
   } else {
     fs::path parent = fs::absolute(dir, error).lexically_normal();
     if (!parent.has_filename()) parent = parent.parent_path();

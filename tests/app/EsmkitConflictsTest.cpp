@@ -193,9 +193,8 @@ TEST(EsmkitPlantedLoadOrder, ConflictsAndCleanFindWhatWasPlanted) {
     return text;
   };
 
-  std::vector<std::string> arguments = {"conflicts", "-q", "--format", "json"};
-  for (const std::string& path : paths) arguments.push_back(fs::path(path).filename().string());
-  const CKitRun conflicts = RunEsmkit(dir, arguments);
+  // The folder holds Morrowind.ini beside the files, as a game folder without "Data Files".
+  const CKitRun conflicts = RunEsmkit(dir, {"conflicts", "-q", "--format", "json", "--data", "."});
   ASSERT_EQ(conflicts.Status, 0) << conflicts.Err;
   std::set<std::string> found, planted;
   for (const nlohmann::json& entry : nlohmann::json::parse(conflicts.Out)) {
