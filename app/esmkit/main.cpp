@@ -226,6 +226,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   pHeader->add_option("-o,--output", header.Output, "Write the changed file here");
   pHeader->add_flag("--in-place", header.InPlace, "Replace the input file (safely: written aside, then renamed)");
+  AddLoadOrder(pHeader, order);
 
   try {
     app.parse(argc, argv);
@@ -307,6 +308,10 @@ int main(int argc, char** argv) {
     map.Regions = mapColor == "regions";
     return loadOrder(map.Files) ? finish(RunKitMap(context, map)) : KIT_EXIT_USAGE;
   }
-  if (pHeader->parsed()) return RunKitHeader(context, header);
+  if (pHeader->parsed()) {
+    // The masters are looked for in a game's load order too.
+    if (order.Given()) orderFound = ResolveKitLoadOrder(order, header.LoadOrder, context.Load, stderr);
+    return finish(RunKitHeader(context, header));
+  }
   return KIT_EXIT_USAGE;
 }
