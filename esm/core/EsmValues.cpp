@@ -659,9 +659,32 @@ bool StartsWithName(std::string_view text, std::string_view lead) {
   return text.size() >= lead.size() && strncasecmp(text.data(), lead.data(), lead.size()) == 0;
 }
 
+// The blocks a path may lead to: those of the reference it names ("ref[12]."), the
+// first with that number, found without placing the blocks of every other reference
+// of a cell; else every block of the record. False for a reference the record lacks.
+bool CandidateBlocks(const CEsmRecord* pRecord, std::string_view path, std::vector<CPlacedBlock>& blocks) {
+  const size_t close = path.find(']');
+  int64_t index = -1;
+  if (!StartsWithName(path, "ref[") || close == std::string_view::npos || close + 1 >= path.size() ||
+      path[close + 1] != '.' ||
+      std::from_chars(path.data() + 4, path.data() + close, index).ptr != path.data() + close) {
+    blocks = PlacedBlocks(pRecord);
+    return true;
+  }
+  for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) {
+    if (pSub->GetReferenceIndex() != index) continue;
+    std::vector<CEsmSubRecord*> inner;
+    pSub->AppendFileSubRecords(inner);
+    PlaceBlocks(inner, std::string(path.substr(0, close + 2)), blocks);
+    return true;
+  }
+  return false;
+}
+
 // The block and the value's path inside it for a record's path; null when none.
 CEsmSubRecord* FindBlock(const CEsmRecord* pRecord, std::string_view path, std::string_view& inside) {
-  const std::vector<CPlacedBlock> blocks = PlacedBlocks(pRecord);
+  std::vector<CPlacedBlock> blocks;
+  if (!CandidateBlocks(pRecord, path, blocks)) return nullptr;
   for (const CPlacedBlock& block : blocks) {
     if (!StartsWithName(path, block.Ref)) continue;
     const std::string_view rest = path.substr(block.Ref.size());
