@@ -11,7 +11,10 @@ CKitBuffer::CKitBuffer(FILE* pStream, size_t spill) : m_pStream(pStream), m_Spil
 CKitBuffer::~CKitBuffer() {
   if (!m_Writer.joinable()) return;
   {
+    // Blocks not yet written are dropped: a buffer let go without Flush is one whose
+    // output is abandoned.
     std::lock_guard<std::mutex> hold(m_Lock);
+    m_Queued.clear();
     m_Stop = true;
   }
   m_Changed.notify_all();

@@ -29,7 +29,8 @@ class CKitBuffer {
   explicit CKitBuffer(FILE* pStream, size_t spill = DEFAULT_SPILL);
   CKitBuffer(const CKitBuffer&) = delete;
   CKitBuffer& operator=(const CKitBuffer&) = delete;
-  // Waits for the blocks handed over; what is still gathered is dropped.
+  // Waits for the block being written; the blocks queued and what is still gathered
+  // are dropped (Flush first to have them written).
   ~CKitBuffer();
 
   static constexpr size_t DEFAULT_SPILL = 1 << 20;

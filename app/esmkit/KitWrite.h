@@ -84,6 +84,8 @@ struct CKitEditOptions {
 class CKitOutput {
  public:
   CKitOutput() = default;
+  // The buffered output's writing thread stops before the stream is closed.
+  ~CKitOutput() { m_pBytes.reset(); }
   CKitOutput(const CKitOutput&) = delete;
   CKitOutput& operator=(const CKitOutput&) = delete;
 

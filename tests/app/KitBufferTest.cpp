@@ -68,3 +68,25 @@ TEST(KitBuffer, AFailedWriteIsToldByFlushAndFinish) {
   }
   std::fclose(pStream);
 }
+
+TEST(KitBuffer, ABufferLetGoWithoutFlushStopsWritingBeforeItsStreamCloses) {
+  // An abandoned output: blocks still queued are dropped, the one being written ends,
+  // and only then may the stream close. What reached it is a whole prefix of the parts.
+  for (int round = 0; round < 20; ++round) {
+    FILE* pStream = std::tmpfile();
+    ASSERT_NE(pStream, nullptr);
+    std::string expected;
+    {
+      CKitBuffer buffer(pStream, 64);
+      for (int part = 0; part < 500; ++part) {
+        const std::string text = std::to_string(part) + std::string(200, 'x') + ";";
+        buffer.Append(text);
+        buffer.EndPart();
+        expected += text;
+      }
+    }
+    const std::string written = ReadAll(pStream);
+    std::fclose(pStream);
+    EXPECT_EQ(written, expected.substr(0, written.size()));
+  }
+}
