@@ -1583,22 +1583,22 @@ std::string CfgPath(const std::string& path) {
 }
 }  // namespace
 
-std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CLoadOrderSpec& spec) {
-  if (pDir == nullptr || spec.Count < 0 || spec.MasterScale <= 0.0 || spec.BigPluginMB < 0) return {};
+std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CPlantedOrder& order) {
+  if (pDir == nullptr || order.Count < 0 || order.MasterScale <= 0.0 || order.BigPluginMB < 0) return {};
   ::mkdir(pDir, 0755);
   const std::string dir = pDir;
   std::vector<std::string> paths{dir + "/Morrowind.esm"};
   std::string master;
-  if (!WriteMasterShaped(paths[0].c_str(), spec.MasterScale, spec.Seed) || !ReadWhole(paths[0], master)) return {};
+  if (!WriteMasterShaped(paths[0].c_str(), order.MasterScale, order.Seed) || !ReadWhole(paths[0], master)) return {};
   if (master.size() > 0x7FFFFFFF) return {};
 
-  CRandom rnd(spec.Seed ^ 0x5EED);
-  CPlanter planter(master, spec.Count, rnd);
-  if (spec.Count > 0) {
+  CRandom rnd(order.Seed ^ 0x5EED);
+  CPlanter planter(master, order.Count, rnd);
+  if (order.Count > 0) {
     PlantOverlaps(planter);
-    PlantNewConflict(planter, spec.Count);
+    PlantNewConflict(planter, order.Count);
     // The big plugin, made for cleaning, carries many accidental copies.
-    for (int32_t i = 0; i < spec.BigPluginMB * 50; ++i) {
+    for (int32_t i = 0; i < order.BigPluginMB * 50; ++i) {
       static const char* const s_Copied[] = {"WEAP", "NPC_", "MISC", "ARMO", "BOOK", "CLOT", "CONT", "STAT", "ACTI"};
       const char* pType = s_Copied[i % 9];
       const int32_t entry = planter.Pick(pType);
@@ -1611,11 +1611,11 @@ std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CLoadOrde
   std::string cfg =
       "data=" + CfgPath(std::filesystem::absolute(dir).lexically_normal().string()) + "\ncontent=Morrowind.esm\n";
   if (!SetFileTime(paths[0], 0)) return {};
-  for (int32_t i = 0; i < spec.Count; ++i) {
+  for (int32_t i = 0; i < order.Count; ++i) {
     bool landscape = false;
     int64_t target = PluginSize(rnd, landscape);
-    if (i == 0 && spec.BigPluginMB > 0) {
-      target = int64_t{spec.BigPluginMB} * 1000000;
+    if (i == 0 && order.BigPluginMB > 0) {
+      target = int64_t{order.BigPluginMB} * 1000000;
       landscape = false;
     }
     const std::string name = PluginName(i);

@@ -18,14 +18,14 @@ std::vector<std::string> WriteLoadOrder(const char* pDir, int32_t count, uint32_
 
 // A load order for the tools that compare plugins with their master and with one
 // another, with answers known in advance.
-struct CLoadOrderSpec {
+struct CPlantedOrder {
   int32_t Count = 0;         // plugins
   double MasterScale = 1.0;  // of the master, as WriteMasterShaped takes it
   uint32_t Seed = 1;
   int32_t BigPluginMB = 0;  // above 0: the first plugin holds about this many megabytes
 };
 
-// Writes into pDir the master Morrowind.esm (master-shaped at the spec's scale), the
+// Writes into pDir the master Morrowind.esm (master-shaped at the order's scale), the
 // plugins plugin000.esp ... (as WriteLoadOrder, their headers naming the master with
 // its size), Morrowind.ini ([Game Files]) and openmw.cfg (data= and content=) listing
 // them, file times that rise in load order, and expected.json: for each plugin, what
@@ -34,7 +34,7 @@ struct CLoadOrderSpec {
 // overrides, conflicts between plugins and the same change in two plugins). Returns
 // the master's and plugins' paths in load order (empty on failure). Deterministic for
 // the seed.
-std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CLoadOrderSpec& spec);
+std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CPlantedOrder& order);
 
 // The number of records of `pType` in a master written with `scale`; 0 for the header,
 // for INFO (their number per topic varies with the seed) and for unknown types.

@@ -25,13 +25,13 @@ bool ParseNumber(const char* pText, double low, double high, double& value) {
 }
 
 int LoadOrder(int argc, char** argv) {
-  CLoadOrderSpec spec;
+  CPlantedOrder order;
   double count = 0;
   if (!ParseNumber(argv[3], 0, 100000, count) || count != static_cast<int32_t>(count)) {
     std::fprintf(stderr, "make_master: COUNT '%s' is not a whole number from 0 to 100000\n", argv[3]);
     return 2;
   }
-  spec.Count = static_cast<int32_t>(count);
+  order.Count = static_cast<int32_t>(count);
   for (int i = 4; i < argc; i += 2) {
     double value = 0;
     const bool known = std::strcmp(argv[i], "--master-scale") == 0 || std::strcmp(argv[i], "--big-plugin") == 0 ||
@@ -47,12 +47,12 @@ int LoadOrder(int argc, char** argv) {
       std::fprintf(stderr, "make_master: %s does not take '%s'\n", argv[i], argv[i + 1]);
       return 2;
     }
-    if (scale) spec.MasterScale = value;
-    else if (std::strcmp(argv[i], "--seed") == 0) spec.Seed = static_cast<uint32_t>(value);
-    else spec.BigPluginMB = static_cast<int32_t>(value);
+    if (scale) order.MasterScale = value;
+    else if (std::strcmp(argv[i], "--seed") == 0) order.Seed = static_cast<uint32_t>(value);
+    else order.BigPluginMB = static_cast<int32_t>(value);
   }
-  if (WritePlantedLoadOrder(argv[2], spec).size() != static_cast<size_t>(spec.Count) + 1) {
-    std::fprintf(stderr, "make_master: cannot write a load order of %d plugins into '%s'\n", spec.Count, argv[2]);
+  if (WritePlantedLoadOrder(argv[2], order).size() != static_cast<size_t>(order.Count) + 1) {
+    std::fprintf(stderr, "make_master: cannot write a load order of %d plugins into '%s'\n", order.Count, argv[2]);
     return 1;
   }
   return 0;

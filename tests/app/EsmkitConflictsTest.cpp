@@ -182,10 +182,10 @@ TEST_F(EsmkitConflicts, CleanNeedsEveryMaster) {
 TEST(EsmkitPlantedLoadOrder, ConflictsAndCleanFindWhatWasPlanted) {
   const fs::path dir = fs::path(TempPath("esmkit_planted"));
   fs::remove_all(dir);
-  CLoadOrderSpec spec;
-  spec.Count = 12;
-  spec.MasterScale = 0.02;
-  const std::vector<std::string> paths = WritePlantedLoadOrder(dir.string().c_str(), spec);
+  CPlantedOrder order;
+  order.Count = 12;
+  order.MasterScale = 0.02;
+  const std::vector<std::string> paths = WritePlantedLoadOrder(dir.string().c_str(), order);
   ASSERT_EQ(paths.size(), 13u);
   const nlohmann::json expected = nlohmann::json::parse(ReadFileText((dir / "expected.json").string()));
   const auto folded = [](std::string text) {

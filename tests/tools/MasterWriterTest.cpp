@@ -183,12 +183,12 @@ std::map<std::string, std::string> RawRecords(const std::string& bytes) {
 
 TEST_F(MasterWriterTest, PlantedLoadOrderHoldsWhatItsManifestLists) {
   const std::string dir = TempPath("planted");
-  CLoadOrderSpec spec;
-  spec.Count = 5;
-  spec.MasterScale = 0.02;
-  spec.Seed = 3;
-  spec.BigPluginMB = 2;
-  const std::vector<std::string> paths = WritePlantedLoadOrder(dir.c_str(), spec);
+  CPlantedOrder order;
+  order.Count = 5;
+  order.MasterScale = 0.02;
+  order.Seed = 3;
+  order.BigPluginMB = 2;
+  const std::vector<std::string> paths = WritePlantedLoadOrder(dir.c_str(), order);
   ASSERT_EQ(paths.size(), 6u);
   EXPECT_EQ(paths[0], dir + "/Morrowind.esm");
   const std::string master = ReadFileText(paths[0]);
@@ -312,18 +312,18 @@ TEST_F(MasterWriterTest, PlantedLoadOrderHoldsWhatItsManifestLists) {
 }
 
 TEST_F(MasterWriterTest, PlantedLoadOrderIsTheSameForTheSameSeed) {
-  CLoadOrderSpec spec;
-  spec.Count = 3;
-  spec.MasterScale = 0.005;
+  CPlantedOrder order;
+  order.Count = 3;
+  order.MasterScale = 0.005;
   const std::string a = TempPath("planted_a"), b = TempPath("planted_b");
-  ASSERT_EQ(WritePlantedLoadOrder(a.c_str(), spec).size(), 4u);
-  ASSERT_EQ(WritePlantedLoadOrder(b.c_str(), spec).size(), 4u);
+  ASSERT_EQ(WritePlantedLoadOrder(a.c_str(), order).size(), 4u);
+  ASSERT_EQ(WritePlantedLoadOrder(b.c_str(), order).size(), 4u);
   for (const char* pName : {"/Morrowind.esm", "/plugin001.esp", "/plugin002.esp", "/expected.json"}) {
     EXPECT_TRUE(ReadFileText(a + pName) == ReadFileText(b + pName)) << pName;
   }
-  EXPECT_TRUE(WritePlantedLoadOrder("/nonexistent-folder/sub", spec).empty());
-  spec.Count = 1;  // one plugin: no conflicts, and still a load order
-  ASSERT_EQ(WritePlantedLoadOrder(a.c_str(), spec).size(), 2u);
+  EXPECT_TRUE(WritePlantedLoadOrder("/nonexistent-folder/sub", order).empty());
+  order.Count = 1;  // one plugin: no conflicts, and still a load order
+  ASSERT_EQ(WritePlantedLoadOrder(a.c_str(), order).size(), 2u);
   EXPECT_EQ(ReadFileText(a + "/expected.json").find("conflict"), std::string::npos);
 }
 #endif
