@@ -32,15 +32,6 @@ std::string GridName(CEsmRecord* pRecord) {
   return "(" + std::string(pGrid) + ")";
 }
 
-std::string TypeText(EsmType type) {
-  std::string text(4, ' ');
-  for (int i = 0; i < 4; ++i) {
-    const char c = static_cast<char>((type >> (8 * i)) & 0xFF);
-    text[static_cast<size_t>(i)] = (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return text;
-}
-
 std::string FileNameOf(const char* pPath) {
   const std::string path = pPath != nullptr ? pPath : "";
   const size_t slash = path.find_last_of('/');
@@ -76,6 +67,14 @@ std::string GetEsmRecordIdentity(CEsmRecord* pRecord) {
   return Folded(GetEsmRecordName(pRecord));
 }
 
+namespace {
+// A record's key across files: its folded type's four bytes, then its identity.
+std::string RecordKey(CEsmRecord* pRecord) {
+  const EsmType type = FoldEsmType(pRecord->GetType());
+  return std::string(reinterpret_cast<const char*>(&type), sizeof(type)) + GetEsmRecordIdentity(pRecord);
+}
+}  // namespace
+
 std::vector<std::string> GetEsmMasterNames(const CEsmFile& file) {
   std::vector<std::string> names;
   CEsmRecord* pHeader = file.GetNumRecords() > 0 ? file.GetRecord(0) : nullptr;
@@ -109,21 +108,17 @@ std::vector<CEsmRecordVersions> IndexEsmLoadOrder(const std::vector<CEsmOrderFil
   records.reserve(total);
   std::unordered_map<std::string, size_t> index;
   index.reserve(total);
-  std::string key;
   for (int32_t f = 0; f < static_cast<int32_t>(files.size()); ++f) {
     const CEsmFile& file = *files[static_cast<size_t>(f)].pFile;
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::TES3)) continue;
-      // The folded type's four bytes, then the identity.
-      const EsmType type = FoldEsmType(pRecord->GetType());
-      key.assign(reinterpret_cast<const char*>(&type), sizeof(type));
-      key += GetEsmRecordIdentity(pRecord);
+      std::string key = RecordKey(pRecord);
       const auto [found, added] = index.emplace(key, records.size());
       if (added) {
         CEsmRecordVersions& entry = records.emplace_back();
         entry.Type = pRecord->GetType();
-        entry.Identity = key.substr(sizeof(type));
+        entry.Identity = key.substr(sizeof(EsmType));
       }
       records[found->second].Versions.push_back({f, pRecord});
     }
@@ -503,14 +498,14 @@ std::vector<CEsmCleanItem> FindEsmCleanable(const CEsmOrderFile& plugin, const s
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::TES3)) continue;
-      last[TypeText(FoldEsmType(pRecord->GetType())) + GetEsmRecordIdentity(pRecord)] = {m, pRecord};
+      last[RecordKey(pRecord)] = {m, pRecord};
     }
   }
   const CEsmFile& file = *plugin.pFile;
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     CEsmRecord* pRecord = file.GetRecord(i);
     if (pRecord->IsType(EsmTypes::TES3) || pRecord->IsDeleted()) continue;
-    const auto found = last.find(TypeText(FoldEsmType(pRecord->GetType())) + GetEsmRecordIdentity(pRecord));
+    const auto found = last.find(RecordKey(pRecord));
     if (found == last.end() || found->second.second->IsDeleted()) continue;
     const auto [masterIndex, pMaster] = found->second;
     const CEsmOrderFile& master = masters[static_cast<size_t>(masterIndex)];
