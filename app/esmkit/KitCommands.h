@@ -53,6 +53,26 @@ struct CKitConflictsOptions {
   EKitFormat Format = EKitFormat::Table;
 };
 
+struct CKitMergeOptions {
+  std::vector<std::string> Files;
+  // The patch to write; none: a report alone.
+  std::string Output;
+  // Plugins whose changes are not merged (file names).
+  std::vector<std::string> Exclude;
+  // TYPE or TYPE:ID left out of the merge; the types merged, when given.
+  std::vector<std::string> Skip;
+  std::vector<std::string> Only;
+  // The report of every merged value goes here, in Format.
+  std::string Report;
+  EKitFormat Format = EKitFormat::Table;
+  // The report of one record, printed, instead of a merge.
+  std::string ExplainType, ExplainID;
+};
+
+// A merged patch of the load order: every record two or more plugins change, merged
+// value by value, written to Output; a summary, the report of each value to Report.
+int RunKitMerge(CKitContext& context, const CKitMergeOptions& options);
+
 struct CKitMapOptions {
   std::vector<std::string> Files;
   std::string Output;

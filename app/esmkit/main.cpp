@@ -195,9 +195,26 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"table", "json"}))
       ->capture_default_str();
 
+  CKitMergeOptions merge;
+  std::string mergeFormat = "table";
+  std::vector<std::string> mergeExplain;
+  CLI::App* pMerge = app.add_subcommand(
+      "merge", "A merged patch: every record two or more plugins change, merged value by value, to load last");
+  pMerge->add_option("FILE", merge.Files, "Record files, in load order (masters first)");
+  pMerge->add_option("-o,--output", merge.Output, "Write the patch here (as \"Merged Patch.esp\")");
+  pMerge->add_option("--exclude", merge.Exclude, "A plugin whose changes are not merged (its file name)");
+  pMerge->add_option("--skip", merge.Skip, "Leave records out: TYPE, or TYPE:ID");
+  pMerge->add_option("--only", merge.Only, "Merge records of this type only");
+  pMerge->add_option("--report", merge.Report, "Write why each merged value won to this file");
+  pMerge->add_option("--format", mergeFormat, "Format of the report")
+      ->check(CLI::IsMember({"table", "json"}))
+      ->capture_default_str();
+  pMerge->add_option("--explain", mergeExplain, "Print the merge of one record (TYPE ID) and write nothing")
+      ->expected(2);
+
   // Every command that reads a load order takes it from a game configuration too.
   CKitLoadOrder order;
-  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap, pClean})
+  for (CLI::App* pCommand : {pInfo, pList, pShow, pFind, pUses, pStats, pConflicts, pMap, pClean, pMerge})
     AddLoadOrder(pCommand, order);
 
   std::string importFile, importOut;
@@ -285,6 +302,14 @@ int main(int argc, char** argv) {
   if (pConflicts->parsed()) {
     conflicts.Format = format(conflictsFormat);
     return loadOrder(conflicts.Files) ? finish(RunKitConflicts(context, conflicts)) : KIT_EXIT_USAGE;
+  }
+  if (pMerge->parsed()) {
+    merge.Format = format(mergeFormat);
+    if (mergeExplain.size() == 2) {
+      merge.ExplainType = mergeExplain[0];
+      merge.ExplainID = mergeExplain[1];
+    }
+    return loadOrder(merge.Files) ? finish(RunKitMerge(context, merge)) : KIT_EXIT_USAGE;
   }
   if (pClean->parsed()) {
     clean.Format = format(cleanFormat);

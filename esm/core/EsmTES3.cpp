@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "esm/core/EsmShape.h"
 #include "esm/core/EsmSubName.h"
@@ -105,6 +106,17 @@ bool CEsmTES3::SetMasterSize(const CEsmMasterEntry& master, int64_t size) {
   master.pSize->SetFirst(static_cast<int32_t>(static_cast<uint32_t>(size & 0xFFFFFFFF)));
   master.pSize->SetSecond(static_cast<int32_t>(size >> 32));
   return true;
+}
+
+bool CEsmTES3::AddMaster(std::string_view name, int64_t size) {
+  if (name.find('\0') != std::string_view::npos || size < 0) return false;
+  auto* pName = dynamic_cast<CEsmSubName*>(AddNewSubRecord(EsmTypes::MAST));
+  auto* pSize = dynamic_cast<CEsmSubLongPair*>(AddNewSubRecord(EsmTypes::DATA, 8));
+  if (pName == nullptr || pSize == nullptr) return false;
+  pName->SetName(std::string(name).c_str());
+  CEsmMasterEntry entry;
+  entry.pSize = pSize;
+  return SetMasterSize(entry, size);
 }
 
 const char* CEsmTES3::FileTypeName(int32_t type) {

@@ -64,6 +64,10 @@ class CEsmTES3 : public TEsmDataRecord<CEsmRecord, g_EsmTES3Def> {
   // Records `size` for a master; false, with nothing changed, without its DATA or
   // for a negative size.
   static bool SetMasterSize(const CEsmMasterEntry& master, int64_t size);
+  // Adds a master after the others: a MAST with the name (in the file's code page)
+  // and a DATA with its size. False, with nothing added, for a name holding a zero
+  // byte or a negative size.
+  bool AddMaster(std::string_view name, int64_t size);
   // "plugin", "master", "saved game" or "unknown".
   static const char* FileTypeName(int32_t type);
 };

@@ -543,6 +543,10 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
   values.resize(used);
 }
 
+std::string GetEsmFlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& row, uint32_t bits) {
+  return FlagsText(layout, row, bits);
+}
+
 bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                       std::string& text) {
   std::vector<CEsmBlockValue> values;

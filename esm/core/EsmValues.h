@@ -51,6 +51,9 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
 int32_t EsmNumbersRoom(const CEsmFieldDef& row);
 char* WriteEsmNumbers(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, char separator, char* pOut);
 
+// The text of a flag word's value `bits` read by the Flags row `row` of the layout.
+std::string GetEsmFlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& row, uint32_t bits);
+
 // The value at `path` as its text; false when the block has no such value.
 bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                       std::string& text);

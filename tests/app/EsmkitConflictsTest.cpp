@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 using namespace esmbytes;
 
 namespace {
-Bytes Header(bool master, std::initializer_list<const char*> masters, int32_t records) {
-  Bytes header = Sub("HEDR", Cat(F32(1.3f), Le32(master ? 1 : 0), Fixed("author", 32), Fixed("", 256), Le32(records)));
-  for (const char* pName : masters) Append(header, Sub("MAST", Z(pName)), Sub("DATA", Zeros(8)));
-  return Cat(Type("TES3"), Le32(static_cast<int32_t>(header.size())), Le32(0), Le32(0), header);
-}
-
 Bytes Weapon(const std::string& name, int32_t value) {
   Bytes data = Cat(F32(1.5f), Le32(value), Le16(0), Le16(100), F32(1.0f), F32(1.0f), Le16(50));
   data.resize(32, 0);
@@ -63,19 +57,19 @@ class EsmkitConflicts : public ::testing::Test {
     fs::create_directories(m_Dir);
     // The master: a weapon, a coin, a setting, an inn with two references and an
     // exterior cell.
-    Write("Base.esm", Cat(Header(true, {}, 5), Weapon("Dagger", 10), Misc(Z("coin")), Setting(),
+    Write("Base.esm", Cat(FileHeader(true, {}, 5), Weapon("Dagger", 10), Misc(Z("coin")), Setting(),
                           Inn({Ref(1, "chair", 1), Ref(2, "table", 5)}), Exterior(3, -2, "Ascadian Isles")));
     // a.esp: a new value for the dagger, an exact copy of the coin, of the setting and
     // of the inn's first reference, the second moved, and a record new to the load order.
-    Write("a.esp", Cat(Header(false, {"Base.esm"}, 5), Weapon("Dagger", 25), Misc(Z("coin")), Setting(),
+    Write("a.esp", Cat(FileHeader(false, {"Base.esm"}, 5), Weapon("Dagger", 25), Misc(Z("coin")), Setting(),
                        Inn({Ref(0x01000001, "chair", 1), Ref(0x01000002, "table", 9)}), Misc(Z("a_new"))));
     // b.esp: a new name for the dagger, the coin with its name padded (the same to the
     // game), the new record again, and the exterior cell in another region.
-    Write("b.esp", Cat(Header(false, {"Base.esm"}, 4), Weapon("Sharp Dagger", 10), Misc(Cat(Str("coin"), Zeros(3))),
+    Write("b.esp", Cat(FileHeader(false, {"Base.esm"}, 4), Weapon("Sharp Dagger", 10), Misc(Cat(Str("coin"), Zeros(3))),
                        Misc(Z("a_new"), 0), Exterior(3, -2, "Bitter Coast")));
     // c.esp: a deleted copy of the coin, and the inn whose first reference moved away.
     Write("c.esp",
-          Cat(Header(false, {"Base.esm"}, 2),
+          Cat(FileHeader(false, {"Base.esm"}, 2),
               Record("MISC", 0,
                      {Sub("NAME", Z("coin")), Sub("DELE", Le32(0)), Sub("MCDT", Cat(F32(0.5f), Le32(1), Le32(0)))}),
               Inn({Ref(0x01000001, "chair", 1)},
@@ -168,7 +162,7 @@ TEST_F(EsmkitConflicts, CleanTakesOutExactlyTheCopiesOfTheMaster) {
 }
 
 TEST_F(EsmkitConflicts, CleanNeedsEveryMaster) {
-  Write("d.esp", Cat(Header(false, {"Base.esm", "Missing.esm"}, 1), Setting()));
+  Write("d.esp", Cat(FileHeader(false, {"Base.esm", "Missing.esm"}, 1), Setting()));
   const CKitRun run = Run({"clean", "-q", "d.esp", "-o", "d_clean.esp"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("master 'Missing.esm' of 'd.esp' is not in the load order"), std::string::npos) << run.Err;

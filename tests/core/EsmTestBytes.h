@@ -136,6 +136,14 @@ inline Bytes RecordSized(const char* type, int32_t size, int32_t header, int32_t
   return Cat(Type(type), Le32(size), Le32(header), Le32(flags), body);
 }
 
+// A file's header record: master or plugin, the masters it names (sizes 0) and the
+// count of records after it.
+inline Bytes FileHeader(bool master, std::initializer_list<const char*> masters, int32_t records) {
+  Bytes header = Sub("HEDR", Cat(F32(1.3f), Le32(master ? 1 : 0), Fixed("author", 32), Fixed("", 256), Le32(records)));
+  for (const char* pName : masters) Append(header, Sub("MAST", Z(pName)), Sub("DATA", Zeros(8)));
+  return Cat(Type("TES3"), Le32(static_cast<int32_t>(header.size())), Le32(0), Le32(0), header);
+}
+
 // ---- files ----
 
 // Writes the bytes to a file of that name in the test run's temporary folder and
