@@ -1504,6 +1504,41 @@ void PlantNewConflict(CPlanter& p, int32_t plugins) {
   }
 }
 
+// A levelled list one plugin changes: its entry `variant` removed (when it has one) and
+// an entry of its own added, the count of entries kept right.
+void ChangeList(CRawRecord& record, int32_t variant) {
+  const char* pEntry = record.Type == "LEVI" ? "INAM" : "CNAM";
+  size_t at = record.Find(pEntry);
+  for (int32_t k = 0; k < variant && at < record.Subs.size(); ++k) at = record.Find(pEntry, at + 1);
+  int32_t change = 1;
+  if (at + 1 < record.Subs.size()) {
+    record.Subs.erase(record.Subs.begin() + static_cast<std::ptrdiff_t>(at),
+                      record.Subs.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    change = 0;
+  }
+  std::string level(2, '\0');
+  level[0] = static_cast<char>(variant + 1);
+  record.Subs.push_back({pEntry, "merged_entry_" + std::to_string(variant) + std::string(1, '\0')});
+  record.Subs.push_back({"INTV", level});
+  const size_t count = record.Find("INDX");
+  if (count < record.Subs.size()) AddToLong(record.Subs[count].Data, 0, change);
+}
+
+// Master records several plugins change their own way: lists that each add and remove
+// an entry, weapons, containers and armour whose values each change.
+void PlantMerges(CPlanter& p, int32_t merges, int32_t plugins, CRandom& rnd) {
+  static const char* const s_Types[] = {"LEVI", "LEVC", "WEAP", "LEVI", "MISC"};
+  for (int32_t m = 0; m < merges; ++m) {
+    const char* pType = s_Types[m % 5];
+    const int32_t count = std::min(plugins, rnd.Range(2, 5));
+    if (count < 2) return;
+    p.Several(pType, -1, count, "merge", [&](CRawRecord& record, int32_t i) {
+      if (record.Type == "LEVI" || record.Type == "LEVC") ChangeList(record, i);
+      else ChangeRecord(record, i);
+    });
+  }
+}
+
 std::string JsonText(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -1597,6 +1632,7 @@ std::vector<std::string> WritePlantedLoadOrder(const char* pDir, const CPlantedO
   if (order.Count > 0) {
     PlantOverlaps(planter);
     PlantNewConflict(planter, order.Count);
+    PlantMerges(planter, order.Merges, order.Count, rnd);
     // The big plugin, made for cleaning, carries many accidental copies.
     for (int32_t i = 0; i < order.BigPluginMB * 50; ++i) {
       static const char* const s_Copied[] = {"WEAP", "NPC_", "MISC", "ARMO", "BOOK", "CLOT", "CONT", "STAT", "ACTI"};

@@ -23,6 +23,9 @@ struct CPlantedOrder {
   double MasterScale = 1.0;  // of the master, as WriteMasterShaped takes it
   uint32_t Seed = 1;
   int32_t BigPluginMB = 0;  // above 0: the first plugin holds about this many megabytes
+  // Master records (levelled lists, weapons, containers, armour) that two to five
+  // plugins each change their own way, for a merged patch to keep together.
+  int32_t Merges = 0;
 };
 
 // Writes into pDir the master Morrowind.esm (master-shaped at the order's scale), the

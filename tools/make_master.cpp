@@ -1,6 +1,6 @@
 // Writes benchmark and test files shaped like the game's data:
 //   make_master OUT [scale]      a master with the full master's statistics
-//   make_master --load-order DIR COUNT [--master-scale S] [--big-plugin MB] [--seed N]
+//   make_master --load-order DIR COUNT [--master-scale S] [--big-plugin MB] [--merges N] [--seed N]
 //                                the master, COUNT plugins of realistic sizes with
 //                                planted overlaps, Morrowind.ini, openmw.cfg and
 //                                expected.json (what was planted) in DIR
@@ -14,7 +14,7 @@
 namespace {
 const char* const USAGE =
     "usage: make_master OUT [scale]\n"
-    "       make_master --load-order DIR COUNT [--master-scale S] [--big-plugin MB] [--seed N]\n";
+    "       make_master --load-order DIR COUNT [--master-scale S] [--big-plugin MB] [--merges N] [--seed N]\n";
 
 // A number of the whole text, in [low, high]; false otherwise.
 bool ParseNumber(const char* pText, double low, double high, double& value) {
@@ -35,7 +35,7 @@ int LoadOrder(int argc, char** argv) {
   for (int i = 4; i < argc; i += 2) {
     double value = 0;
     const bool known = std::strcmp(argv[i], "--master-scale") == 0 || std::strcmp(argv[i], "--big-plugin") == 0 ||
-                       std::strcmp(argv[i], "--seed") == 0;
+                       std::strcmp(argv[i], "--merges") == 0 || std::strcmp(argv[i], "--seed") == 0;
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "make_master: unexpected '%s'\n%s", argv[i], USAGE);
       return 2;
@@ -49,6 +49,7 @@ int LoadOrder(int argc, char** argv) {
     }
     if (scale) order.MasterScale = value;
     else if (std::strcmp(argv[i], "--seed") == 0) order.Seed = static_cast<uint32_t>(value);
+    else if (std::strcmp(argv[i], "--merges") == 0) order.Merges = static_cast<int32_t>(std::min(value, 1e6));
     else order.BigPluginMB = static_cast<int32_t>(value);
   }
   if (WritePlantedLoadOrder(argv[2], order).size() != static_cast<size_t>(order.Count) + 1) {

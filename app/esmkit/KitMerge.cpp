@@ -51,7 +51,8 @@ class CMergeReport {
     if (merged.Deleted) {
       line += "deleted";
     } else {
-      line += std::to_string(merged.Changers.size()) + (merged.Changers.size() == 1 ? " plugin changes" : " plugins change") + " it";
+      line += std::to_string(merged.Changers.size()) +
+              (merged.Changers.size() == 1 ? " plugin changes" : " plugins change") + " it";
     }
     line += merged.Written ? ", written to the patch" : ", the same as the last plugin's: not written";
     line += " (base " + FileName(record.Versions[static_cast<size_t>(merged.Base)].File) + ")\n";
@@ -90,7 +91,8 @@ class CMergeReport {
       entry["changes"] = std::move(changes);
       entry["result"] = text(value.Result);
       entry["reason"] = GetEsmMergeReasonText(value.Reason);
-      entry["from"] = value.Reason == EsmMergeReason::Bits ? nlohmann::ordered_json() : nlohmann::ordered_json(FileName(value.Result.File));
+      entry["from"] = value.Reason == EsmMergeReason::Bits ? nlohmann::ordered_json()
+                                                           : nlohmann::ordered_json(FileName(value.Result.File));
       values.push_back(std::move(entry));
     }
     item["values"] = std::move(values);
@@ -199,7 +201,8 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
                    skip.c_str());
       return KIT_EXIT_USAGE;
     }
-    if (colon != std::string::npos) entry.Identity = FoldKitID(context.Encoding.FromUtf8(skip.substr(colon + 1)).c_str());
+    if (colon != std::string::npos)
+      entry.Identity = FoldKitID(context.Encoding.FromUtf8(skip.substr(colon + 1)).c_str());
   }
   for (const std::string& only : options.Only) {
     if (!ParseKitType(only, merge.Only.emplace_back())) {
@@ -233,10 +236,9 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
   for (const std::string& name : options.Exclude) {
     if (const int32_t file = FindFile(files, name); file >= 0) merge.Excluded[static_cast<size_t>(file)] = true;
   }
-  const std::vector<CEsmRecordVersions> index = IndexEsmLoadOrder(files);
   CMergeReport report(context, files);
-
   if (!options.ExplainType.empty()) {
+    const std::vector<CEsmRecordVersions> index = IndexEsmLoadOrder(files);
     uint32_t type = 0;
     if (!ParseKitType(options.ExplainType, type)) {
       std::fprintf(context.pErr, "esmkit: --explain '%s' is no record type\n", options.ExplainType.c_str());
@@ -270,7 +272,7 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
     return KIT_EXIT_OK;
   }
 
-  const CEsmMergeResult result = MergeEsmLoadOrder(files, index, merge);
+  const CEsmMergeResult result = MergeEsmLoadOrder(files, merge);
   size_t written = 0, deleted = 0;
   for (const CEsmMergedRecord& merged : result.Merged) {
     written += merged.Written ? 1 : 0;
@@ -281,7 +283,8 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
     std::string text;
     if (options.Format == EKitFormat::Json) {
       nlohmann::ordered_json json;
-      json["patch"] = options.Output.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(BareName(options.Output));
+      json["patch"] =
+          options.Output.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(BareName(options.Output));
       nlohmann::ordered_json order = nlohmann::ordered_json::array();
       for (size_t f = 0; f < files.size(); ++f) {
         order.push_back({{"file", files[f].Name}, {"excluded", static_cast<bool>(merge.Excluded[f])}});
@@ -307,7 +310,8 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
 
   // The summary: what the patch holds, what is left to the load order.
   std::string out = std::to_string(result.Merged.size()) + (result.Merged.size() == 1 ? " record" : " records") +
-                    " changed by two or more plugins merged: " + std::to_string(written) + " differ from the last plugin's version";
+                    " changed by two or more plugins merged: " + std::to_string(written) +
+                    " differ from the last plugin's version";
   if (deleted > 0) out += " (" + std::to_string(deleted) + " deleted)";
   out += ", " + std::to_string(result.Merged.size() - written) + " need no patch\n";
   if (!result.LeftOut.empty()) {

@@ -35,9 +35,9 @@ struct CListShape {
   const char* Name;     // as the report names it
   const char* Starts;
   const char* Follows;
-  CKeyPart Key[3];      // none: an entry is known by all its bytes
-  const char* Count;    // the block that holds the number of entries, or null
-  bool ByLevel;         // a levelled list: its entries in order of level (INTV)
+  CKeyPart Key[3];    // none: an entry is known by all its bytes
+  const char* Count;  // the block that holds the number of entries, or null
+  bool ByLevel;       // a levelled list: its entries in order of level (INTV)
 };
 
 // clang-format off
@@ -100,7 +100,7 @@ struct CSub {
 };
 
 struct CEntry {
-  std::string Key;        // in lower case
+  std::string Key;         // in lower case
   int32_t Occurrence = 0;  // which of the list's entries with this key
   std::vector<int32_t> Subs;
 };
@@ -113,8 +113,8 @@ struct CVersion {
   uint32_t Word = 0, Flags = 0;
   bool Deleted = false;
   std::vector<std::pair<std::string, int32_t>> Places;  // "TYPE#n" and its block, outside lists
-  std::vector<std::vector<CEntry>> Lists;                // per list shape of the type
-  std::vector<std::string> Slots;                        // places and lists ("*n"), in file order
+  std::vector<std::vector<CEntry>> Lists;               // per list shape of the type
+  std::vector<std::string> Slots;                       // places and lists ("*n"), in file order
 
   const CSub* Place(std::string_view key) const {
     for (const auto& [name, sub] : Places) {
@@ -371,8 +371,8 @@ class CRecordMerge {
     const CHeld* pLast = nullptr;
     std::vector<const CHeld*> changers;
     for (const CHeld& held : plugins) {
-      const bool changed = (held.pSub == nullptr) != (pBase == nullptr) ||
-                           (held.pSub != nullptr && !IsSameBlock(*held.pSub, *pBase));
+      const bool changed =
+          (held.pSub == nullptr) != (pBase == nullptr) || (held.pSub != nullptr && !IsSameBlock(*held.pSub, *pBase));
       if (changed) {
         pLast = &held;
         changers.push_back(&held);
@@ -436,8 +436,8 @@ class CRecordMerge {
   }
 
   // A report line for a value of lists: an entry's count.
-  void Count(const std::string& path, int32_t baseFile, int32_t base, const std::vector<std::pair<int32_t, int32_t>>& changes,
-             int32_t result, int32_t winner) {
+  void Count(const std::string& path, int32_t baseFile, int32_t base,
+             const std::vector<std::pair<int32_t, int32_t>>& changes, int32_t result, int32_t winner) {
     CEsmMergeValue& value = m_Values.emplace_back();
     value.Path = path;
     const auto choice = [](int32_t file, int32_t count) {
@@ -450,7 +450,9 @@ class CRecordMerge {
     value.Base = choice(baseFile, base);
     for (const auto& [file, count] : changes) value.Changes.push_back(choice(file, count));
     value.Result = choice(winner, result);
-    value.Reason = base == 0 ? EsmMergeReason::Added : result == 0 ? EsmMergeReason::Removed : EsmMergeReason::LastChange;
+    value.Reason = base == 0     ? EsmMergeReason::Added
+                   : result == 0 ? EsmMergeReason::Removed
+                                 : EsmMergeReason::LastChange;
   }
 
   std::vector<CEsmMergeValue>& Values() { return m_Values; }
@@ -504,8 +506,8 @@ class CRecordMerge {
         }
         if (changers.empty()) continue;
         StoreUWidth(pOut + unit.Offset, unit.Width, merged);
-        CEsmMergeValue& value =
-            Report(fullPath, base.File, baseText(unit.Path), others, changers, [&](size_t o) { return textOf(o, unit.Path); });
+        CEsmMergeValue& value = Report(fullPath, base.File, baseText(unit.Path), others, changers,
+                                       [&](size_t o) { return textOf(o, unit.Path); });
         const uint32_t last = LoadUWidth(at(changers.back()) + unit.Offset, unit.Width);
         if (merged != last && unit.pRow != nullptr) {
           value.Reason = EsmMergeReason::Bits;
@@ -547,7 +549,8 @@ class CRecordMerge {
       }
       if (changers.empty()) continue;
       std::memcpy(pOut + unit.Offset, at(changers.back()) + unit.Offset, static_cast<size_t>(unit.Width));
-      Report(fullPath, base.File, baseText(unit.Path), others, changers, [&](size_t o) { return textOf(o, unit.Path); });
+      Report(fullPath, base.File, baseText(unit.Path), others, changers,
+             [&](size_t o) { return textOf(o, unit.Path); });
     }
   }
 
@@ -687,7 +690,8 @@ void MergeList(CRecordMerge& merge, const CListShape& shape, size_t s, const CVe
         entryBase = holders.front();
         holders.erase(holders.begin());
       }
-      const std::string entryPath = j == 0 ? path : path.substr(0, path.size() - 1) + " #" + std::to_string(j + 1) + "]";
+      const std::string entryPath =
+          j == 0 ? path : path.substr(0, path.size() - 1) + " #" + std::to_string(j + 1) + "]";
       // Its blocks by type and which of that type they are, in the order of the last
       // version that holds it.
       const auto placesOf = [](const CVersion& version, const CEntry& entry) {
@@ -722,10 +726,12 @@ void MergeList(CRecordMerge& merge, const CListShape& shape, size_t s, const CVe
       for (const std::string& place : order) {
         const CHeld held{entryBase.first->File, find(basePlaces, place)};
         std::vector<CHeld> plugins;
-        for (size_t h = 0; h < holders.size(); ++h) plugins.push_back({holders[h].first->File, find(holderPlaces[h], place)});
+        for (size_t h = 0; h < holders.size(); ++h)
+          plugins.push_back({holders[h].first->File, find(holderPlaces[h], place)});
         std::string data;
         std::string type = place.substr(0, 4);
-        if (merge.MergeBlock(entryPath + "." + type, held, plugins, data)) entry.push_back({std::move(type), std::move(data)});
+        if (merge.MergeBlock(entryPath + "." + type, held, plugins, data))
+          entry.push_back({std::move(type), std::move(data)});
       }
     }
   }
@@ -781,15 +787,23 @@ int32_t SplitVersions(const CEsmRecordVersions& record, const std::vector<CEsmOr
   return base;
 }
 
-bool IsTaken(const CEsmRecordVersions& record, const CEsmMergeOptions& options) {
-  const EsmType type = FoldEsmType(record.Type);
-  if (!options.Only.empty() && std::none_of(options.Only.begin(), options.Only.end(),
-                                            [&](EsmType only) { return FoldEsmType(only) == type; })) {
+bool IsTakenType(EsmType record, const CEsmMergeOptions& options) {
+  const EsmType type = FoldEsmType(record);
+  if (!options.Only.empty() &&
+      std::none_of(options.Only.begin(), options.Only.end(), [&](EsmType only) { return FoldEsmType(only) == type; })) {
     return false;
   }
   return std::none_of(options.Skip.begin(), options.Skip.end(), [&](const CEsmMergeSkip& skip) {
-    return FoldEsmType(skip.Type) == type && (skip.Identity.empty() || skip.Identity == record.Identity);
+    return FoldEsmType(skip.Type) == type && skip.Identity.empty();
   });
+}
+
+bool IsTaken(const CEsmRecordVersions& record, const CEsmMergeOptions& options) {
+  const EsmType type = FoldEsmType(record.Type);
+  return IsTakenType(type, options) &&
+         std::none_of(options.Skip.begin(), options.Skip.end(), [&](const CEsmMergeSkip& skip) {
+           return FoldEsmType(skip.Type) == type && skip.Identity == record.Identity;
+         });
 }
 }  // namespace
 
@@ -975,8 +989,8 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
     const auto flag = blocks.find("FLAG#0");
     const CSub* pWinnerData = winner.Place("NPDT#0");
     const CSub* pWinnerFlag = winner.Place("FLAG#0");
-    if (data != blocks.end() && flag != blocks.end() && !agrees(data->second, flag->second) &&
-        pWinnerData != nullptr && pWinnerFlag != nullptr && agrees(pWinnerData->Data, pWinnerFlag->Data)) {
+    if (data != blocks.end() && flag != blocks.end() && !agrees(data->second, flag->second) && pWinnerData != nullptr &&
+        pWinnerFlag != nullptr && agrees(pWinnerData->Data, pWinnerFlag->Data)) {
       auto* pFlag = reinterpret_cast<uint8_t*>(flag->second.data());
       StoreU32(pFlag, LoadU32(pFlag) ^ AUTO_CALCULATE);
     }
@@ -1036,19 +1050,67 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
   finish();
 }
 
-CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files,
-                                  const std::vector<CEsmRecordVersions>& index, const CEsmMergeOptions& options) {
-  // Those two or more plugins may change: the rest need no look.
+CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files, const CEsmMergeOptions& options) {
+  CEsmMergeResult result;
+  const auto takesType = [&](EsmType type) {
+    return FoldEsmType(type) != FoldEsmType(EsmTypes::TES3) && IsTakenType(type, options);
+  };
+  // The keys the plugins taking part hold, and how many of them hold each (a plugin
+  // that holds a record twice counts once): the count, then the last file counted.
+  std::vector<std::vector<std::string>> keys(files.size());
+  std::unordered_map<std::string, std::pair<int32_t, size_t>> holders;
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (files[f].Master || IsExcluded(options, static_cast<int32_t>(f))) continue;
+    const CEsmFile& file = *files[f].pFile;
+    keys[f].resize(static_cast<size_t>(file.GetNumRecords()));
+    for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+      CEsmRecord* pRecord = file.GetRecord(i);
+      if (!takesType(pRecord->GetType())) continue;
+      std::string& key = keys[f][static_cast<size_t>(i)] = GetEsmRecordKey(pRecord);
+      auto& [count, last] = holders.try_emplace(key, 0, SIZE_MAX).first->second;
+      if (last != f) ++count;
+      last = f;
+    }
+  }
+  // The versions of those two or more hold, from every file; a master's records of
+  // no type among them are passed over.
+  std::unordered_map<std::string_view, size_t> index;
+  std::vector<EsmType> types;
+  for (const auto& [key, held] : holders) {
+    if (held.first < 2) continue;
+    index.emplace(key, SIZE_MAX);
+    EsmType type;
+    std::memcpy(&type, key.data(), sizeof(type));
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+  }
+  for (size_t f = 0; f < files.size() && !index.empty(); ++f) {
+    const CEsmFile& file = *files[f].pFile;
+    for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
+      CEsmRecord* pRecord = file.GetRecord(i);
+      const EsmType type = FoldEsmType(pRecord->GetType());
+      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+      std::string computed;
+      const std::string* pKey = &computed;
+      if (!keys[f].empty()) {
+        pKey = &keys[f][static_cast<size_t>(i)];
+      } else {
+        computed = GetEsmRecordKey(pRecord);
+      }
+      const auto found = index.find(*pKey);
+      if (found == index.end()) continue;
+      if (found->second == SIZE_MAX) {
+        found->second = result.Records.size();
+        CEsmRecordVersions& record = result.Records.emplace_back();
+        record.Type = pRecord->GetType();
+        record.Identity = pKey->substr(sizeof(EsmType));
+      }
+      result.Records[found->second].Versions.push_back({static_cast<int32_t>(f), pRecord});
+    }
+  }
+  // Those the options leave out by their ID.
   std::vector<const CEsmRecordVersions*> candidates;
-  for (const CEsmRecordVersions& record : index) {
-    if (record.Versions.size() < 2 || !IsTaken(record, options)) continue;
-    size_t plugins = 0;
-    for (const CEsmVersion& version : record.Versions) {
-      if (!files[static_cast<size_t>(version.File)].Master && !IsExcluded(options, version.File)) ++plugins;
-    }
-    if (plugins >= 2 || (plugins == 1 && files[static_cast<size_t>(record.Versions.front().File)].Master)) {
-      candidates.push_back(&record);
-    }
+  for (const CEsmRecordVersions& record : result.Records) {
+    if (IsTaken(record, options)) candidates.push_back(&record);
   }
   // Each record merged on its own (its versions are its own), on every core.
   std::vector<CEsmMergedRecord> merged(candidates.size());
@@ -1071,7 +1133,6 @@ CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files,
   for (unsigned t = 1; t < cores && t < candidates.size(); ++t) threads.emplace_back(work);
   work();
   for (std::thread& thread : threads) thread.join();
-  CEsmMergeResult result;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (take[i] == 1) result.Merged.push_back(std::move(merged[i]));
     if (take[i] == 2) result.LeftOut.push_back(candidates[i]);

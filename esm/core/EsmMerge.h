@@ -49,12 +49,12 @@ struct CEsmMergeValue {
 
 struct CEsmMergedRecord {
   const CEsmRecordVersions* pRecord = nullptr;
-  int32_t Base = -1;                // the base version: index into pRecord->Versions
-  std::vector<int32_t> Changers;    // the versions of the plugins that change it
-  bool Deleted = false;             // the merge leaves the record deleted
+  int32_t Base = -1;              // the base version: index into pRecord->Versions
+  std::vector<int32_t> Changers;  // the versions of the plugins that change it
+  bool Deleted = false;           // the merge leaves the record deleted
   std::vector<CEsmMergeValue> Values;
-  std::string Bytes;                // the merged record as a file holds it, header first
-  bool Written = false;             // it differs from the load order's last version
+  std::string Bytes;     // the merged record as a file holds it, header first
+  bool Written = false;  // it differs from the load order's last version
 };
 
 struct CEsmMergeSkip {
@@ -85,10 +85,14 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
                     const CEsmMergeOptions& options, CEsmMergedRecord& merged);
 
 struct CEsmMergeResult {
-  std::vector<CEsmMergedRecord> Merged;             // in the index's order
-  std::vector<const CEsmRecordVersions*> LeftOut;   // changed by two or more plugins, not merged
+  // The versions of every record two or more plugins hold (that the options take), in
+  // the order each first appears; the results point into them.
+  std::vector<CEsmRecordVersions> Records;
+  std::vector<CEsmMergedRecord> Merged;            // in that order
+  std::vector<const CEsmRecordVersions*> LeftOut;  // changed by two or more plugins, not merged
 };
 
-// Every record of the index the merge takes, merged on every core.
-CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files,
-                                  const std::vector<CEsmRecordVersions>& index, const CEsmMergeOptions& options);
+// Every record of the load order the merge takes, merged on every core. Only the
+// records two or more plugins hold are indexed: a master's other records are passed
+// over by their type or their key.
+CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files, const CEsmMergeOptions& options);

@@ -67,13 +67,10 @@ std::string GetEsmRecordIdentity(CEsmRecord* pRecord) {
   return Folded(GetEsmRecordName(pRecord));
 }
 
-namespace {
-// A record's key across files: its folded type's four bytes, then its identity.
-std::string RecordKey(CEsmRecord* pRecord) {
+std::string GetEsmRecordKey(CEsmRecord* pRecord) {
   const EsmType type = FoldEsmType(pRecord->GetType());
   return std::string(reinterpret_cast<const char*>(&type), sizeof(type)) + GetEsmRecordIdentity(pRecord);
 }
-}  // namespace
 
 std::vector<std::string> GetEsmMasterNames(const CEsmFile& file) {
   std::vector<std::string> names;
@@ -113,7 +110,7 @@ std::vector<CEsmRecordVersions> IndexEsmLoadOrder(const std::vector<CEsmOrderFil
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::TES3)) continue;
-      std::string key = RecordKey(pRecord);
+      std::string key = GetEsmRecordKey(pRecord);
       const auto [found, added] = index.emplace(key, records.size());
       if (added) {
         CEsmRecordVersions& entry = records.emplace_back();
@@ -498,14 +495,14 @@ std::vector<CEsmCleanItem> FindEsmCleanable(const CEsmOrderFile& plugin, const s
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::TES3)) continue;
-      last[RecordKey(pRecord)] = {m, pRecord};
+      last[GetEsmRecordKey(pRecord)] = {m, pRecord};
     }
   }
   const CEsmFile& file = *plugin.pFile;
   for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
     CEsmRecord* pRecord = file.GetRecord(i);
     if (pRecord->IsType(EsmTypes::TES3) || pRecord->IsDeleted()) continue;
-    const auto found = last.find(RecordKey(pRecord));
+    const auto found = last.find(GetEsmRecordKey(pRecord));
     if (found == last.end() || found->second.second->IsDeleted()) continue;
     const auto [masterIndex, pMaster] = found->second;
     const CEsmOrderFile& master = masters[static_cast<size_t>(masterIndex)];

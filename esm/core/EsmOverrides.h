@@ -17,6 +17,10 @@
 // topic and ID.
 std::string GetEsmRecordIdentity(CEsmRecord* pRecord);
 
+// What the record is known by across files with its type: the folded type's four
+// bytes, then its identity.
+std::string GetEsmRecordKey(CEsmRecord* pRecord);
+
 // The name a person knows the record by: its ID, "(x, y)" for an exterior cell or a
 // landscape, a skill's or magic effect's name.
 std::string GetEsmRecordName(CEsmRecord* pRecord);

@@ -4,9 +4,11 @@
 // deleted and restored. The merged patch each case must give is written down by hand.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,11 @@ using namespace esmbytes;
 
 namespace {
 using Entries = std::vector<std::pair<std::string, int16_t>>;
+
+std::string ToLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 Bytes RecordOf(const char* type, int32_t flags, const std::vector<Bytes>& subs) {
   Bytes body;
@@ -133,8 +140,8 @@ class EsmkitMerge : public ::testing::Test {
     const Entries rats = {{"rat", 1}, {"diseased rat", 3}};
     Write("Base.esm", Cat(FileHeader(true, {}, 7), List("LEVI", "random_weapon", 1, 10, weapons),
                           List("LEVI", "random_armor", 0, 0, armor), List("LEVC", "random_rat", 1, 0, rats),
-                          Weapon("Dagger", 10, 0), Chest({{1, "gold_001"}, {2, "iron dagger"}}),
-                          Misc("coin", 0.1f, 1), Misc("ring", 0.2f, 50)));
+                          Weapon("Dagger", 10, 0), Chest({{1, "gold_001"}, {2, "iron dagger"}}), Misc("coin", 0.1f, 1),
+                          Misc("ring", 0.2f, 50)));
     // a: a new sword and a new chance none for the weapons, a helm, a cliff racer
     // among the rats; a dearer dagger with bit 0x1; a pick in the chest; new weights;
     // a record new to the load order.
@@ -182,8 +189,9 @@ TEST_F(EsmkitMerge, KeepsEveryPluginsChangeValueByValueAndEntryByEntry) {
   // The weapons: a's sword and chance none, b's second iron dagger, glass dagger,
   // removed iron sword and flags; c's copy undoes nothing. In order of level.
   const CList weapons = ListOf(patch.Find("LEVI", "random_weapon"));
-  EXPECT_EQ(weapons.Items, (Entries{{"iron dagger", 1}, {"iron dagger", 1}, {"silver sword", 3}, {"steel axe", 5},
-                                    {"glass dagger", 10}}));
+  EXPECT_EQ(
+      weapons.Items,
+      (Entries{{"iron dagger", 1}, {"iron dagger", 1}, {"silver sword", 3}, {"steel axe", 5}, {"glass dagger", 10}}));
   EXPECT_EQ(weapons.Flags, 3);
   EXPECT_EQ(weapons.None, 25);
   EXPECT_EQ(weapons.Count, 5);
@@ -229,7 +237,7 @@ TEST_F(EsmkitMerge, KeepsEveryPluginsChangeValueByValueAndEntryByEntry) {
   ASSERT_EQ(header.Status, 0) << header.Err;
   for (const char* pName : {"Base.esm", "a.esp", "b.esp", "c.esp"}) {
     const std::string size = std::to_string(fs::file_size(m_Dir / pName));
-    EXPECT_NE(header.Out.find(std::string(pName) + " ") , std::string::npos) << header.Out;
+    EXPECT_NE(header.Out.find(std::string(pName) + " "), std::string::npos) << header.Out;
     EXPECT_NE(header.Out.find("recorded " + size + " bytes, found " + size), std::string::npos) << header.Out;
   }
   EXPECT_NE(header.Out.find("records      6 (header states 6, matches)"), std::string::npos) << header.Out;
@@ -251,9 +259,10 @@ TEST_F(EsmkitMerge, ReportsWhyEachValueWon) {
   }
   const auto reason = [&](const std::string& key) {
     const auto found = values.find(key);
-    return found == values.end() ? std::string("(not reported)")
-                                 : found->second["reason"].get<std::string>() + " " +
-                                       (found->second["from"].is_null() ? "" : found->second["from"].get<std::string>());
+    return found == values.end()
+               ? std::string("(not reported)")
+               : found->second["reason"].get<std::string>() + " " +
+                     (found->second["from"].is_null() ? "" : found->second["from"].get<std::string>());
   };
   EXPECT_EQ(reason("random_weapon items[silver sword, level 3]"), "added by a.esp");
   EXPECT_EQ(reason("random_weapon items[iron sword, level 1]"), "removed by b.esp");
@@ -330,4 +339,108 @@ TEST_F(EsmkitMerge, LeavesItsOwnPatchOutOfTheNextMerge) {
   ASSERT_EQ(again.Status, 0) << again.Err;
   EXPECT_NE(again.Err.find("is the patch being written: left out of the merge"), std::string::npos) << again.Err;
   EXPECT_EQ(ReadBytes((m_Dir / "patch.esp").string()), first);
+}
+
+// The real levelled lists of a public mod against a master made to hold the same
+// lists a little differently, and a plugin after it that changes them again: every
+// list of the patch (or, where the patch holds none, of the last plugin) must be what
+// the rules give, worked out here from the three files' entries alone.
+TEST(EsmkitMergeCorpus, LevelledListsOfARealPluginMergeAsTheRulesSay) {
+  const fs::path corpus = fs::path(ESM_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::exists(corpus / "oaab_leveled_lists.esp") || !fs::exists(corpus / "oaab_data.esm")) {
+    GTEST_SKIP() << "no corpus";
+  }
+  const fs::path dir = fs::path(TempPath("esmkit_merge_corpus"));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(corpus / "oaab_leveled_lists.esp", dir / "oaab_leveled_lists.esp");
+  fs::copy_file(corpus / "oaab_data.esm", dir / "OAAB_Data.esm");
+  std::map<std::string, CList> plugin;
+  {
+    const CLoaded oaab(dir / "oaab_leveled_lists.esp");
+    ASSERT_TRUE(oaab.Read());
+    for (int32_t i = 1; i < oaab.Count(); ++i) {
+      CEsmRecord* pRecord = oaab.File().GetRecord(i);
+      if (pRecord->IsType(MakeEsmType("LEVI"))) plugin[pRecord->GetID()] = ListOf(pRecord);
+    }
+  }
+  ASSERT_GT(plugin.size(), 50u);
+  // The master: each list without every third entry, with one of its own, another
+  // chance none. The plugin after: the master's list without its first entry and with
+  // one of its own, another chance none for every third list, every fourth emptied.
+  std::map<std::string, CList> master, other;
+  Bytes masterFile = FileHeader(true, {}, static_cast<int32_t>(plugin.size()));
+  Bytes otherFile = FileHeader(false, {"Morrowind.esm"}, static_cast<int32_t>(plugin.size()));
+  int32_t k = 0;
+  for (const auto& [id, list] : plugin) {
+    CList& base = master[id];
+    base.Flags = list.Flags;
+    base.None = (list.None + 5) % 100;
+    for (size_t e = 0; e < list.Items.size(); ++e) {
+      if ((e + static_cast<size_t>(k)) % 3 != 0) base.Items.push_back(list.Items[e]);
+    }
+    base.Items.emplace_back("master_only_" + std::to_string(k), 7);
+    CList& later = other[id];
+    later.Flags = base.Flags;
+    later.None = k % 3 == 0 ? 50 : base.None;
+    if (k % 4 != 0) {
+      later.Items.assign(base.Items.begin() + 1, base.Items.end());
+      later.Items.emplace_back("other_" + std::to_string(k), 2);
+    }
+    Append(masterFile, List("LEVI", id, base.Flags, static_cast<uint8_t>(base.None), base.Items));
+    Append(otherFile, List("LEVI", id, later.Flags, static_cast<uint8_t>(later.None), later.Items));
+    ++k;
+  }
+  WriteFileBytes((dir / "Morrowind.esm").string(), masterFile);
+  for (const char* pName : {"Tribunal.esm", "Bloodmoon.esm"}) {
+    WriteFileBytes((dir / pName).string(), FileHeader(true, {}, 0));
+  }
+  WriteFileBytes((dir / "other.esp").string(), otherFile);
+
+  const CKitRun run = RunEsmkit(dir, {"merge", "-q", "Morrowind.esm", "Tribunal.esm", "Bloodmoon.esm", "OAAB_Data.esm",
+                                      "oaab_leveled_lists.esp", "other.esp", "-o", "patch.esp"});
+  ASSERT_EQ(run.Status, 0) << run.Err << run.Out;
+  const CLoaded patch(dir / "patch.esp");
+  ASSERT_TRUE(patch.Read());
+
+  // The rules, from the entries alone: of each entry, how many the last file that
+  // changed that number against the master gives; an emptied list stays empty (the
+  // plugin before it dropped); the chance none of the last file that changed it.
+  const auto counts = [](const Entries& items) {
+    std::map<std::pair<std::string, int16_t>, int32_t> count;
+    for (const auto& [object, level] : items) ++count[{ToLower(object), level}];
+    return count;
+  };
+  size_t written = 0;
+  for (const auto& [id, list] : plugin) {
+    const CList& base = master.at(id);
+    const CList& later = other.at(id);
+    const auto baseCount = counts(base.Items), firstCount = counts(list.Items), laterCount = counts(later.Items);
+    std::map<std::pair<std::string, int16_t>, int32_t> expected;
+    if (!later.Items.empty()) {
+      std::set<std::pair<std::string, int16_t>> keys;
+      for (const auto* pCount : {&baseCount, &firstCount, &laterCount}) {
+        for (const auto& entry : *pCount) keys.insert(entry.first);
+      }
+      const auto of = [](const auto& count, const auto& key) {
+        const auto found = count.find(key);
+        return found == count.end() ? 0 : found->second;
+      };
+      for (const auto& key : keys) {
+        const int32_t b = of(baseCount, key), first = of(firstCount, key), last = of(laterCount, key);
+        const int32_t n = last != b ? last : first != b ? first : b;
+        if (n > 0) expected[key] = n;
+      }
+    }
+    const int32_t none = later.None != base.None ? later.None : list.None != base.None ? list.None : base.None;
+    CEsmRecord* pMerged = patch.Find("LEVI", id.c_str());
+    const CList merged = pMerged != nullptr ? ListOf(pMerged) : later;
+    written += pMerged != nullptr ? 1 : 0;
+    EXPECT_EQ(counts(merged.Items), expected) << id;
+    EXPECT_EQ(merged.None, none) << id;
+    if (pMerged != nullptr) {
+      EXPECT_EQ(merged.Count, static_cast<int32_t>(merged.Items.size())) << id;
+    }
+  }
+  EXPECT_GT(written, plugin.size() / 2);
 }
