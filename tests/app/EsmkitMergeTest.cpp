@@ -123,6 +123,9 @@ CList ListOf(CEsmRecord* pRecord) {
   return list;
 }
 
+// A text as a text block holds it: with its closing zero.
+std::string ZText(const std::string& text) { return text + '\0'; }
+
 std::string Value(CEsmRecord* pRecord, const char* pPath) {
   std::string text;
   return GetEsmRecordValue(pRecord, pPath, text) ? text : "(none)";
@@ -443,4 +446,74 @@ TEST(EsmkitMergeCorpus, LevelledListsOfARealPluginMergeAsTheRulesSay) {
     }
   }
   EXPECT_GT(written, plugin.size() / 2);
+}
+
+// The lists inside other records: a spell's effects (an effect known by its number,
+// skill and attribute, its magnitudes values of it), armour's worn parts (known by
+// slot), an NPC's spells and AI packages.
+TEST_F(EsmkitMerge, ListsInsideRecordsMergeEntryByEntry) {
+  const auto effect = [](int16_t id, int32_t low, int32_t high) {
+    return Sub("ENAM", Cat(Le16(id), Bytes{0xFF, 0xFF}, Le32(2), Le32(0), Le32(1), Le32(low), Le32(high)));
+  };
+  const auto spell = [](std::vector<Bytes> effects) {
+    effects.insert(effects.begin(), {Sub("NAME", Z("fire bite")), Sub("FNAM", Z("Fire Bite")),
+                                     Sub("SPDT", Cat(Le32(0), Le32(5), Le32(0)))});
+    return RecordOf("SPEL", 0, effects);
+  };
+  const auto helm = [](const std::vector<std::pair<uint8_t, std::string>>& parts) {
+    std::vector<Bytes> subs = {Sub("NAME", Z("helm")), Sub("MODL", Z("helm.nif")), Sub("FNAM", Z("Helm")),
+                               Sub("AODT", Cat(Le32(0), F32(2), Le32(10), Le32(100), Le32(0), Le32(5)))};
+    for (const auto& [slot, part] : parts) {
+      subs.push_back(Sub("INDX", {slot}));
+      subs.push_back(Sub("BNAM", Z(part)));
+    }
+    return RecordOf("ARMO", 0, subs);
+  };
+  const auto npc = [](const std::vector<std::string>& spells, const std::vector<Bytes>& packages) {
+    std::vector<Bytes> subs = {Sub("NAME", Z("guard")),    Sub("FNAM", Z("Guard")),
+                               Sub("RNAM", Z("Dark Elf")), Sub("CNAM", Z("Guard")),
+                               Sub("ANAM", Z("")),         Sub("BNAM", Z("head")),
+                               Sub("KNAM", Z("hair")),     Sub("NPDT", Cat(Le16(5), Zeros(6), Le32(0))),
+                               Sub("FLAG", Le32(0x18))};
+    for (const std::string& name : spells) subs.push_back(Sub("NPCS", Fixed(name, 32)));
+    subs.push_back(Sub("AIDT", Zeros(12)));
+    for (const Bytes& package : packages) subs.push_back(package);
+    return RecordOf("NPC_", 0, subs);
+  };
+  const Bytes wander = Sub("AI_W", Cat(Le16(512), Le16(5), Bytes{0}, Zeros(8), Bytes{1}));
+  const Bytes travel = Sub("AI_T", Cat(F32(1), F32(2), F32(3), Bytes{1, 0, 0, 0}));
+  Write("Base.esm", Cat(FileHeader(true, {}, 3), spell({effect(14, 5, 10)}), helm({{0, "helm_m"}}),
+                        npc({"firebite", "heal"}, {wander})));
+  Write("a.esp", Cat(FileHeader(false, {"Base.esm"}, 3), spell({effect(14, 5, 10), effect(16, 1, 2)}),
+                     helm({{0, "helm_m2"}}), npc({"firebite", "heal", "shield"}, {wander})));
+  Write("b.esp", Cat(FileHeader(false, {"Base.esm"}, 3), spell({effect(14, 10, 20)}),
+                     helm({{0, "helm_m"}, {1, "hood"}}), npc({"heal"}, {wander, travel})));
+  const CKitRun run = Run({"merge", "-q", "Base.esm", "a.esp", "b.esp", "-o", "patch.esp"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const CLoaded patch(m_Dir / "patch.esp");
+  ASSERT_TRUE(patch.Read());
+  const auto blocks = [&](const char* pType, const char* pID, const char* pSub) {
+    std::vector<std::string> found;
+    CEsmRecord* pRecord = patch.Find(pType, pID);
+    if (pRecord == nullptr) return found;
+    for (const auto& [type, data] : BlocksOf(pRecord)) {
+      if (type == pSub) found.push_back(data);
+    }
+    return found;
+  };
+  // b's stronger fire, a's frost.
+  const std::vector<std::string> effects = blocks("SPEL", "fire bite", "ENAM");
+  ASSERT_EQ(effects.size(), 2u);
+  EXPECT_EQ(NumberOf(effects[0].substr(0, 2)), 14);
+  EXPECT_EQ(NumberOf(effects[0].substr(16, 4)), 10);
+  EXPECT_EQ(NumberOf(effects[0].substr(20, 4)), 20);
+  EXPECT_EQ(NumberOf(effects[1].substr(0, 2)), 16);
+  // a's new head part, b's hood.
+  EXPECT_EQ(blocks("ARMO", "helm", "BNAM"), (std::vector<std::string>{ZText("helm_m2"), ZText("hood")}));
+  // b took the fire bite away, a taught the shield; b's travel package joins the wander.
+  std::vector<std::string> spells;
+  for (const std::string& data : blocks("NPC_", "guard", "NPCS")) spells.push_back(data.substr(0, data.find('\0')));
+  EXPECT_EQ(spells, (std::vector<std::string>{"heal", "shield"}));
+  EXPECT_EQ(blocks("NPC_", "guard", "AI_W").size(), 1u);
+  EXPECT_EQ(blocks("NPC_", "guard", "AI_T").size(), 1u);
 }
