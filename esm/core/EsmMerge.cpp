@@ -116,11 +116,11 @@ struct CVersion {
   std::vector<std::vector<CEntry>> Lists;               // per list shape of the type
   std::vector<std::string> Slots;                       // places and lists ("*n"), in file order
 
-  const CSub* Place(std::string_view key) const {
-    for (const auto& [name, sub] : Places) {
-      if (name == key) return &Subs[static_cast<size_t>(sub)];
-    }
-    return nullptr;
+  std::unordered_map<std::string, int32_t> PlaceIndex;
+
+  const CSub* Place(const std::string& key) const {
+    const auto found = PlaceIndex.find(key);
+    return found != PlaceIndex.end() ? &Subs[static_cast<size_t>(found->second)] : nullptr;
   }
 };
 
@@ -310,6 +310,7 @@ void TakeApart(const CEsmVersion& source, int32_t index, const std::vector<const
     open = -1;
     std::string key = std::string(type) + "#" + std::to_string(seen[type]++);
     version.Places.emplace_back(key, sub);
+    version.PlaceIndex.emplace(key, sub);
     version.Slots.push_back(std::move(key));
   }
   for (size_t s = 0; s < shapes.size(); ++s) {
@@ -863,6 +864,18 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
   }
   const CVersion& base = taken[0];
   if (!files[static_cast<size_t>(base.File)].Master) merged.Changers.push_back(baseIndex);
+  // No real record has more than a few dozen blocks outside its lists, nor a list
+  // entry of more than a few blocks: one that does (a damaged or hostile file) is
+  // taken whole from the last plugin, so that matching places never grows with their
+  // square.
+  constexpr size_t MOST_PLACES = 1024;
+  bool tooMany = false;
+  for (const CVersion& version : taken) {
+    tooMany = tooMany || version.Places.size() > MOST_PLACES;
+    for (const std::vector<CEntry>& list : version.Lists) {
+      for (const CEntry& entry : list) tooMany = tooMany || entry.Subs.size() > MOST_PLACES;
+    }
+  }
   for (size_t p = 1; p < taken.size(); ++p) {
     if (!IsSameVersion(base, taken[p])) merged.Changers.push_back(taken[p].Index);
   }
@@ -878,6 +891,16 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
   };
   if (taken.size() == 1) {
     merged.Bytes = base.Bytes;
+    finish();
+    return;
+  }
+  if (tooMany) {
+    CEsmMergeValue& value = merged.Values.emplace_back();
+    value.Path = "(the whole record: too many blocks to merge one by one)";
+    value.Base = {base.File, std::to_string(base.Subs.size()) + " blocks", true};
+    value.Result = {taken.back().File, std::to_string(taken.back().Subs.size()) + " blocks", true};
+    value.Changes.push_back(value.Result);
+    merged.Bytes = taken.back().Bytes;
     finish();
     return;
   }
@@ -943,9 +966,10 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
 
   // The blocks outside lists, place by place.
   std::vector<std::string> keys;
+  std::unordered_map<std::string_view, bool> keyed;
   const auto addKeys = [&](const CVersion& version) {
     for (const auto& place : version.Places) {
-      if (std::find(keys.begin(), keys.end(), place.first) == keys.end()) keys.push_back(place.first);
+      if (keyed.emplace(place.first, true).second) keys.push_back(place.first);
     }
   };
   addKeys(winner);

@@ -517,3 +517,23 @@ TEST_F(EsmkitMerge, ListsInsideRecordsMergeEntryByEntry) {
   EXPECT_EQ(blocks("NPC_", "guard", "AI_W").size(), 1u);
   EXPECT_EQ(blocks("NPC_", "guard", "AI_T").size(), 1u);
 }
+
+// A record of thousands of blocks (no real record has them) is taken whole from the
+// last plugin, at once.
+TEST_F(EsmkitMerge, TakesARecordOfEndlessBlocksWhole) {
+  const auto junk = [](int32_t variant) {
+    std::vector<Bytes> subs = {Sub("NAME", Z("junk"))};
+    for (int32_t i = 0; i < 20000; ++i) subs.push_back(Sub("ITEX", Le32(i * variant)));
+    return RecordOf("MISC", 0, subs);
+  };
+  Write("Base.esm", Cat(FileHeader(true, {}, 1), junk(1)));
+  Write("a.esp", Cat(FileHeader(false, {"Base.esm"}, 1), junk(2)));
+  Write("b.esp", Cat(FileHeader(false, {"Base.esm"}, 1), junk(3)));
+  Write("c.esp", Cat(FileHeader(false, {"Base.esm"}, 0)));
+  const CKitRun run = Merge({"--report", "report.txt"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(ReadFileText((m_Dir / "report.txt").string()).find("too many blocks to merge one by one"),
+            std::string::npos);
+  const CLoaded patch(m_Dir / "patch.esp");
+  EXPECT_EQ(patch.Count(), 1);  // b's version, the last, stands
+}

@@ -1,8 +1,6 @@
 // The merge of a generated load order in which two to five plugins change each of
 // many levelled lists and items their own way: every merged list and value must be
 // what the rules give, worked out here from the files' own blocks.
-#include "esm/core/EsmMerge.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,6 +12,7 @@
 
 #include "MasterWriter.h"
 #include "core/EsmTestBytes.h"
+#include "esm/core/EsmMerge.h"
 #include "esm/core/EsmRecordReader.h"
 
 namespace fs = std::filesystem;
