@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "support/ErrorHandler.h"
 #include "support/LogFile.h"
@@ -18,6 +19,29 @@ bool CSafeFile::Open(const char* pPath) {
   }
   static std::atomic<unsigned> s_Counter{0};
   m_Target = pPath;
+  m_Stream = false;
+  struct stat target;
+  if (stat(pPath, &target) == 0 && !S_ISREG(target.st_mode)) {
+    // Nothing to replace: a folder is refused, anything else written to as it is.
+    const int descriptor = S_ISDIR(target.st_mode) ? -1 : open(pPath, O_WRONLY | O_CLOEXEC);
+    m_pStream = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (m_pStream == nullptr) {
+      SystemErrorHandler.AddError(ERR_SYSTEM, descriptor < 0 && S_ISDIR(target.st_mode) ? EISDIR : errno,
+                                  "Failed to open the file '%s' (mode was '%s')!", pPath, "writing");
+      if (descriptor >= 0) close(descriptor);
+      return false;
+    }
+    m_Stream = true;
+    return true;
+  }
+  // Through a link, the file it names is replaced, not the link.
+  struct stat link;
+  if (lstat(pPath, &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* pReal = realpath(pPath, nullptr); pReal != nullptr) {
+      m_Target = pReal;
+      std::free(pReal);
+    }
+  }
   // A name no other writer uses: the process and a counter, with a retry for a name
   // left behind by a process that had the same number before.
   int descriptor = -1;
@@ -45,6 +69,17 @@ bool CSafeFile::Open(const char* pPath) {
 
 bool CSafeFile::Commit() {
   if (m_pStream == nullptr) return false;
+  if (m_Stream) {
+    const bool written = std::fflush(m_pStream) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(m_pStream) == 0;
+    m_pStream = nullptr;
+    if (!written || !closed) {
+      SystemErrorHandler.AddError(ERR_SYSTEM, written ? errno : error, "Failed to write the file '%s'!",
+                                  m_Target.c_str());
+    }
+    return written && closed;
+  }
   const int descriptor = fileno(m_pStream);
   struct stat target;
   if (stat(m_Target.c_str(), &target) == 0) fchmod(descriptor, target.st_mode & 07777);

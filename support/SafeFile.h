@@ -2,6 +2,10 @@
 // to a new file beside the target, which is flushed to disk and then renamed over
 // the target only when every byte is there. On any failure the target is untouched
 // and the new file is removed.
+//
+// A target reached through a symbolic link is the file the link names: that file is
+// replaced and the link stays. A target that is no regular file (a terminal, a pipe,
+// /dev/null, /dev/stdout) cannot be replaced: it is written straight, as a stream.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -28,6 +32,7 @@ class CSafeFile {
 
  private:
   FILE* m_pStream = nullptr;
+  bool m_Stream = false;  // written straight: a device, a pipe
   std::string m_Target;
   std::string m_Temporary;
 };

@@ -132,3 +132,30 @@ TEST_F(SafeFileTest, AFolderThatCannotBeWrittenKeepsTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+// Writes `text` to `path` through the safe write.
+bool WriteSafely(const std::string& path, const std::string& text) {
+  CSafeFile out;
+  if (!out.Open(path.c_str())) return false;
+  std::fputs(text.c_str(), out.GetStream());
+  return out.Commit();
+}
+}  // namespace
+
+TEST_F(SafeFileTest, ALinkKeepsPointingAtTheFileItNamesAndADeviceIsWrittenStraight) {
+  // Through a link: the file it names gets the new bytes, the link stays a link.
+  const std::string link = m_Folder + "/link.esp";
+  std::filesystem::create_symlink("target.esp", link);
+  ASSERT_TRUE(WriteSafely(link, "the new file"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFileText(m_Target), "the new file");
+  // A device (or a pipe, or standard output) is no file to replace: it is written to.
+  ASSERT_TRUE(WriteSafely("/dev/null", "nothing"));
+  struct stat info;
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  // A folder is refused.
+  EXPECT_FALSE(WriteSafely(m_Folder, "no"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_Folder));
+}
