@@ -31,7 +31,8 @@ class CMergeReport {
   }
   std::string FileName(int32_t file) const { return m_Files[static_cast<size_t>(file)].Name; }
   std::string Text(const CEsmMergeChoice& choice) const {
-    return choice.In ? m_Context.Encoding.ToUtf8(choice.Text) : std::string("(none)");
+    if (!choice.In) return "(none)";
+    return choice.Text.empty() ? std::string("\"\"") : m_Context.Encoding.ToUtf8(choice.Text);
   }
 
   // "WPDT.Weight = 26  (last change: B.esp; base 24; A.esp 20, B.esp 26)"

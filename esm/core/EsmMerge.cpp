@@ -991,9 +991,13 @@ void MergeEsmRecord(const CEsmRecordVersions& record, const std::vector<CEsmOrde
   std::vector<std::vector<COutEntry>> lists(shapes.size());
   for (size_t s = 0; s < shapes.size(); ++s) {
     MergeList(merge, *shapes[s], s, base, parts, lists[s]);
-    // The block that counts a list's entries says how many it now has.
+    // The block that counts a list's entries says how many it now has (and is no
+    // value a plugin wins).
     if (shapes[s]->Count == nullptr) continue;
     const std::string countKey = std::string(shapes[s]->Count) + "#0";
+    merged.Values.erase(std::remove_if(merged.Values.begin(), merged.Values.end(),
+                                       [&](const CEsmMergeValue& value) { return value.Path == shapes[s]->Count; }),
+                        merged.Values.end());
     const auto found = blocks.find(countKey);
     if (found == blocks.end() && lists[s].empty()) continue;
     std::string& count = found != blocks.end() ? found->second : blocks[countKey];
