@@ -5,6 +5,7 @@
 #pragma once
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,6 +31,10 @@ struct CPyFile : std::enable_shared_from_this<CPyFile> {
   const CKitEncoding& Encoding() const { return *pEncoding; }
 };
 using CPyFilePtr = std::shared_ptr<CPyFile>;
+
+// Set when the interpreter begins to exit (an atexit callback): files still held
+// then are left to the system rather than freed.
+extern std::atomic<bool> g_PyExiting;
 
 // A record of a file, with its hold on the file.
 struct CPyRecord {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -112,6 +113,8 @@ CPyScratch::~CPyScratch() {
   fs::remove_all(m_Folder, error);
 }
 
+std::atomic<bool> g_PyExiting{false};
+
 namespace {
 // The library's reporting registry and the loaders' use of it are one per process:
 // loads from several Python threads take turns (each still reads on every core).
@@ -158,7 +161,11 @@ std::vector<CPyFilePtr> LoadPyFiles(const std::vector<std::string>& paths, const
   }
   std::vector<CPyFilePtr> files;
   for (auto& pSource : sources) {
-    auto pFile = std::make_shared<CPyFile>();
+    auto pFile = std::shared_ptr<CPyFile>(new CPyFile, [](CPyFile* pGone) {
+      // Once the interpreter exits, the system takes a file's memory back at once:
+      // freeing the records one by one would add a sixth to a large master's load.
+      if (!g_PyExiting) delete pGone;
+    });
     pFile->Path = pSource->Path;
     pFile->Name = fs::path(pSource->Path).filename().string();
     pFile->pSource = std::move(pSource);

@@ -161,23 +161,45 @@ std::string_view WithoutBlock(std::string_view path, std::string& room) {
   return room;
 }
 
-py::object GetValue(const CPyRecord& record, const std::string& path, const py::object& missing) {
-  std::string text;
-  if (!GetEsmRecordValue(record.pRecord, path, text)) return missing;
-  // The value's kind is its row's: the listed value the path names.
+// The kind of the value a path names and its row, found among the listed values.
+struct CValueKind {
+  bool Listed = false;  // false: an element of an array of numbers
+  EsmValueKind Kind = EsmValueKind::Text;
+  const CEsmFieldDef* pRow = nullptr;
+};
+
+CValueKind FindValueKind(const CEsmRecord* pRecord, const std::string& path) {
   std::vector<CEsmRecordValue> values;
-  ListEsmRecordValues(record.pRecord, values);
+  ListEsmRecordValues(pRecord, values);
   std::string room;
   for (const bool whole : {true, false}) {
     for (const CEsmRecordValue& value : values) {
       if (SameFolded(whole ? std::string_view(value.Path) : WithoutBlock(value.Path, room), path)) {
-        return ValueObject(record.pOwner->Encoding(), value);
+        return {true, value.Kind, value.pRow};
       }
     }
   }
-  // An element of an array of numbers.
-  if (py::object number = NumberObject(text)) return number;
-  return ToPyText(record.pOwner->Encoding(), text);
+  return {};
+}
+
+py::object GetValue(const CPyRecord& record, const std::string& path, const py::object& missing) {
+  CEsmBlockValue value;
+  if (!GetEsmRecordValue(record.pRecord, path, value.Text)) return missing;
+  // A path names a value of one kind in every record of a type (the rows are the
+  // layouts'): found once by listing a record's values, then known.
+  static std::unordered_map<std::string, CValueKind> s_Kinds;
+  char type[4];
+  EsmTypeToBytes(record.pRecord->GetType(), type);
+  const std::string key = std::string(type, 4) + FoldName(path);
+  auto found = s_Kinds.find(key);
+  if (found == s_Kinds.end()) found = s_Kinds.emplace(key, FindValueKind(record.pRecord, path)).first;
+  if (!found->second.Listed) {
+    if (py::object number = NumberObject(value.Text)) return number;
+    return ToPyText(record.pOwner->Encoding(), value.Text);
+  }
+  value.Kind = found->second.Kind;
+  value.pRow = found->second.pRow;
+  return ValueObject(record.pOwner->Encoding(), value);
 }
 
 // ---- Records ----

@@ -33,6 +33,7 @@ PYBIND11_MODULE(esmtools, module) {
       PyExc_Exception, nullptr);
   for (const char* pName : {"file", "record", "type", "offset"}) PyObject_SetAttrString(g_pEsmError, pName, Py_None);
   module.add_object("EsmError", py::reinterpret_borrow<py::object>(g_pEsmError));
+  py::module_::import("atexit").attr("register")(py::cpp_function([] { g_PyExiting = true; }));
   BindPyFile(module);
   BindPyLoadOrder(module);
 }
