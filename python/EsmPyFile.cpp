@@ -5,13 +5,11 @@
 #include <unordered_map>
 
 #include "EsmPy.h"
+#include "app/esmkit/KitJson.h"
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
-
-int RunKitExport(CKitContext& context, const std::string& path, const std::string& outPath, bool withFields);
-int RunKitImport(CKitContext& context, const std::string& jsonPath, const std::string& outPath);
 
 namespace {
 // ---- Fields by name ----

@@ -32,6 +32,7 @@ PYBIND11_MODULE(esmtools, module) {
       "each None when it does not apply - and report (the library's own words).",
       PyExc_Exception, nullptr);
   for (const char* pName : {"file", "record", "type", "offset"}) PyObject_SetAttrString(g_pEsmError, pName, Py_None);
+  PyObject_SetAttrString(g_pEsmError, "report", py::str("").ptr());
   module.add_object("EsmError", py::reinterpret_borrow<py::object>(g_pEsmError));
   py::module_::import("atexit").attr("register")(py::cpp_function([] { g_PyExiting = true; }));
   BindPyFile(module);
