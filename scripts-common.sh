@@ -31,6 +31,11 @@ ensure_tools() {
   [ -e /usr/include/png.h ] || missing+=(libpng-dev)
   # The test that validates exports against the JSON form's schema.
   /usr/bin/python3 -c 'import jsonschema' 2>/dev/null || missing+=(python3-jsonschema)
+  # The Python module esmtools: pybind11 and the interpreter's headers; its tests, pytest.
+  [ -e /usr/lib/cmake/pybind11/pybind11Config.cmake ] || [ -e /usr/share/cmake/pybind11/pybind11Config.cmake ] ||
+    missing+=(pybind11-dev python3-pybind11)
+  compgen -G "/usr/include/python3*/Python.h" >/dev/null || missing+=(python3-dev)
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
   if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
       apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,0 +1,234 @@
+// The commands over a load order: load_order, conflicts and clean, each returning
+// plain Python objects (lists and dicts with the keys the stub documents).
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "EsmPy.h"
+#include "app/esmkit/KitRecord.h"
+#include "app/esmkit/KitWrite.h"
+#include "esm/core/EsmGameConfig.h"
+#include "esm/core/EsmOverrides.h"
+#include "esm/core/EsmTES3.h"
+#include "esm/core/EsmTopicRecord.h"
+
+namespace fs = std::filesystem;
+using namespace pybind11::literals;
+
+namespace {
+// The files of a load order as Python gives them: Files, or paths (loaded here).
+std::vector<CPyFilePtr> TakeFiles(const py::handle& given, const std::string& encoding) {
+  if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__")) {
+    throw py::type_error("a load order is a list of Files or paths (load_order reads a configuration)");
+  }
+  std::vector<CPyFilePtr> files;
+  std::vector<std::string> paths;
+  for (const py::handle item : given) {
+    if (py::isinstance<CPyFile>(item)) {
+      files.push_back(item.cast<CPyFilePtr>());
+    } else {
+      paths.push_back(PyPathText(item));
+    }
+  }
+  if (!files.empty() && !paths.empty()) throw py::type_error("a load order is all Files or all paths");
+  if (!paths.empty()) return LoadPyFiles(paths, encoding, false);
+  return files;
+}
+
+// The load order as the library's index sees it, named as the Files are.
+std::vector<CEsmOrderFile> OrderOf(const std::vector<CPyFilePtr>& files) {
+  std::vector<const CEsmFile*> loaded;
+  for (const CPyFilePtr& pFile : files) loaded.push_back(&pFile->File());
+  std::vector<CEsmOrderFile> order = DescribeEsmLoadOrder(loaded);
+  for (size_t i = 0; i < order.size(); ++i) order[i].Name = files[i]->Name;
+  return order;
+}
+
+py::object TextOrNone(const CKitEncoding& encoding, bool present, const std::string& text) {
+  return present ? py::object(ToPyText(encoding, text)) : py::object(py::none());
+}
+
+py::list Conflicts(const py::handle& given, const std::optional<std::string>& plugin, bool all,
+                   const std::string& encoding) {
+  const std::vector<CPyFilePtr> files = TakeFiles(given, encoding);
+  if (files.empty()) return py::list();
+  const std::vector<CEsmOrderFile> order = OrderOf(files);
+  const CKitEncoding& codePage = files.front()->Encoding();
+  const auto named = [&](const CEsmOrderFile& file) {
+    return plugin && FoldKitID(fs::path(*plugin).filename().string().c_str()) == FoldKitID(file.Name.c_str());
+  };
+  if (plugin && std::none_of(order.begin(), order.end(), named)) {
+    throw py::value_error("'" + *plugin + "' is not in the load order");
+  }
+  py::list out;
+  std::vector<CEsmValueChange> changes;
+  for (const CEsmRecordVersions& record : IndexEsmLoadOrder(order)) {
+    if (record.Versions.size() < 2) continue;
+    size_t plugins = 0;
+    bool touched = !plugin;
+    // The base is the master version the plugins change: the last one before the
+    // first plugin's, else the first version.
+    size_t base = 0;
+    bool mastersOnly = true;
+    for (size_t v = 0; v < record.Versions.size(); ++v) {
+      const CEsmOrderFile& file = order[static_cast<size_t>(record.Versions[v].File)];
+      mastersOnly = mastersOnly && file.Master;
+      if (mastersOnly) base = v;
+      plugins += file.Master ? 0 : 1;
+      touched = touched || named(file);
+    }
+    const bool conflict = plugins >= 2;
+    if (!touched || (!conflict && !all)) continue;
+
+    CEsmRecord* pWinner = record.Versions.back().pRecord;
+    std::string name = codePage.ToUtf8(GetEsmRecordName(pWinner));
+    if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pWinner);
+        pResponse != nullptr && pResponse->GetTopic() != nullptr) {
+      name = codePage.ToUtf8(pResponse->GetTopic()->GetID()) + ": " + name;
+    }
+    const CEsmVersion& baseVersion = record.Versions[base];
+    const CEsmOrderFile& baseFile = order[static_cast<size_t>(baseVersion.File)];
+    py::list versions;
+    for (size_t v = 0; v < record.Versions.size(); ++v) {
+      const CEsmVersion& version = record.Versions[v];
+      const CEsmOrderFile& file = order[static_cast<size_t>(version.File)];
+      py::dict entry("file"_a = file.Name, "master"_a = file.Master);
+      if (v > base) {
+        CompareEsmVersions(baseVersion.pRecord, baseFile, version.pRecord, file, changes);
+        py::list values;
+        for (const CEsmValueChange& change : changes) {
+          py::dict value("value"_a = change.Path);
+          value["from"] = TextOrNone(codePage, change.InFrom, change.From);
+          value["to"] = TextOrNone(codePage, change.InTo, change.To);
+          if (change.Numbers) {
+            value["count"] = change.Count;
+            value["differ"] = change.Differ;
+            value["first"] = change.First;
+          }
+          values.append(std::move(value));
+        }
+        entry["changes"] = std::move(values);
+      }
+      versions.append(std::move(entry));
+    }
+    out.append(py::dict("type"_a = KitTypeText(record.Type), "id"_a = name,
+                        "kind"_a = conflict ? "conflict" : "override",
+                        "winner"_a = order[static_cast<size_t>(record.Versions.back().File)].Name,
+                        "base"_a = baseFile.Name, "files"_a = std::move(versions)));
+  }
+  return out;
+}
+
+// Writes the plugin without the records left out, its header counting those kept.
+void WriteWithout(CEsmFile& plugin, const std::vector<int32_t>& leftOut, const std::string& path) {
+  if (auto* pHeader = dynamic_cast<CEsmTES3*>(plugin.GetRecord(0)); pHeader != nullptr) {
+    pHeader->SetRecordCount(plugin.GetNumRecords() - 1 - static_cast<int32_t>(leftOut.size()));
+  }
+  CKitOutput output;
+  bool written = output.Open(path);
+  for (int32_t i = 0, next = 0; written && i < plugin.GetNumRecords(); ++i) {
+    if (static_cast<size_t>(next) < leftOut.size() && leftOut[static_cast<size_t>(next)] == i) {
+      ++next;
+    } else {
+      written = output.WriteRecord(plugin.GetRecord(i));
+    }
+  }
+  if (!(written && output.Commit()))
+    ThrowPyEsmError({"cannot write the cleaned plugin to " + path, path, -1, "", -1, ""});
+}
+
+py::dict Clean(const CPyFilePtr& pPlugin, const py::handle& masterList) {
+  const std::vector<CPyFilePtr> masters = TakeFiles(masterList, pPlugin->Encoding().GetName());
+  std::vector<CPyFilePtr> files = masters;
+  files.push_back(pPlugin);
+  std::vector<CEsmOrderFile> order = OrderOf(files);
+  // Without every master, a copy of an earlier master's record may undo a later
+  // master's change: the plugin is cleaned only against all of them.
+  for (const std::string& master : GetEsmMasterNames(pPlugin->File())) {
+    if (std::none_of(order.begin(), order.end() - 1, [&](const CEsmOrderFile& file) {
+          return FoldEsmFileName(file.Name) == FoldEsmFileName(master);
+        })) {
+      throw py::value_error("master '" + master + "' of '" + pPlugin->Name + "' is not among the masters given");
+    }
+  }
+  const CEsmOrderFile plugin = order.back();
+  order.pop_back();
+  const std::vector<CEsmCleanItem> items = FindEsmCleanable(plugin, order);
+
+  const CKitEncoding& codePage = pPlugin->Encoding();
+  py::list removed;
+  size_t records = 0;
+  for (const CEsmCleanItem& item : items) {
+    CEsmRecord* pRecord = pPlugin->File().GetRecord(item.Record);
+    py::dict entry("type"_a = KitTypeText(pRecord->GetType()), "id"_a = ToPyText(codePage, KitRecordID(pRecord)));
+    if (item.SubRecord >= 0) {
+      entry["reference"] = item.FRMR & 0xFFFFFF;
+    } else {
+      ++records;
+    }
+    entry["master"] = order[static_cast<size_t>(item.Master)].Name;
+    removed.append(std::move(entry));
+  }
+
+  // The cleaned plugin is a copy: taking references out of cells changes records,
+  // and the File given stays as it is.
+  CPyScratch scratch;
+  const std::string copyPath = scratch.PathOf("copy-" + pPlugin->Name), cleanPath = scratch.PathOf(pPlugin->Name);
+  SavePyFile(*pPlugin, copyPath);
+  const CPyFilePtr pCopy = LoadPyScratchFile(copyPath, pPlugin->Name, codePage.GetName());
+  WriteWithout(pCopy->File(), RemoveEsmCleanable(pCopy->File(), items), cleanPath);
+  return py::dict("plugin"_a = pPlugin->Name, "records"_a = records, "references"_a = items.size() - records,
+                  "removed"_a = std::move(removed),
+                  "file"_a = LoadPyScratchFile(cleanPath, pPlugin->Name, codePage.GetName()));
+}
+
+// The paths of a load order: a list as given, or what a Morrowind.ini (or the game
+// folder holding it) or an openmw.cfg names.
+std::vector<std::string> OrderPaths(const py::handle& given, bool& configured) {
+  configured = py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__");
+  std::vector<std::string> paths;
+  if (!configured) {
+    for (const py::handle item : given) paths.push_back(PyPathText(item));
+    return paths;
+  }
+  const std::string path = PyPathText(given);
+  const fs::path place(path);
+  std::error_code error;
+  CEsmLoadOrder found;
+  if (FoldEsmFileName(place.extension().string()) == ".cfg") {
+    found = ReadEsmOpenMWConfig(path);
+  } else {
+    const bool ini = FoldEsmFileName(place.extension().string()) == ".ini";
+    found = ReadEsmGameData(ini ? (place.has_parent_path() ? place.parent_path().string() : ".") : path);
+  }
+  if (found.Paths.empty() && found.Warnings.empty()) found.Warnings.push_back({path, 0, "names no record files"});
+  if (!found.Warnings.empty()) {
+    std::string message;
+    for (const CEsmConfigWarning& warning : found.Warnings) message += (message.empty() ? "" : "; ") + warning.Text();
+    const CEsmConfigWarning& first = found.Warnings.front();
+    ThrowPyEsmError({message, first.File, -1, "", -1, first.Message});
+  }
+  return found.Paths;
+}
+}  // namespace
+
+void BindPyLoadOrder(py::module_& module) {
+  module.def(
+      "load_order",
+      [](const py::object& given, const std::string& encoding) {
+        bool configured = false;
+        const std::vector<std::string> paths = OrderPaths(given, configured);
+        return LoadPyFiles(paths, encoding, configured);
+      },
+      py::arg("files"), py::arg("encoding") = "win1252",
+      "Loads a load order at once on every core: a list of paths in load order, or a Morrowind.ini, the game's "
+      "folder or an openmw.cfg (whose masters are then checked). EsmError when a file cannot be read whole.");
+  module.def("conflicts", &Conflicts, py::arg("files"), py::arg("plugin") = py::none(), py::arg("all") = false,
+             py::arg("encoding") = "win1252",
+             "The records two or more plugins of the load order define (with `all`, also those one plugin "
+             "overrides), each with every file's changes against the master's version, as esmkit conflicts.");
+  module.def("clean", &Clean, py::arg("plugin"), py::arg("masters"),
+             "The records and references of the plugin that only repeat its masters, and the plugin without them "
+             "(a new File under the key 'file'), as esmkit clean. The plugin given is unchanged.");
+}
