@@ -1,4 +1,4 @@
-// The commands over a load order: load_order, conflicts and clean, each returning
+// The commands over a load order: load_order, conflicts, merge and clean, each returning
 // plain Python objects (lists and dicts with the keys the stub documents).
 #include <pybind11/stl.h>
 
@@ -9,6 +9,7 @@
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmGameConfig.h"
+#include "esm/core/EsmMerge.h"
 #include "esm/core/EsmOverrides.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmTopicRecord.h"
@@ -183,6 +184,93 @@ py::dict Clean(const CPyFilePtr& pPlugin, const py::handle& masterList) {
                   "file"_a = LoadPyScratchFile(cleanPath, pPlugin->Name, codePage.GetName()));
 }
 
+// One choice of a merged value as Python sees it: the file and its text (None when
+// the file lacks the value).
+py::dict MergeChoice(const CKitEncoding& codePage, const std::vector<CEsmOrderFile>& order,
+                     const CEsmMergeChoice& choice) {
+  return py::dict("file"_a = order[static_cast<size_t>(choice.File)].Name,
+                  "value"_a = TextOrNone(codePage, choice.In, choice.Text));
+}
+
+py::dict Merge(const py::handle& given, const std::optional<py::object>& output,
+               const std::vector<std::string>& exclude, const std::vector<std::string>& skip,
+               const std::vector<std::string>& only, const std::string& encoding) {
+  const std::vector<CPyFilePtr> files = TakeFiles(given, encoding);
+  if (files.empty()) throw py::value_error("a merge needs a load order of at least one file");
+  const std::vector<CEsmOrderFile> order = OrderOf(files);
+  const CKitEncoding& codePage = files.front()->Encoding();
+  CEsmMergeOptions options;
+  options.Excluded.assign(order.size(), false);
+  for (const std::string& name : exclude) {
+    const std::string folded = FoldEsmFileName(fs::path(name).filename().string());
+    const auto found = std::find_if(order.begin(), order.end(),
+                                    [&](const CEsmOrderFile& file) { return FoldEsmFileName(file.Name) == folded; });
+    if (found == order.end()) throw py::value_error("exclude: '" + name + "' is not in the load order");
+    options.Excluded[static_cast<size_t>(found - order.begin())] = true;
+  }
+  for (const std::string& text : skip) {
+    const size_t colon = text.find(':');
+    CEsmMergeSkip& entry = options.Skip.emplace_back();
+    if (!ParseKitType(text.substr(0, colon), entry.Type)) {
+      throw py::value_error("skip: '" + text + "' is not TYPE or TYPE:ID");
+    }
+    if (colon != std::string::npos) entry.Identity = FoldKitID(codePage.FromUtf8(text.substr(colon + 1)).c_str());
+  }
+  for (const std::string& type : only) {
+    if (!ParseKitType(type, options.Only.emplace_back()))
+      throw py::value_error("only: '" + type + "' is no record type");
+  }
+  CEsmMergeResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = MergeEsmLoadOrder(order, options);
+  }
+  py::list records;
+  size_t written = 0;
+  for (const CEsmMergedRecord& merged : result.Merged) {
+    const CEsmRecordVersions& record = *merged.pRecord;
+    written += merged.Written ? 1 : 0;
+    py::list changers, values;
+    for (int32_t v : merged.Changers)
+      changers.append(order[static_cast<size_t>(record.Versions[static_cast<size_t>(v)].File)].Name);
+    for (const CEsmMergeValue& value : merged.Values) {
+      py::list changes;
+      for (const CEsmMergeChoice& change : value.Changes) changes.append(MergeChoice(codePage, order, change));
+      const py::dict result_choice = MergeChoice(codePage, order, value.Result);
+      values.append(py::dict("value"_a = value.Path, "base"_a = TextOrNone(codePage, value.Base.In, value.Base.Text),
+                             "changes"_a = std::move(changes), "result"_a = result_choice["value"],
+                             "reason"_a = GetEsmMergeReasonText(value.Reason),
+                             "from"_a = value.Reason == EsmMergeReason::Bits ? py::object(py::none())
+                                                                             : py::object(result_choice["file"])));
+    }
+    records.append(
+        py::dict("type"_a = KitTypeText(record.Type),
+                 "id"_a = ToPyText(codePage, GetEsmRecordName(record.Versions.back().pRecord)),
+                 "written"_a = merged.Written, "deleted"_a = merged.Deleted,
+                 "base"_a = order[static_cast<size_t>(record.Versions[static_cast<size_t>(merged.Base)].File)].Name,
+                 "changed_by"_a = std::move(changers), "values"_a = std::move(values)));
+  }
+  py::list left;
+  for (const CEsmRecordVersions* pRecord : result.LeftOut) {
+    py::list names;
+    for (const CEsmVersion& version : pRecord->Versions) names.append(order[static_cast<size_t>(version.File)].Name);
+    left.append(py::dict("type"_a = KitTypeText(pRecord->Type),
+                         "id"_a = ToPyText(codePage, GetEsmRecordName(pRecord->Versions.back().pRecord)),
+                         "files"_a = std::move(names), "reason"_a = GetEsmMergeLeftOut(pRecord->Type)));
+  }
+  py::object patch = py::none();
+  if (output && !output->is_none()) {
+    const std::string path = PyPathText(*output);
+    SystemErrorHandler.ClearErrors();
+    if (!WriteKitMergePatch(order, result, path)) {
+      ThrowPyEsmError({"cannot write the merged patch to " + path, path, -1, "", -1, ""});
+    }
+    patch = py::cast(LoadPyFiles({path}, codePage.GetName(), false).front());
+  }
+  return py::dict("records"_a = std::move(records), "left_to_load_order"_a = std::move(left), "written"_a = written,
+                  "file"_a = std::move(patch));
+}
+
 // The paths of a load order: a list as given, or what a Morrowind.ini (or the game
 // folder holding it) or an openmw.cfg names.
 std::vector<std::string> OrderPaths(const py::handle& given, bool& configured) {
@@ -228,6 +316,12 @@ void BindPyLoadOrder(py::module_& module) {
              py::arg("encoding") = "win1252",
              "The records two or more plugins of the load order define (with `all`, also those one plugin "
              "overrides), each with every file's changes against the master's version, as esmkit conflicts.");
+  module.def("merge", &Merge, py::arg("files"), py::arg("output") = py::none(),
+             py::arg("exclude") = std::vector<std::string>(), py::arg("skip") = std::vector<std::string>(),
+             py::arg("only") = std::vector<std::string>(), py::arg("encoding") = "win1252",
+             "A merged patch of the load order, as esmkit merge: every record two or more plugins change, merged "
+             "value by value and list entry by entry, with the reason for each value. With `output`, the patch is "
+             "written there (through the safe write) and returned as a File under the key 'file'.");
   module.def("clean", &Clean, py::arg("plugin"), py::arg("masters"),
              "The records and references of the plugin that only repeat its masters, and the plugin without them "
              "(a new File under the key 'file'), as esmkit clean. The plugin given is unchanged.");

@@ -170,6 +170,63 @@ def conflicts(
     them; with `all` also those a single plugin overrides; with `plugin` only those that
     file touches."""
 
+class MergeChoice(TypedDict):
+    file: str
+    value: str | None
+    """The value's text in that file; None when the file lacks it."""
+
+class MergedValue(TypedDict):
+    value: str
+    """Its path: "WPDT.Weight", "flags", "items[iron dagger, level 1]" (a list entry, whose
+    text is how many times the list holds it), "inventory[gold_001].NPCO.Count", "deleted"."""
+    base: str | None
+    changes: list[MergeChoice]
+    """Each plugin that changed it against the base, in load order."""
+    result: str | None
+    reason: Literal["last change", "bit by bit", "added by", "removed by", "emptied by", "deleted by",
+                    "restored by"]
+    # "from" (a keyword in Python): the file the result is taken from; None for flags merged bit by bit.
+
+class MergedRecord(TypedDict):
+    type: str
+    id: str
+    written: bool
+    """The merged record differs from the load order's last version: the patch holds it."""
+    deleted: bool
+    base: str
+    """The file of the base version: the master's, else the first plugin's."""
+    changed_by: list[str]
+    values: list[MergedValue]
+
+class LeftToLoadOrder(TypedDict):
+    type: str
+    id: str
+    files: list[str]
+    reason: str
+
+class MergeReport(TypedDict):
+    records: list[MergedRecord]
+    left_to_load_order: list[LeftToLoadOrder]
+    """Dialogue, cells, landscapes, path grids and scripts two or more plugins change."""
+    written: int
+    file: File | None
+    """The patch as written to `output`, loaded; None without `output`."""
+
+def merge(
+    files: Sequence[File] | Sequence[StrPath],
+    output: StrPath | None = None,
+    exclude: Sequence[str] = (),
+    skip: Sequence[str] = (),
+    only: Sequence[str] = (),
+    encoding: Encoding = "win1252",
+) -> MergeReport:
+    """A merged patch, as esmkit merge makes it: every record two or more plugins change,
+    merged value by value (the last plugin that changed a value against the master's
+    version wins, flags bit by bit) and list entry by entry, with the reason for each
+    value. `exclude` names plugins whose changes are not merged, `skip` TYPE or TYPE:ID
+    left out, `only` the types merged. With `output` the patch is written there (safely)
+    and returned loaded."""
+
 class Removed(TypedDict, total=False):
     type: str
     id: str

@@ -73,6 +73,15 @@ struct CKitMergeOptions {
 // value by value, written to Output; a summary, the report of each value to Report.
 int RunKitMerge(CKitContext& context, const CKitMergeOptions& options);
 
+// Writes the patch of a merge through the safe write: a plugin whose header names
+// every file of the load order with its size, then the merged records that differ
+// from the load order's last version. False (reported to the error registry) when it
+// cannot be written.
+struct CEsmMergeResult;
+struct CEsmOrderFile;
+bool WriteKitMergePatch(const std::vector<CEsmOrderFile>& files, const CEsmMergeResult& result,
+                        const std::string& path);
+
 struct CKitMapOptions {
   std::vector<std::string> Files;
   std::string Output;

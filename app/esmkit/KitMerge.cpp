@@ -141,10 +141,12 @@ int32_t FindFile(const std::vector<CEsmOrderFile>& files, const std::string& nam
   return -1;
 }
 
+}  // namespace
+
 // The patch: a plugin whose header names every file of the load order with its size,
 // then the merged records that differ from the load order's last version.
-bool WritePatch(CKitContext& context, const std::vector<CEsmOrderFile>& files, const CEsmMergeResult& result,
-                const std::string& path) {
+bool WriteKitMergePatch(const std::vector<CEsmOrderFile>& files, const CEsmMergeResult& result,
+                        const std::string& path) {
   CEsmFile patch;
   auto* pHeader = dynamic_cast<CEsmTES3*>(patch.CreateNewRecord(EsmTypes::TES3));
   if (pHeader == nullptr) return false;
@@ -167,12 +169,8 @@ bool WritePatch(CKitContext& context, const std::vector<CEsmOrderFile>& files, c
   for (const CEsmMergedRecord& merged : result.Merged) {
     if (written && merged.Written) written = output.WriteBytes(merged.Bytes);
   }
-  if (written && output.Commit()) return true;
-  ReportKitWriteFailure(context, path);
-  return false;
+  return written && output.Commit();
 }
-}  // namespace
-
 int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
   // A patch of an earlier merge in the load order is not merged into the new one.
   std::vector<std::string> paths;
@@ -330,5 +328,7 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
   }
   std::fputs(out.c_str(), context.pOut);
   if (options.Output.empty()) return KIT_EXIT_OK;
-  return WritePatch(context, files, result, options.Output) ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  if (WriteKitMergePatch(files, result, options.Output)) return KIT_EXIT_OK;
+  ReportKitWriteFailure(context, options.Output);
+  return KIT_EXIT_FAILURE;
 }

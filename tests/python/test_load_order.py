@@ -93,3 +93,29 @@ def test_load_order_from_a_game_folder(tmp_path):
     with pytest.raises(esmtools.EsmError, match="Gone.esm") as error:
         esmtools.load_order(tmp_path)
     assert error.value.file == str(tmp_path / "Morrowind.ini")
+
+
+def test_merge_keeps_both_changes_and_says_why(tmp_path):
+    base = esmtools.from_json(form(header(master_file=True), [misc("cup", 5, weight=1.0)]), name="Base.esm")
+    one = esmtools.from_json(form(header([("Base.esm", 1)]), [misc("cup", 9, weight=1.0)]), name="one.esp")
+    two = esmtools.from_json(form(header([("Base.esm", 1)]), [misc("cup", 5, weight=3.0, name="a cup")]),
+                             name="two.esp")
+    merged = esmtools.merge([base, one, two], output=tmp_path / "patch.esp")
+    assert merged["written"] == 1 and merged["left_to_load_order"] == []
+    (cup,) = merged["records"]
+    assert (cup["type"], cup["id"], cup["base"], cup["changed_by"]) == ("MISC", "cup", "Base.esm", ["one.esp", "two.esp"])
+    reasons = {value["value"]: (value["result"], value["reason"], value["from"]) for value in cup["values"]}
+    assert reasons["MCDT.Value"] == ("9", "last change", "one.esp")
+    assert reasons["MCDT.Weight"] == ("3", "last change", "two.esp")
+    assert reasons["FNAM"] == ("a cup", "last change", "two.esp")
+    # The patch, written and loaded: one's value, two's weight and name.
+    patch = merged["file"]
+    record = patch.find("MISC", "cup")
+    assert (record.get("MCDT.Value"), record.get("MCDT.Weight"), record["Name"]) == (9, 3.0, "a cup")
+    assert [m[0] for m in patch.header.masters] == ["Base.esm", "one.esp", "two.esp"]
+    # Without one's changes only two changes the cup: nothing to merge.
+    assert esmtools.merge([base, one, two], exclude=["one.esp"])["records"] == []
+    with pytest.raises(ValueError):
+        esmtools.merge([base, one, two], exclude=["three.esp"])
+    with pytest.raises(ValueError):
+        esmtools.merge([base, one, two], only=["TOOLONG"])
