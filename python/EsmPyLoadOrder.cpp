@@ -99,7 +99,7 @@ py::list Conflicts(const py::handle& given, const std::optional<std::string>& pl
         CompareEsmVersions(baseVersion.pRecord, baseFile, version.pRecord, file, changes);
         py::list values;
         for (const CEsmValueChange& change : changes) {
-          py::dict value("value"_a = change.Path);
+          py::dict value("value"_a = ToPyText(codePage, change.Path));
           value["from"] = TextOrNone(codePage, change.InFrom, change.From);
           value["to"] = TextOrNone(codePage, change.InTo, change.To);
           if (change.Numbers) {
@@ -237,7 +237,8 @@ py::dict Merge(const py::handle& given, const std::optional<py::object>& output,
       py::list changes;
       for (const CEsmMergeChoice& change : value.Changes) changes.append(MergeChoice(codePage, order, change));
       const py::dict result_choice = MergeChoice(codePage, order, value.Result);
-      values.append(py::dict("value"_a = value.Path, "base"_a = TextOrNone(codePage, value.Base.In, value.Base.Text),
+      values.append(py::dict("value"_a = ToPyText(codePage, value.Path),
+                             "base"_a = TextOrNone(codePage, value.Base.In, value.Base.Text),
                              "changes"_a = std::move(changes), "result"_a = result_choice["value"],
                              "reason"_a = GetEsmMergeReasonText(value.Reason),
                              "from"_a = value.Reason == EsmMergeReason::Bits ? py::object(py::none())

@@ -51,11 +51,13 @@ class CConflictReport {
 
   // The change of each value as a line's text ("NPDT.Skills.Alchemy: 20 -> 50").
   std::string ChangeText(const CEsmValueChange& change) const {
-    if (change.Numbers) return change.Path + ": " + NumbersText(change);
+    // A path holds texts of the files (a master's name, a list entry's ID).
+    const std::string path = m_Context.Encoding.ToUtf8(change.Path);
+    if (change.Numbers) return path + ": " + NumbersText(change);
     const auto side = [&](bool in, const std::string& text) {
       return in ? Clipped(m_Context.Encoding.ToUtf8(text), 48) : std::string("(none)");
     };
-    return change.Path + ": " + side(change.InFrom, change.From) + " -> " + side(change.InTo, change.To);
+    return path + ": " + side(change.InFrom, change.From) + " -> " + side(change.InTo, change.To);
   }
 
   std::string Table(const CReported& entry) const {
@@ -100,7 +102,7 @@ class CConflictReport {
         nlohmann::ordered_json values = nlohmann::ordered_json::array();
         for (const CEsmValueChange& change : changes) {
           nlohmann::ordered_json value;
-          value["value"] = change.Path;
+          value["value"] = m_Context.Encoding.ToUtf8(change.Path);
           if (change.Numbers) {
             value["change"] = NumbersText(change);
           } else {

@@ -37,7 +37,9 @@ class CMergeReport {
 
   // "WPDT.Weight = 26  (last change: B.esp; base 24; A.esp 20, B.esp 26)"
   std::string ValueLine(const CEsmMergeValue& value) const {
-    std::string line = "  " + value.Path + " = " + Text(value.Result) + "  (" + GetEsmMergeReasonText(value.Reason);
+    // A path holds texts of the files (a list entry's ID).
+    std::string line = "  " + m_Context.Encoding.ToUtf8(value.Path) + " = " + Text(value.Result) + "  (" +
+                       GetEsmMergeReasonText(value.Reason);
     line += value.Reason == EsmMergeReason::Bits ? "" : " " + FileName(value.Result.File);
     line += "; base " + Text(value.Base) + ";";
     for (size_t c = 0; c < value.Changes.size(); ++c) {
@@ -83,7 +85,7 @@ class CMergeReport {
     };
     for (const CEsmMergeValue& value : merged.Values) {
       nlohmann::ordered_json entry;
-      entry["value"] = value.Path;
+      entry["value"] = m_Context.Encoding.ToUtf8(value.Path);
       entry["base"] = text(value.Base);
       nlohmann::ordered_json changes = nlohmann::ordered_json::array();
       for (const CEsmMergeChoice& change : value.Changes) {

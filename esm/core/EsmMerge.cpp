@@ -424,8 +424,13 @@ class CRecordMerge {
     value.Path = path;
     value.Reason = reason;
     value.Base = Choice(base);
-    for (const CHeld* pHeld : changers) value.Changes.push_back(Choice(*pHeld));
+    for (const CHeld* pHeld : changers) {
+      CEsmMergeChoice& choice = value.Changes.emplace_back(Choice(*pHeld));
+      // Bytes that differ where the text does not (after a fixed text's end).
+      if (choice.In && value.Base.In && choice.Text == value.Base.Text) choice.Text += " (other bytes)";
+    }
     value.Result = Choice(winner);
+    if (value.Result.In && value.Base.In && value.Result.Text == value.Base.Text) value.Result.Text += " (other bytes)";
   }
 
   static CEsmMergeChoice Choice(const CHeld& held) {

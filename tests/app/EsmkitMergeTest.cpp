@@ -537,3 +537,25 @@ TEST_F(EsmkitMerge, TakesARecordOfEndlessBlocksWhole) {
   const CLoaded patch(m_Dir / "patch.esp");
   EXPECT_EQ(patch.Count(), 1);  // b's version, the last, stands
 }
+
+// Entry IDs in the files' code page reach the report as UTF-8 (an ID of accented
+// letters once stopped the JSON report).
+TEST_F(EsmkitMerge, ReportsIDsOfTheCodePageInUtf8) {
+  const std::string sword =
+      "\xE9p\xE9"
+      "e";  // "épée" in windows-1252
+  Write("Base.esm", Cat(FileHeader(true, {}, 1), List("LEVI", "blades", 0, 0, {{"dagger", 1}})));
+  Write("a.esp", Cat(FileHeader(false, {"Base.esm"}, 1), List("LEVI", "blades", 0, 0, {{"dagger", 1}, {sword, 2}})));
+  Write("b.esp", Cat(FileHeader(false, {"Base.esm"}, 1), List("LEVI", "blades", 0, 5, {{"dagger", 1}})));
+  Write("c.esp", FileHeader(false, {"Base.esm"}, 0));
+  const CKitRun run = Merge({"--report", "report.json", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json report = nlohmann::json::parse(ReadFileText((m_Dir / "report.json").string()));
+  bool found = false;
+  for (const nlohmann::json& value : report["records"][0]["values"]) {
+    found = found || value["value"] ==
+                         "items[\xC3\xA9p\xC3\xA9"
+                         "e, level 2]";
+  }
+  EXPECT_TRUE(found) << report.dump(2);
+}
