@@ -220,11 +220,9 @@ py::dict Merge(const py::handle& given, const std::optional<py::object>& output,
     if (!ParseKitType(type, options.Only.emplace_back()))
       throw py::value_error("only: '" + type + "' is no record type");
   }
-  CEsmMergeResult result;
-  {
-    py::gil_scoped_release unlocked;
-    result = MergeEsmLoadOrder(order, options);
-  }
+  // The interpreter lock stays held: another Python thread could change these records
+  // while they merge (the merge itself runs on every core).
+  const CEsmMergeResult result = MergeEsmLoadOrder(order, options);
   py::list records;
   size_t written = 0;
   for (const CEsmMergedRecord& merged : result.Merged) {
