@@ -314,11 +314,7 @@ void TakeApart(const CEsmVersion& source, int32_t index, const std::vector<const
     version.Slots.push_back(std::move(key));
   }
   for (size_t s = 0; s < shapes.size(); ++s) {
-    std::unordered_map<std::string, int32_t> occurrences;
-    for (CEntry& entry : version.Lists[s]) {
-      entry.Key = EntryKey(version, entry, *shapes[s]);
-      entry.Occurrence = occurrences[entry.Key]++;
-    }
+    for (CEntry& entry : version.Lists[s]) entry.Key = EntryKey(version, entry, *shapes[s]);
   }
 }
 
