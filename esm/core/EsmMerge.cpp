@@ -100,8 +100,7 @@ struct CSub {
 };
 
 struct CEntry {
-  std::string Key;         // in lower case
-  int32_t Occurrence = 0;  // which of the list's entries with this key
+  std::string Key;  // in lower case
   std::vector<int32_t> Subs;
 };
 
