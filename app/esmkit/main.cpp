@@ -202,9 +202,11 @@ int main(int argc, char** argv) {
       "merge", "A merged patch: every record two or more plugins change, merged value by value, to load last");
   pMerge->add_option("FILE", merge.Files, "Record files, in load order (masters first)");
   pMerge->add_option("-o,--output", merge.Output, "Write the patch here (as \"Merged Patch.esp\")");
-  pMerge->add_option("--exclude", merge.Exclude, "A plugin whose changes are not merged (its file name)");
-  pMerge->add_option("--skip", merge.Skip, "Leave records out: TYPE, or TYPE:ID");
-  pMerge->add_option("--only", merge.Only, "Merge records of this type only");
+  // Each takes one value and may be given again, so that the files may follow it.
+  pMerge->add_option("--exclude", merge.Exclude, "A plugin whose changes are not merged (its file name)")
+      ->allow_extra_args(false);
+  pMerge->add_option("--skip", merge.Skip, "Leave records out: TYPE, or TYPE:ID")->allow_extra_args(false);
+  pMerge->add_option("--only", merge.Only, "Merge records of this type only")->allow_extra_args(false);
   pMerge->add_option("--report", merge.Report, "Write why each merged value won to this file");
   pMerge->add_option("--format", mergeFormat, "Format of the report")
       ->check(CLI::IsMember({"table", "json"}))

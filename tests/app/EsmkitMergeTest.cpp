@@ -173,9 +173,11 @@ class EsmkitMerge : public ::testing::Test {
 
   void Write(const char* pName, const Bytes& bytes) const { WriteFileBytes((m_Dir / pName).string(), bytes); }
   CKitRun Run(const std::vector<std::string>& arguments) const { return RunEsmkit(m_Dir, arguments); }
+  // The options before the files: each takes one value, the files follow.
   CKitRun Merge(std::vector<std::string> more = {}) const {
-    std::vector<std::string> arguments = {"merge", "-q", "Base.esm", "a.esp", "b.esp", "c.esp", "-o", "patch.esp"};
+    std::vector<std::string> arguments = {"merge", "-q"};
     arguments.insert(arguments.end(), more.begin(), more.end());
+    for (const char* pFile : {"Base.esm", "a.esp", "b.esp", "c.esp", "-o", "patch.esp"}) arguments.push_back(pFile);
     return Run(arguments);
   }
 
