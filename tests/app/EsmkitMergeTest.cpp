@@ -324,9 +324,9 @@ TEST_F(EsmkitMerge, ControlsWhatIsMerged) {
   }
   // A plugin not read whole stops the merge; the patch as it was stays.
   const Bytes before = ReadBytes((m_Dir / "patch.esp").string());
-  Bytes broken = ReadBytes((m_Dir / "c.esp").string());
-  broken.resize(broken.size() - 7);
-  Write("c.esp", broken);
+  const Bytes whole = ReadBytes((m_Dir / "c.esp").string());
+  ASSERT_GT(whole.size(), 7u);
+  Write("c.esp", Bytes(whole.begin(), whole.end() - 7));
   const CKitRun cut = Merge();
   EXPECT_EQ(cut.Status, 1);
   EXPECT_NE(cut.Err.find("'c.esp' was not read whole: nothing merged, nothing written"), std::string::npos) << cut.Err;
