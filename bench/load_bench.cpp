@@ -23,6 +23,7 @@
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFile.h"
 #include "esm/core/EsmLoadOrder.h"
+#include "esm/core/EsmMerge.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,19 @@ const std::vector<std::string>& LoadOrder() {
       paths = WriteLoadOrder(folder.string().c_str(), LOAD_ORDER_PLUGINS);
     }
     return paths;
+  }();
+  return s_Paths;
+}
+
+// A planted load order: a master and 200 plugins, 3000 master records (levelled lists,
+// items) changed by two to five plugins each, for the merged patch.
+const std::vector<std::string>& PlantedOrder() {
+  static const std::vector<std::string> s_Paths = [] {
+    const fs::path folder = BenchFolder() / "planted";
+    CPlantedOrder order;
+    order.Count = LOAD_ORDER_PLUGINS;
+    order.Merges = 3000;
+    return WritePlantedLoadOrder(folder.string().c_str(), order);
   }();
   return s_Paths;
 }
@@ -232,6 +246,26 @@ void BM_LoadOrder(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileBytes(paths));
 }
 BENCHMARK(BM_LoadOrder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The planted load order loaded on every core (Arg 0), and loaded and merged (Arg 1):
+// the merge's own cost is the difference.
+void BM_MergeLoadOrder(benchmark::State& state) {
+  const std::vector<std::string>& paths = PlantedOrder();
+  if (paths.empty()) state.SkipWithError("no load order");
+  size_t merged = 0;
+  for (auto _ : state) {
+    std::vector<CEsmLoadedFile> files = LoadEsmFiles(paths, 0);
+    std::vector<const CEsmFile*> loaded;
+    for (const CEsmLoadedFile& file : files) loaded.push_back(file.pFile.get());
+    if (state.range(0) == 1) merged = MergeEsmLoadOrder(DescribeEsmLoadOrder(loaded), CEsmMergeOptions()).Merged.size();
+    state.PauseTiming();
+    files.clear();
+    state.ResumeTiming();
+  }
+  state.counters["merged"] = static_cast<double>(merged);
+  state.SetBytesProcessed(state.iterations() * FileBytes(paths));
+}
+BENCHMARK(BM_MergeLoadOrder)->Arg(0)->Arg(1)->MinTime(3.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The master's bytes spread over 200 files, read one after another.
 void BM_LoadSplitMaster(benchmark::State& state) {

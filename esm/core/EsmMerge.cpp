@@ -788,6 +788,30 @@ int32_t SplitVersions(const CEsmRecordVersions& record, const std::vector<CEsmOr
   return base;
 }
 
+// A print of a record's key (GetEsmRecordKey) made without building it: the folded
+// type and then the identity, FNV-1a. A record known by its ID (most) is printed from
+// its ID, folded on the way; the others (cells, landscapes, path grids, responses, a
+// record without an ID) from their identity. One key has one print; two keys may share
+// one.
+uint64_t KeyPrint(CEsmRecord* pRecord) {
+  constexpr uint64_t PRIME = 1099511628211ULL;
+  uint64_t hash = 14695981039346656037ULL;
+  const EsmType type = FoldEsmType(pRecord->GetType());
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xFF)) * PRIME;
+  static const EsmType s_ByIdentity[] = {FoldEsmType(EsmTypes::CELL), FoldEsmType(EsmTypes::LAND),
+                                         FoldEsmType(MakeEsmType("PGRD")), FoldEsmType(EsmTypes::INFO)};
+  const char* pID = pRecord->GetID();
+  if (*pID == '\0' || std::find(std::begin(s_ByIdentity), std::end(s_ByIdentity), type) != std::end(s_ByIdentity)) {
+    for (const char c : GetEsmRecordIdentity(pRecord)) hash = (hash ^ static_cast<uint8_t>(c)) * PRIME;
+    return hash;
+  }
+  for (const char* p = pID; *p != '\0'; ++p) {
+    const char c = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
+    hash = (hash ^ static_cast<uint8_t>(c)) * PRIME;
+  }
+  return hash;
+}
+
 bool IsTakenType(EsmType record, const CEsmMergeOptions& options) {
   const EsmType type = FoldEsmType(record);
   if (!options.Only.empty() &&
@@ -1083,54 +1107,54 @@ CEsmMergeResult MergeEsmLoadOrder(const std::vector<CEsmOrderFile>& files, const
   const auto takesType = [&](EsmType type) {
     return FoldEsmType(type) != FoldEsmType(EsmTypes::TES3) && IsTakenType(type, options);
   };
-  // The keys the plugins taking part hold, and how many of them hold each (a plugin
-  // that holds a record twice counts once): the count, then the last file counted.
-  std::vector<std::vector<std::string>> keys(files.size());
-  std::unordered_map<std::string, std::pair<int32_t, size_t>> holders;
+  // The records the plugins taking part hold, by the print of their key, and how many
+  // of those plugins hold each (a plugin holding a record twice counts once).
+  struct CHolders {
+    int32_t Count = 0;
+    size_t Last = SIZE_MAX;  // the last file counted
+    EsmType Type = 0;
+  };
+  std::vector<std::vector<uint64_t>> prints(files.size());
+  std::unordered_map<uint64_t, CHolders> holders;
+  size_t records = 0;
+  for (const CEsmOrderFile& file : files) records += static_cast<size_t>(file.pFile->GetNumRecords());
+  holders.reserve(records);
   for (size_t f = 0; f < files.size(); ++f) {
     if (files[f].Master || IsExcluded(options, static_cast<int32_t>(f))) continue;
     const CEsmFile& file = *files[f].pFile;
-    keys[f].resize(static_cast<size_t>(file.GetNumRecords()));
+    prints[f].resize(static_cast<size_t>(file.GetNumRecords()));
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (!takesType(pRecord->GetType())) continue;
-      std::string& key = keys[f][static_cast<size_t>(i)] = GetEsmRecordKey(pRecord);
-      auto& [count, last] = holders.try_emplace(key, 0, SIZE_MAX).first->second;
-      if (last != f) ++count;
-      last = f;
+      const uint64_t print = prints[f][static_cast<size_t>(i)] = KeyPrint(pRecord);
+      CHolders& held = holders[print];
+      if (held.Last != f) ++held.Count;
+      held.Last = f;
+      held.Type = FoldEsmType(pRecord->GetType());
     }
   }
-  // The versions of those two or more hold, from every file; a master's records of
-  // no type among them are passed over.
-  std::unordered_map<std::string_view, size_t> index;
+  // The versions of those two or more hold, from every file, grouped by their keys (a
+  // print two keys share only makes more to look at); a master's records of no type
+  // among them are passed over.
   std::vector<EsmType> types;
-  for (const auto& [key, held] : holders) {
-    if (held.first < 2) continue;
-    index.emplace(key, SIZE_MAX);
-    EsmType type;
-    std::memcpy(&type, key.data(), sizeof(type));
-    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+  for (const auto& [print, held] : holders) {
+    if (held.Count >= 2 && std::find(types.begin(), types.end(), held.Type) == types.end()) types.push_back(held.Type);
   }
-  for (size_t f = 0; f < files.size() && !index.empty(); ++f) {
+  std::unordered_map<std::string, size_t> index;
+  for (size_t f = 0; f < files.size() && !types.empty(); ++f) {
     const CEsmFile& file = *files[f].pFile;
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
-      const EsmType type = FoldEsmType(pRecord->GetType());
-      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
-      std::string computed;
-      const std::string* pKey = &computed;
-      if (!keys[f].empty()) {
-        pKey = &keys[f][static_cast<size_t>(i)];
-      } else {
-        computed = GetEsmRecordKey(pRecord);
-      }
-      const auto found = index.find(*pKey);
-      if (found == index.end()) continue;
-      if (found->second == SIZE_MAX) {
-        found->second = result.Records.size();
+      if (std::find(types.begin(), types.end(), FoldEsmType(pRecord->GetType())) == types.end()) continue;
+      const uint64_t print = !prints[f].empty() ? prints[f][static_cast<size_t>(i)] : KeyPrint(pRecord);
+      const auto held = holders.find(print);
+      if (held == holders.end() || held->second.Count < 2) continue;
+      std::string key = GetEsmRecordKey(pRecord);
+      const auto [found, added] = index.try_emplace(std::move(key), result.Records.size());
+      if (added) {
         CEsmRecordVersions& record = result.Records.emplace_back();
         record.Type = pRecord->GetType();
-        record.Identity = pKey->substr(sizeof(EsmType));
+        record.Identity = found->first.substr(sizeof(EsmType));
       }
       result.Records[found->second].Versions.push_back({static_cast<int32_t>(f), pRecord});
     }
