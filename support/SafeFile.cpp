@@ -69,21 +69,12 @@ bool CSafeFile::Open(const char* pPath) {
 
 bool CSafeFile::Commit() {
   if (m_pStream == nullptr) return false;
-  if (m_Stream) {
-    const bool written = std::fflush(m_pStream) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(m_pStream) == 0;
-    m_pStream = nullptr;
-    if (!written || !closed) {
-      SystemErrorHandler.AddError(ERR_SYSTEM, written ? errno : error, "Failed to write the file '%s'!",
-                                  m_Target.c_str());
-    }
-    return written && closed;
-  }
   const int descriptor = fileno(m_pStream);
+  // A new file takes the target's permissions and reaches the disk before it replaces
+  // the target; a device or pipe written straight is only flushed.
   struct stat target;
-  if (stat(m_Target.c_str(), &target) == 0) fchmod(descriptor, target.st_mode & 07777);
-  const bool flushed = std::fflush(m_pStream) == 0 && fsync(descriptor) == 0;
+  if (!m_Stream && stat(m_Target.c_str(), &target) == 0) fchmod(descriptor, target.st_mode & 07777);
+  const bool flushed = std::fflush(m_pStream) == 0 && (m_Stream || fsync(descriptor) == 0);
   const int flushError = errno;
   const bool closed = std::fclose(m_pStream) == 0;
   m_pStream = nullptr;
@@ -93,6 +84,7 @@ bool CSafeFile::Commit() {
     Abandon();
     return false;
   }
+  if (m_Stream) return true;
   if (std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
     SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write the file '%s'!", m_Target.c_str());
     Abandon();
