@@ -123,14 +123,6 @@ struct CVersion {
   }
 };
 
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 std::string_view TextPart(std::string_view data) { return data.substr(0, data.find('\0')); }
 
 // The block of the entry of the type, or null.
@@ -164,7 +156,7 @@ std::string EntryKey(const CVersion& version, const CEntry& entry, const CListSh
   for (const CKeyPart& part : shape.Key) {
     if (part.Type == nullptr) break;
     const std::string_view bytes = KeyBytes(EntryBlock(version, entry, part.Type), part);
-    key += part.Text ? Folded(bytes) : std::string(bytes);
+    key += part.Text ? FoldEsmID(bytes) : std::string(bytes);
     key += '\x1f';
   }
   return key;
@@ -207,13 +199,8 @@ std::string BlockText(const CSub& block) {
     return std::string(text, result.ptr);
   }
   if (size > 16) return std::to_string(size) + " bytes";
-  static const char s_Digits[] = "0123456789abcdef";
   std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    if (i > 0) text += ' ';
-    text += s_Digits[p[i] >> 4];
-    text += s_Digits[p[i] & 15];
-  }
+  AppendEsmHexBytes(text, p, size);
   return text;
 }
 
@@ -317,17 +304,10 @@ void TakeApart(const CEsmVersion& source, int32_t index, const std::vector<const
   }
 }
 
-bool IsText(const CSub& block) { return dynamic_cast<const CEsmSubName*>(block.pSub) != nullptr; }
-
 // Two blocks hold the same: the same bytes, a text's trailing zeros aside.
 bool IsSameBlock(const CSub& a, const CSub& b) {
-  if (a.Type != b.Type) return false;
-  if (a.Data == b.Data) return true;
-  if (!IsText(a) || !IsText(b)) return false;
-  std::string_view x = a.Data, y = b.Data;
-  while (!x.empty() && x.back() == '\0') x.remove_suffix(1);
-  while (!y.empty() && y.back() == '\0') y.remove_suffix(1);
-  return x == y;
+  return a.Type == b.Type &&
+         (a.Data == b.Data || GetEsmComparedBytes(a.pSub, a.Data) == GetEsmComparedBytes(b.pSub, b.Data));
 }
 
 bool IsSameVersion(const CVersion& a, const CVersion& b) {

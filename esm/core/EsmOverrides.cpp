@@ -16,14 +16,21 @@
 #include "esm/core/EsmTopicRecord.h"
 #include "esm/core/EsmValues.h"
 
-namespace {
-std::string Folded(std::string text) {
-  for (char& c : text) {
+std::string FoldEsmID(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return text;
+  return folded;
 }
 
+std::string_view GetEsmComparedBytes(const CEsmSubRecord* pSub, std::string_view bytes) {
+  if (dynamic_cast<const CEsmSubName*>(pSub) == nullptr) return bytes;
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  return bytes;
+}
+
+namespace {
 // "(x, y)" from the grid text a cell or landscape answers ("x, y"); "" for none (an
 // interior cell answers "Interior").
 std::string GridName(CEsmRecord* pRecord) {
@@ -57,14 +64,14 @@ std::string GetEsmRecordIdentity(CEsmRecord* pRecord) {
     std::string x, y;
     GetEsmRecordValue(pRecord, "DATA.GridX", x);
     GetEsmRecordValue(pRecord, "DATA.GridY", y);
-    return Folded(std::string(pRecord->GetID()) + " (" + x + ", " + y + ")");
+    return FoldEsmID(std::string(pRecord->GetID()) + " (" + x + ", " + y + ")");
   }
   if (const auto* pResponse = pRecord->IsType(EsmTypes::INFO) ? dynamic_cast<const CEsmTopicRecord*>(pRecord) : nullptr;
       pResponse != nullptr) {
     const CEsmRecord* pTopic = pResponse->GetTopic();
-    return Folded(std::string(pTopic != nullptr ? pTopic->GetID() : "") + '\n' + pRecord->GetID());
+    return FoldEsmID(std::string(pTopic != nullptr ? pTopic->GetID() : "") + '\n' + pRecord->GetID());
   }
-  return Folded(GetEsmRecordName(pRecord));
+  return FoldEsmID(GetEsmRecordName(pRecord));
 }
 
 std::string GetEsmRecordKey(CEsmRecord* pRecord) {
@@ -180,7 +187,7 @@ void PlaceSubRecords(CEsmRecord* pRecord, const CEsmOrderFile& file, std::string
       frmr = LoadU32(reinterpret_cast<const uint8_t*>(views[i].Data.data()));
       const std::string placer = PlacingFile(frmr, file, masters);
       group = "ref[" + placer + " " + std::to_string(frmr & 0xFFFFFF) + "].";
-      groupKey = "ref[" + Folded(placer) + " " + std::to_string(frmr & 0xFFFFFF) + "].";
+      groupKey = "ref[" + FoldEsmID(placer) + " " + std::to_string(frmr & 0xFFFFFF) + "].";
     }
     const std::string place = group + type;
     const int32_t count = ++seen[groupKey + type];
@@ -202,14 +209,7 @@ std::string_view GroupKey(const CPlaced& placed) {
   return key.substr(0, key.find("]."));
 }
 
-// The bytes of a text block without the zeros that end it: an editor may pad a text
-// with more of them, and the game reads the same text.
-std::string_view Unpadded(const CPlaced& placed) {
-  std::string_view bytes = placed.Bytes;
-  if (dynamic_cast<const CEsmSubName*>(placed.pSub) == nullptr) return bytes;
-  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
-  return bytes;
-}
+std::string_view Unpadded(const CPlaced& placed) { return GetEsmComparedBytes(placed.pSub, placed.Bytes); }
 
 // Two subrecords in the same place hold the same: the same bytes, a text's padding
 // aside. A reference's number says the same in the words of its own file (its master

@@ -6,9 +6,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "esm/core/EsmFile.h"
+
+// The text with its letters A-Z in lower case, as identities and keys hold IDs.
+std::string FoldEsmID(std::string_view text);
+
+// A block's bytes as two versions are compared: a text block's without the zeros that
+// end it (an editor may pad a text with more of them, and the game reads the same text).
+std::string_view GetEsmComparedBytes(const CEsmSubRecord* pSub, std::string_view bytes);
 
 // What the record is known by across files, in lower case: records of one type and
 // identity are versions of one record. The ID for most records; an exterior cell or a

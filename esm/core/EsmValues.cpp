@@ -475,12 +475,7 @@ void BytesValue(const uint8_t* pBlock, int32_t offset, int32_t width, CEsmBlockV
   bytes.Offset = offset;
   bytes.Width = width;
   bytes.Text.clear();
-  static const char s_Digits[] = "0123456789abcdef";
-  for (int32_t at = offset; at < offset + width; ++at) {
-    if (at > offset) bytes.Text += ' ';
-    bytes.Text += s_Digits[pBlock[at] >> 4];
-    bytes.Text += s_Digits[pBlock[at] & 15];
-  }
+  AppendEsmHexBytes(bytes.Text, pBlock + offset, static_cast<size_t>(width));
 }
 }  // namespace
 
@@ -541,6 +536,15 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
         [&](int32_t offset, int32_t width) { BytesValue(pBlock, offset, width, next()); });
   }
   values.resize(used);
+}
+
+void AppendEsmHexBytes(std::string& text, const uint8_t* pBytes, size_t size) {
+  static const char s_Digits[] = "0123456789abcdef";
+  for (size_t i = 0; i < size; ++i) {
+    if (i > 0) text += ' ';
+    text += s_Digits[pBytes[i] >> 4];
+    text += s_Digits[pBytes[i] & 15];
+  }
 }
 
 std::string GetEsmFlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& row, uint32_t bits) {

@@ -51,6 +51,10 @@ void ListEsmBlockValues(const CEsmSubRecord* pData, const CEsmDataLayout& layout
 int32_t EsmNumbersRoom(const CEsmFieldDef& row);
 char* WriteEsmNumbers(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, char separator, char* pOut);
 
+// Appends the bytes as hex pairs separated by single spaces ("0a ff"), as bytes no
+// value covers are listed.
+void AppendEsmHexBytes(std::string& text, const uint8_t* pBytes, size_t size);
+
 // The text of a flag word's value `bits` read by the Flags row `row` of the layout.
 std::string GetEsmFlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& row, uint32_t bits);
 
