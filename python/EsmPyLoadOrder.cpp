@@ -208,17 +208,8 @@ py::dict Merge(const py::handle& given, const std::optional<py::object>& output,
     if (found == order.end()) throw py::value_error("exclude: '" + name + "' is not in the load order");
     options.Excluded[static_cast<size_t>(found - order.begin())] = true;
   }
-  for (const std::string& text : skip) {
-    const size_t colon = text.find(':');
-    CEsmMergeSkip& entry = options.Skip.emplace_back();
-    if (!ParseKitType(text.substr(0, colon), entry.Type)) {
-      throw py::value_error("skip: '" + text + "' is not TYPE or TYPE:ID");
-    }
-    if (colon != std::string::npos) entry.Identity = FoldKitID(codePage.FromUtf8(text.substr(colon + 1)).c_str());
-  }
-  for (const std::string& type : only) {
-    if (!ParseKitType(type, options.Only.emplace_back()))
-      throw py::value_error("only: '" + type + "' is no record type");
+  if (const std::string wrong = ReadKitMergeFilters(skip, only, codePage, options); !wrong.empty()) {
+    throw py::value_error(wrong);
   }
   // The interpreter lock stays held: another Python thread could change these records
   // while they merge (the merge itself runs on every core).

@@ -73,6 +73,12 @@ struct CKitMergeOptions {
 // value by value, written to Output; a summary, the report of each value to Report.
 int RunKitMerge(CKitContext& context, const CKitMergeOptions& options);
 
+// Takes the merge's --skip (TYPE or TYPE:ID, the ID in UTF-8) and --only (TYPE) values
+// into `merge`; "" when all are taken, else what is wrong with the first that is not.
+struct CEsmMergeOptions;
+std::string ReadKitMergeFilters(const std::vector<std::string>& skip, const std::vector<std::string>& only,
+                                const CKitEncoding& encoding, CEsmMergeOptions& merge);
+
 // Writes the patch of a merge through the safe write: a plugin whose header names
 // every file of the load order with its size, then the merged records that differ
 // from the load order's last version. False (reported to the error registry) when it

@@ -173,6 +173,22 @@ bool WriteKitMergePatch(const std::vector<CEsmOrderFile>& files, const CEsmMerge
   }
   return written && output.Commit();
 }
+std::string ReadKitMergeFilters(const std::vector<std::string>& skip, const std::vector<std::string>& only,
+                                const CKitEncoding& encoding, CEsmMergeOptions& merge) {
+  for (const std::string& text : skip) {
+    const size_t colon = text.find(':');
+    CEsmMergeSkip& entry = merge.Skip.emplace_back();
+    if (!ParseKitType(text.substr(0, colon), entry.Type)) {
+      return "--skip '" + text + "': give TYPE or TYPE:ID (as WEAP or WEAP:iron dagger)";
+    }
+    if (colon != std::string::npos) entry.Identity = FoldKitID(encoding.FromUtf8(text.substr(colon + 1)).c_str());
+  }
+  for (const std::string& type : only) {
+    if (!ParseKitType(type, merge.Only.emplace_back())) return "--only '" + type + "' is no record type (as LEVI)";
+  }
+  return std::string();
+}
+
 int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
   // A patch of an earlier merge in the load order is not merged into the new one.
   std::vector<std::string> paths;
@@ -194,22 +210,10 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
       return KIT_EXIT_USAGE;
     }
   }
-  for (const std::string& skip : options.Skip) {
-    const size_t colon = skip.find(':');
-    CEsmMergeSkip& entry = merge.Skip.emplace_back();
-    if (!ParseKitType(skip.substr(0, colon), entry.Type)) {
-      std::fprintf(context.pErr, "esmkit: --skip '%s': give TYPE or TYPE:ID (as WEAP or WEAP:iron dagger)\n",
-                   skip.c_str());
-      return KIT_EXIT_USAGE;
-    }
-    if (colon != std::string::npos)
-      entry.Identity = FoldKitID(context.Encoding.FromUtf8(skip.substr(colon + 1)).c_str());
-  }
-  for (const std::string& only : options.Only) {
-    if (!ParseKitType(only, merge.Only.emplace_back())) {
-      std::fprintf(context.pErr, "esmkit: --only '%s' is no record type (as LEVI)\n", only.c_str());
-      return KIT_EXIT_USAGE;
-    }
+  if (const std::string wrong = ReadKitMergeFilters(options.Skip, options.Only, context.Encoding, merge);
+      !wrong.empty()) {
+    std::fprintf(context.pErr, "esmkit: %s\n", wrong.c_str());
+    return KIT_EXIT_USAGE;
   }
 
   CKitLoadOptions load = context.Load;
