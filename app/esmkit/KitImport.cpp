@@ -63,10 +63,12 @@ EForm FormOfKey(std::string_view key) {
   return EForm::None;
 }
 
-// A value's path and text within the texts of a record's values.
+// A value's path and text within the texts of a record's values; for an array of
+// numbers lifted out of the JSON, the place of its numbers in the batch's instead.
 struct CValueSpan {
   uint32_t PathAt = 0, PathSize = 0;
   uint32_t TextAt = 0, TextSize = 0;
+  bool Numbers = false;
 };
 
 // One subrecord entry as the JSON gives it.
@@ -167,77 +169,65 @@ struct CReadyRecord {
   size_t NumFields = 0;
 };
 
-// Records on their way from one thread to the other, some dozens at a time so that
-// the threads meet rarely. A few batches are in use; their buffers are reused.
-struct CReadyBatch {
+// A batch of records on its way through three threads: the reading one cuts their
+// texts out of the JSON, the parsing one turns them into bytes, the writing one
+// checks and writes them, so that a long import keeps both cores at work. Some
+// dozens of records go at a time, so that the threads meet rarely; a few batches are
+// in use, their buffers reused.
+struct CImportBatch {
+  CJsonPieces Pieces;
+  int32_t FirstIndex = 0;  // the number of its first record
   std::vector<CReadyRecord> Records;
-  size_t Count = 0;
-  size_t Bytes = 0;
-  // Full at this many records or bytes.
+  size_t Count = 0;  // records made ready
+  // Full at this many records or bytes of text.
   static constexpr size_t MAX_RECORDS = 64;
   static constexpr size_t MAX_BYTES = size_t{1} << 20;
-  bool IsFull() const { return Count >= MAX_RECORDS || Bytes >= MAX_BYTES; }
+  bool IsFull() const { return Pieces.Pieces.size() >= MAX_RECORDS || Pieces.Text.size() >= MAX_BYTES; }
 };
 
-class CReadyQueue {
+// The batches, each waiting for a step: to be filled by the reading thread, parsed,
+// or written.
+class CImportLine {
  public:
+  enum EStep : uint8_t { Read, Parse, Write, STEPS };
   static constexpr size_t BATCHES = 4;
-  CReadyQueue() {
-    for (CReadyBatch& batch : m_Batches) m_Free.push_back(&batch);
+  CImportLine() {
+    for (CImportBatch& batch : m_Batches) m_Waiting[Read].push_back(&batch);
   }
-  // The reading side: a batch to fill; null once the writing side stopped.
-  CReadyBatch* TakeFree() {
+  // The next batch for the step; null once none will come or the step was stopped.
+  CImportBatch* Take(EStep step) {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [&] { return m_Stopped || !m_Free.empty(); });
-    if (m_Stopped) return nullptr;
-    CReadyBatch* pBatch = m_Free.back();
-    m_Free.pop_back();
-    pBatch->Count = pBatch->Bytes = 0;
+    m_Changed.wait(lock, [&] { return m_Stopped[step] || m_Ended[step] || !m_Waiting[step].empty(); });
+    if (m_Stopped[step] || m_Waiting[step].empty()) return nullptr;
+    CImportBatch* pBatch = m_Waiting[step].front();
+    m_Waiting[step].pop_front();
     return pBatch;
   }
-  void PutFull(CReadyBatch* pBatch) { Put(m_Full, pBatch); }
-  // No more batches come.
-  void Close() {
+  void Put(EStep step, CImportBatch* pBatch) {
     const std::lock_guard<std::mutex> lock(m_Lock);
-    m_Closed = true;
+    m_Waiting[step].push_back(pBatch);
     m_Changed.notify_all();
   }
-  // The writing side: the next full batch; null when none will come.
-  CReadyBatch* TakeFull() {
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [&] { return m_Stopped || m_Closed || !m_Full.empty(); });
-    if (m_Stopped || m_Full.empty()) return nullptr;
-    CReadyBatch* pBatch = m_Full.front();
-    m_Full.pop_front();
-    return pBatch;
-  }
-  void PutFree(CReadyBatch* pBatch) { Put(m_Free, pBatch); }
-  // The writing side failed: the reading side stops.
-  void Stop() {
+  // No more batches come to the step: it takes those waiting, then none.
+  void End(EStep step) {
     const std::lock_guard<std::mutex> lock(m_Lock);
-    m_Stopped = true;
+    m_Ended[step] = true;
     m_Changed.notify_all();
   }
-  bool Stopped() {
+  // The step takes no more batches.
+  void Stop(EStep step) {
     const std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Stopped;
+    m_Stopped[step] = true;
+    m_Changed.notify_all();
   }
 
  private:
-  template <class List>
-  void Put(List& list, CReadyBatch* pBatch) {
-    const std::lock_guard<std::mutex> lock(m_Lock);
-    list.push_back(pBatch);
-    m_Changed.notify_all();
-  }
-
   std::mutex m_Lock;
   std::condition_variable m_Changed;
-  CReadyBatch m_Batches[BATCHES];
-  std::vector<CReadyBatch*> m_Free;
-  std::deque<CReadyBatch*> m_Full;
-  bool m_Closed = false;
-  bool m_Stopped = false;
+  CImportBatch m_Batches[BATCHES];
+  std::deque<CImportBatch*> m_Waiting[STEPS];
+  bool m_Ended[STEPS] = {};
+  bool m_Stopped[STEPS] = {};
 };
 
 // The writing side: reads each record from its bytes with the library's reader
@@ -249,20 +239,10 @@ class CRecordWriter {
   CRecordWriter(const CRecordWriter&) = delete;
   CRecordWriter& operator=(const CRecordWriter&) = delete;
 
-  // Takes batches until none come or a record is refused.
-  void Run(CReadyQueue& queue) {
-    while (CReadyBatch* pBatch = queue.TakeFull()) {
-      if (!WriteBatch(*pBatch)) {
-        queue.Stop();
-        return;
-      }
-      queue.PutFree(pBatch);
-    }
-  }
   // False when a record is refused.
-  bool WriteBatch(CReadyBatch& batch) {
+  bool WriteBatch(CImportBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
-      if (!Write(batch.Records[i])) return false;
+      if (!Write(batch.Records[i], batch.Pieces.Numbers.data())) return false;
     }
     return true;
   }
@@ -277,7 +257,7 @@ class CRecordWriter {
     return false;
   }
 
-  bool Write(CReadyRecord& ready) {
+  bool Write(CReadyRecord& ready, const int32_t* pNumbers) {
     m_Index = ready.Index;
     // Only the last topic stays, for the responses after it. The subrecords keep
     // their blocks in the bytes, which stay as they are until the record is written.
@@ -292,7 +272,7 @@ class CRecordWriter {
                   "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     bool edited = false;
-    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !SetValues(pRecord, ready) ||
+    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !SetValues(pRecord, ready, pNumbers) ||
         !ApplyEdits(pRecord, ready, edited)) {
       return false;
     }
@@ -342,7 +322,7 @@ class CRecordWriter {
 
   // Sets the named values of the blocks the JSON gives by values, through each
   // block's layout, and puts the bytes they give into the record's bytes.
-  bool SetValues(CEsmRecord* pRecord, CReadyRecord& ready) {
+  bool SetValues(CEsmRecord* pRecord, CReadyRecord& ready, const int32_t* pNumbers) {
     if (ready.NumValues == 0) return true;
     const std::vector<CEsmSubRecord*>& subs = m_Objects;
     if (subs.size() != ready.SizeStated.size()) return Fail(pRecord, "its subrecords cannot be matched to values");
@@ -360,7 +340,8 @@ class CRecordWriter {
         const CValueSpan& span = ready.Values[i].Span;
         const std::string_view path = texts.substr(span.PathAt, span.PathSize);
         const std::string why =
-            SetEsmBlockValue(pSub, *pLayout, path, texts.substr(span.TextAt, span.TextSize), &nextRow);
+            span.Numbers ? SetEsmBlockNumbers(pSub, *pLayout, path, pNumbers + span.TextAt, span.TextSize, &nextRow)
+                         : SetEsmBlockValue(pSub, *pLayout, path, texts.substr(span.TextAt, span.TextSize), &nextRow);
         if (!why.empty())
           return Fail(pRecord, SubLabel(first.Sub, pSub) + ": value '" + std::string(path) + "': " + why);
       }
@@ -428,91 +409,32 @@ class CRecordWriter {
   std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
 };
 
-// Rebuilds the records of the JSON form one by one into a record file. This thread
-// reads the JSON and turns each record into its bytes; a second one checks and
-// writes them meanwhile, so a long import keeps both cores at work.
-class CImporter {
+// Turns the records of a batch, each from its own text, into their bytes: the
+// parsing side.
+class CRecordParser {
  public:
-  // The JSON is read from the stream as the records are rebuilt.
-  CImporter(const CKitContext& context, FILE* pJson, CKitOutput& output)
-      : m_Reader(pJson), m_Writer(m_Encoding, output) {
-    m_Encoding.Open(context.Encoding.GetName());
-  }
-  CImporter(const CImporter&) = delete;
-  CImporter& operator=(const CImporter&) = delete;
-  // True when the JSON was refused because the output could not be written.
-  bool WriteFailed() const { return m_Writer.WriteFailed(); }
-  // Why the JSON could not be read to its end (an errno value), 0 when it could.
-  int ReadError() const { return m_Reader.StreamError(); }
+  explicit CRecordParser(const CKitEncoding& encoding) : m_Encoding(encoding) {}
+  CRecordParser(const CRecordParser&) = delete;
+  CRecordParser& operator=(const CRecordParser&) = delete;
 
-  // False, with the reason in `error`, when any part of the JSON is refused.
-  bool Run(std::string& error) {
-    std::thread writer;
-    try {
-      writer = std::thread([this] { m_Writer.Run(m_Queue); });
-    } catch (const std::system_error&) {
-      // No second thread to be had: this one writes each batch when it is full.
-      m_WriteHere = true;
+  // False, with the reason in Error(), when a record is refused; those before it are
+  // ready.
+  bool ParseBatch(CImportBatch& batch) {
+    m_pBatch = &batch;
+    batch.Count = 0;
+    for (size_t i = 0; i < batch.Pieces.Pieces.size(); ++i) {
+      m_Index = batch.FirstIndex + static_cast<int32_t>(i);
+      m_Reader.Open(batch.Pieces, i);
+      if (!ReadRecord()) {
+        if (m_Error.empty()) m_Error = "not the JSON form at " + m_Reader.Error();
+        return false;
+      }
     }
-    const bool read = ReadAll();
-    if (m_pBatch != nullptr && m_pBatch->Count > 0) HandOver();
-    m_Queue.Close();
-    if (writer.joinable()) writer.join();
-    // A record the writer refused came before any fault the reader met after it.
-    if (!m_Writer.Error().empty()) {
-      error = m_Writer.Error();
-    } else if (!m_RecordError.empty()) {
-      error = m_RecordError;
-    } else if (!read || !m_Reader.Error().empty()) {
-      error = "not the JSON form at " + m_Reader.Error();
-    }
-    return error.empty();
-  }
-
- private:
-  bool ReadAll() {
-    bool sawRecords = false;
-    const bool read = m_Reader.Object([&](const CJsonString& name) {
-      const std::string_view key = name.View();
-      if (key == "records") {
-        if (sawRecords) return m_Reader.Fail("'records' is given twice");
-        sawRecords = true;
-        return m_Reader.Array([&] { return ReadRecord(); });
-      }
-      if (key == "header") {
-        if (sawRecords || m_Count > 0) return m_Reader.Fail("'header' must come first of the records");
-        return ReadRecord();
-      }
-      CScalar value;
-      if (!m_Reader.Scalar(value)) return false;
-      if (key == "encoding") {
-        // The writer reads the code page once records went to it: it is not changed
-        // after.
-        CKitEncoding encoding;
-        if (value.Kind != CScalar::EKind::String || !encoding.Open(std::string(value.Text.View()))) {
-          return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
-        }
-        if (m_Count > 0) return m_Reader.Fail("'encoding' must come before the records");
-        return m_Encoding.Open(std::string(value.Text.View()));
-      }
-      if (key == "format") {
-        return (value.Kind == CScalar::EKind::String && value.Text.View() == "esmkit") ||
-               m_Reader.Fail("'format' is not \"esmkit\"");
-      }
-      if (key == "version") {
-        int64_t version = 0;
-        return (GetInteger(value, 1, KIT_JSON_VERSION, version)) ||
-               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1 to " +
-                             std::to_string(KIT_JSON_VERSION) + ")");
-      }
-      return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
-    });
-    if (!read) return false;
-    if (!m_Reader.AtEnd()) return m_Reader.Fail("more text after the JSON object");
-    if (!sawRecords) return m_Reader.Fail("no 'records' array");
     return true;
   }
+  const std::string& Error() const { return m_Error; }
 
+ private:
   bool ReadRecord() {
     CRecordInput& record = m_Record;
     record.Clear();
@@ -543,7 +465,7 @@ class CImporter {
           return ReadSubRecord(record.Subs[record.NumSubs++]);
         });
       }
-      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " + std::to_string(m_Count));
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in record " + std::to_string(m_Index));
     });
     return read && PrepareRecord(record);
   }
@@ -583,6 +505,7 @@ class CImporter {
     return m_Reader.Object([&](const CJsonString& name) {
       if (sub.NumValues == sub.Values.size()) sub.Values.emplace_back();
       CValueSpan& span = sub.Values[sub.NumValues++];
+      span.Numbers = false;
       std::string& text = sub.ValueText;
       span.PathAt = static_cast<uint32_t>(text.size());
       text += name.View();
@@ -591,10 +514,18 @@ class CImporter {
       CScalar value;
       bool read = true;
       const auto at = m_Reader.At();
+      const CJsonPieces::CLift* pLift = nullptr;
       if (at == CJsonReader::EAt::Scalar) {
         read = m_Reader.ScalarText(value) && ValueText(sub, span, value);
       } else if (bool taken = false;
-                 at == CJsonReader::EAt::Array && (read = m_Reader.NumberArray(text, taken, m_Bad)) && taken) {
+                 at == CJsonReader::EAt::Array && (read = m_Reader.NumberArray(text, taken, m_Bad, pLift)) && taken) {
+        if (pLift != nullptr) {
+          // Its numbers stay where they were lifted to; their place is 32-bit too.
+          span.Numbers = true;
+          span.TextAt = static_cast<uint32_t>(pLift->First);
+          span.TextSize = static_cast<uint32_t>(pLift->Count);
+          return pLift->First + pLift->Count < (size_t{1} << 31) || m_Reader.Fail("the values of a block are too long");
+        }
         if (!m_Bad.empty() && sub.ValueError.empty()) {
           sub.ValueError = "value '" + text.substr(span.PathAt, span.PathSize) + "': '" + m_Bad + "' is not a number";
         }
@@ -665,7 +596,7 @@ class CImporter {
   }
 
   bool RecordFail(const std::string& message) {
-    if (m_RecordError.empty()) m_RecordError = "record " + std::to_string(m_Count - 1) + ": " + message;
+    if (m_Error.empty()) m_Error = "record " + std::to_string(m_Index) + ": " + message;
     return false;
   }
 
@@ -786,11 +717,9 @@ class CImporter {
 
   // Turns the record into its bytes and hands it to the writer.
   bool PrepareRecord(const CRecordInput& record) {
-    // A record the writer refused ends the reading.
-    if (m_pBatch == nullptr && (m_pBatch = m_Queue.TakeFree()) == nullptr) return false;
     CReadyRecord& ready = m_pBatch->Count < m_pBatch->Records.size() ? m_pBatch->Records[m_pBatch->Count]
                                                                      : m_pBatch->Records.emplace_back();
-    ready.Index = m_Count++;
+    ready.Index = m_Index;
     std::string type;
     if (!ParseTypeCode(record.Type.View(), type)) return RecordFail("'type' is not four characters");
     const EsmType code = MakeEsmType(type.c_str());
@@ -844,7 +773,7 @@ class CImporter {
           value.DataAt = sizeAt + 4;
           value.Span = sub.Values[v];
           value.Span.PathAt += shift;
-          value.Span.TextAt += shift;
+          if (!value.Span.Numbers) value.Span.TextAt += shift;
         }
       }
     }
@@ -866,33 +795,185 @@ class CImporter {
     }
 
     ++m_pBatch->Count;
-    m_pBatch->Bytes += bytes.size();
+    return true;
+  }
+
+  const CKitEncoding& m_Encoding;
+  CJsonReader m_Reader;
+  CImportBatch* m_pBatch = nullptr;
+  int32_t m_Index = 0;  // the record being read
+  std::string m_Error;
+  CRecordInput m_Record;
+  std::string m_Bad;  // a token of an array of numbers that is none
+};
+
+// Rebuilds the records of the JSON form one by one into a record file. This thread
+// reads the JSON's top object and cuts each record's text out of it; a second one
+// parses them, a third checks and writes them, each batch in turn.
+class CImporter {
+ public:
+  // The JSON is read from the stream as the records are rebuilt.
+  CImporter(const CKitContext& context, FILE* pJson, CKitOutput& output)
+      : m_Reader(pJson), m_Parser(m_Encoding), m_Writer(m_Encoding, output) {
+    m_Encoding.Open(context.Encoding.GetName());
+  }
+  CImporter(const CImporter&) = delete;
+  CImporter& operator=(const CImporter&) = delete;
+  // True when the JSON was refused because the output could not be written.
+  bool WriteFailed() const { return m_Writer.WriteFailed(); }
+  // Why the JSON could not be read to its end (an errno value), 0 when it could.
+  int ReadError() const { return m_Reader.StreamError(); }
+
+  // False, with the reason in `error`, when any part of the JSON is refused.
+  bool Run(std::string& error) {
+    // A thread that cannot be had leaves its step to the one before it.
+    std::thread writer, parser;
+    try {
+      writer = std::thread([this] { WriteAll(); });
+    } catch (const std::system_error&) {
+      m_WriteHere = true;
+    }
+    try {
+      parser = std::thread([this] { ParseAll(); });
+    } catch (const std::system_error&) {
+      m_ParseHere = true;
+    }
+    const bool read = ReadAll();
+    if (m_pBatch != nullptr && !m_pBatch->Pieces.Pieces.empty()) HandOver();
+    m_Line.End(CImportLine::Parse);
+    if (parser.joinable()) parser.join();
+    if (m_ParseHere) m_Line.End(CImportLine::Write);
+    if (writer.joinable()) writer.join();
+    // The faults in the order of the records: a record the writer refused came
+    // before any the parser refused, which came before any fault the reader met
+    // after it.
+    if (!m_Writer.Error().empty()) {
+      error = m_Writer.Error();
+    } else if (!m_Parser.Error().empty()) {
+      error = m_Parser.Error();
+    } else if (!read || !m_Reader.Error().empty()) {
+      error = "not the JSON form at " + m_Reader.Error();
+    }
+    return error.empty();
+  }
+
+ private:
+  bool ReadAll() {
+    bool sawRecords = false;
+    const bool read = m_Reader.Object([&](const CJsonString& name) {
+      const std::string_view key = name.View();
+      if (key == "records") {
+        if (sawRecords) return m_Reader.Fail("'records' is given twice");
+        sawRecords = true;
+        return m_Reader.Array([&] { return TakeRecord(); });
+      }
+      if (key == "header") {
+        if (sawRecords || m_Taken > 0) return m_Reader.Fail("'header' must come first of the records");
+        return TakeRecord();
+      }
+      CScalar value;
+      if (!m_Reader.Scalar(value)) return false;
+      if (key == "encoding") {
+        // The other threads read the code page once records went to them: it is not
+        // changed after.
+        CKitEncoding encoding;
+        if (value.Kind != CScalar::EKind::String || !encoding.Open(std::string(value.Text.View()))) {
+          return m_Reader.Fail("'encoding' is not one of win1252, win1251, win1250");
+        }
+        if (m_Taken > 0) return m_Reader.Fail("'encoding' must come before the records");
+        return m_Encoding.Open(std::string(value.Text.View()));
+      }
+      if (key == "format") {
+        return (value.Kind == CScalar::EKind::String && value.Text.View() == "esmkit") ||
+               m_Reader.Fail("'format' is not \"esmkit\"");
+      }
+      if (key == "version") {
+        int64_t version = 0;
+        return (GetInteger(value, 1, KIT_JSON_VERSION, version)) ||
+               m_Reader.Fail("'version' " + std::string(value.Text.View()) + " is not one this esmkit reads (1 to " +
+                             std::to_string(KIT_JSON_VERSION) + ")");
+      }
+      return m_Reader.Fail("unknown key '" + std::string(key) + "' in the top object");
+    });
+    if (!read) return false;
+    if (!m_Reader.AtEnd()) return m_Reader.Fail("more text after the JSON object");
+    if (!sawRecords) return m_Reader.Fail("no 'records' array");
+    return true;
+  }
+
+  // Cuts the record's text into the batch being filled; false once the other
+  // threads stopped.
+  bool TakeRecord() {
+    if (m_pBatch == nullptr) {
+      if ((m_pBatch = m_Line.Take(CImportLine::Read)) == nullptr) return false;
+      m_pBatch->Pieces.Clear();
+      m_pBatch->Count = 0;
+      m_pBatch->FirstIndex = m_Taken;
+    }
+    if (!m_Reader.TakeValue(m_pBatch->Pieces)) return false;
+    ++m_Taken;
     if (m_pBatch->IsFull()) HandOver();
     return true;
   }
 
-  // The batch being filled goes to the writer.
+  // The batch being filled goes on to be parsed.
   void HandOver() {
-    if (m_WriteHere) {
-      const bool written = m_Writer.WriteBatch(*m_pBatch);
-      m_Queue.PutFree(m_pBatch);
-      if (!written) m_Queue.Stop();
-    } else {
-      m_Queue.PutFull(m_pBatch);
-    }
+    CImportBatch* pBatch = m_pBatch;
     m_pBatch = nullptr;
+    if (m_ParseHere) {
+      Parse(pBatch);
+    } else {
+      m_Line.Put(CImportLine::Parse, pBatch);
+    }
+  }
+
+  // The parsing thread.
+  void ParseAll() {
+    while (CImportBatch* pBatch = m_Line.Take(CImportLine::Parse)) {
+      if (!Parse(pBatch)) break;
+    }
+    m_Line.End(CImportLine::Write);
+  }
+  // Parses the batch and hands it on to be written, with the records made before
+  // any refused; false when one was, and the reading stops.
+  bool Parse(CImportBatch* pBatch) {
+    const bool parsed = m_Parser.ParseBatch(*pBatch);
+    if (m_WriteHere) {
+      if (!Write(pBatch)) return false;
+    } else {
+      m_Line.Put(CImportLine::Write, pBatch);
+    }
+    if (!parsed) m_Line.Stop(CImportLine::Read);
+    return parsed;
+  }
+
+  // The writing thread.
+  void WriteAll() {
+    while (CImportBatch* pBatch = m_Line.Take(CImportLine::Write)) {
+      if (!Write(pBatch)) return;
+    }
+  }
+  // Writes the batch and frees it; false when a record was refused, and every step
+  // stops.
+  bool Write(CImportBatch* pBatch) {
+    if (!m_Writer.WriteBatch(*pBatch)) {
+      m_Line.Stop(CImportLine::Read);
+      m_Line.Stop(CImportLine::Parse);
+      return false;
+    }
+    m_Line.Put(CImportLine::Read, pBatch);
+    return true;
   }
 
   CJsonReader m_Reader;
   CKitEncoding m_Encoding;
-  CReadyQueue m_Queue;
+  CImportLine m_Line;
+  CRecordParser m_Parser;
   CRecordWriter m_Writer;
-  CReadyBatch* m_pBatch = nullptr;  // the batch being filled
-  bool m_WriteHere = false;         // no writing thread
-  int32_t m_Count = 0;
-  std::string m_RecordError;
-  CRecordInput m_Record;
-  std::string m_Bad;  // a token of an array of numbers that is none
+  CImportBatch* m_pBatch = nullptr;  // the batch being filled
+  bool m_ParseHere = false;          // no parsing thread
+  bool m_WriteHere = false;          // no writing thread
+  int32_t m_Taken = 0;               // records cut out
 };
 }  // namespace
 

@@ -63,6 +63,123 @@ uint64_t MarkBlock(const char* p) {
 }
 }  // namespace
 
+namespace {
+// Bit i set where p[i] is `c`, for 64 characters.
+uint64_t MaskOf(const char* p, char c) {
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))} << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] == c} << i;
+#endif
+  return mask;
+}
+// The same where p[i] is a digit.
+uint64_t DigitMask(const char* p) {
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(digit))} << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
+#endif
+  return mask;
+}
+
+// The number of a token of up to eight characters past its minus that is an
+// optional minus and then digits, eight bytes at once (the text is padded behind its
+// end), without a branch: the signs and lengths come as they will. `bad` is set when
+// the token is none written as the export writes it (no digit, more than eight, a
+// leading zero, "-0"), or a long one for the careful reading below.
+inline int32_t ReadShortToken(const char* p, const char* pEnd, bool& bad) {
+  const bool negative = *p == '-';
+  const char* const pDigits = p + (negative ? 1 : 0);
+  const auto count = static_cast<size_t>(pEnd - pDigits);
+  bad |= (count - 1 >= 8) | ((*pDigits == '0') & ((count > 1) | negative));
+  // The digits moved to the top of the word, the first the most significant, put
+  // together in pairs, fours and eights.
+  uint64_t digits;
+  std::memcpy(&digits, pDigits, 8);
+  digits = (digits << (8 * (8 - (count & 7)))) & 0x0F0F0F0F0F0F0F0F;
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
+  const uint32_t sign = negative ? 1 : 0;
+  return static_cast<int32_t>((static_cast<uint32_t>(digits) ^ (0U - sign)) + sign);
+}
+
+// The same read carefully, up to ten digits: false when the token is no whole number
+// of 32 bits written as the export writes it.
+bool ReadPlainToken(const char* p, const char* pEnd, int32_t& value) {
+  const bool negative = *p == '-';
+  const char* const pDigits = p + (negative ? 1 : 0);
+  const auto count = static_cast<size_t>(pEnd - pDigits);
+  if (count - 1 >= 10 || (*pDigits == '0' && (count > 1 || negative))) return false;
+  int64_t wide = 0;
+  for (const char* q = pDigits; q < pEnd; ++q) wide = wide * 10 + (*q - '0');
+  wide = negative ? -wide : wide;
+  if (wide < INT32_MIN || wide > INT32_MAX) return false;
+  value = static_cast<int32_t>(wide);
+  return true;
+}
+
+// Reads the text between an array's brackets, [pStart, pEnd), as whole numbers of
+// 32 bits written as the export writes them: a comma and nothing else between them.
+// Stores them at pOut (room for one per two characters, and one) and returns their
+// count, or -1 for any other text. The characters are sorted 64 at a time, so each
+// number's end is known before it is read and the numbers are read side by side;
+// the text is padded behind its end.
+int64_t ReadPlainNumbers(const char* pStart, const char* pEnd, int32_t* pOut) {
+  const auto size = static_cast<size_t>(pEnd - pStart);
+  int32_t* const pFirst = pOut;
+  const char* pToken = pStart;
+  uint64_t carry = 1;  // a token starts at the first character
+  for (size_t at = 0; at <= size; at += 64) {
+    const char* const pBlock = pStart + at;
+    const size_t rest = size - at;
+    const uint64_t inside = rest >= 64 ? ~uint64_t{0} : (uint64_t{1} << rest) - 1;
+    const uint64_t comma = MaskOf(pBlock, ',') & inside;
+    const uint64_t minus = MaskOf(pBlock, '-') & inside;
+    const uint64_t digit = DigitMask(pBlock) & inside;
+    // The bracket that closes the array ends the last token.
+    const uint64_t ends = comma | (rest < 64 ? uint64_t{1} << rest : 0);
+    const uint64_t starts = (ends << 1) | carry;
+    carry = ends >> 63;
+    // Only digits, commas and minus signs; a minus only first in a token; no token
+    // empty.
+    if (((comma | minus | digit) ^ inside) != 0 || (minus & ~starts) != 0 || (starts & ends) != 0) return -1;
+    // The block's tokens read at once; read again carefully when one was not short
+    // and plain.
+    const char* const pBlockToken = pToken;
+    int32_t* const pBlockOut = pOut;
+    bool bad = false;
+    for (uint64_t left = ends; left != 0; left &= left - 1) {
+      const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
+      *pOut++ = ReadShortToken(pToken, pTokenEnd, bad);
+      pToken = pTokenEnd + 1;
+    }
+    if (bad) {
+      pToken = pBlockToken;
+      pOut = pBlockOut;
+      for (uint64_t left = ends; left != 0; left &= left - 1) {
+        const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
+        if (!ReadPlainToken(pToken, pTokenEnd, *pOut++)) return -1;
+        pToken = pTokenEnd + 1;
+      }
+    }
+  }
+  return pOut - pFirst;
+}
+}  // namespace
+
 bool CJsonReader::Fail(const std::string& message) {
   if (!m_Error.empty()) return false;
   // Where the parser stands in its document (past the last token, the document's
@@ -91,11 +208,10 @@ bool CJsonReader::Fail(const std::string& message) {
 bool CJsonReader::More() {
   if (m_pStream == nullptr || m_StreamEnded) return false;
   // The text before the reader is done with: its line ends are counted.
-  if (m_At > 0) {
-    m_LinesBefore += CountLineEnds(m_pText, m_At);
-    const void* pLast = memrchr(m_pText, '\n', m_At);
-    m_ColumnBefore = pLast == nullptr ? m_ColumnBefore + m_At : m_At - (static_cast<const char*>(pLast) - m_pText + 1);
-  }
+  CountLinesTo(m_At);
+  m_LinesBefore = m_LinesCounted;
+  m_ColumnBefore = m_ColumnCounted;
+  m_CountedTo = 0;
   const size_t held = m_Size - m_At;
   // The window takes at least as many new bytes as it holds, and a step.
   const size_t wanted = 2 * std::max(held, WINDOW_STEP);
@@ -121,9 +237,100 @@ bool CJsonReader::More() {
   return got > 0;
 }
 
+void CJsonReader::CountLinesTo(size_t at) {
+  if (at <= m_CountedTo) return;
+  const char* const pFrom = m_pText + m_CountedTo;
+  const size_t length = at - m_CountedTo;
+  const size_t lines = CountLineEnds(pFrom, length);
+  if (lines == 0) {
+    m_ColumnCounted += length;
+  } else {
+    m_LinesCounted += lines;
+    const auto* pLast = static_cast<const char*>(memrchr(pFrom, '\n', length));
+    m_ColumnCounted = static_cast<size_t>(m_pText + at - (pLast + 1));
+  }
+  m_CountedTo = at;
+}
+
+bool CJsonReader::TakeValue(CJsonPieces& pieces) {
+  SkipSpace();
+  m_Opens.clear();
+  size_t end = ValueEnd(m_At, &m_Opens);
+  // A value that runs to the end of the window may go on in the stream (which moves
+  // the window: the arrays are found again).
+  while (end == m_Size && More()) {
+    m_Opens.clear();
+    end = ValueEnd(m_At, &m_Opens);
+  }
+  if (end == m_At) return Fail("expected a value");
+  CountLinesTo(m_At);
+  CJsonPieces::CPiece piece;
+  piece.At = pieces.Text.size();
+  piece.Size = end - m_At;
+  piece.Lines = m_LinesCounted;
+  piece.Column = m_ColumnCounted;
+  piece.FirstLift = pieces.Lifts.size();
+  pieces.Text.append(m_pText + m_At, piece.Size);
+  for (const size_t open : m_Opens) Lift(pieces, piece, open);
+  pieces.Text.append(simdjson::SIMDJSON_PADDING, '\0');
+  piece.NumLifts = pieces.Lifts.size() - piece.FirstLift;
+  pieces.Pieces.push_back(piece);
+  m_At = end;
+  return true;
+}
+
+void CJsonReader::Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) const {
+  // Only the value of a member, and not of the keys whose arrays are read element by
+  // element: its key, without escapes, stands before it.
+  size_t at = open;
+  const size_t start = m_At;
+  while (at > start && IsSpace(m_pText[at - 1])) --at;
+  if (at == start || m_pText[--at] != ':') return;
+  while (at > start && IsSpace(m_pText[at - 1])) --at;
+  if (at == start || m_pText[--at] != '"') return;
+  const auto* pQuote = static_cast<const char*>(memrchr(m_pText + start, '"', at - start));
+  if (pQuote == nullptr || (pQuote > m_pText + start && pQuote[-1] == '\\')) return;
+  const std::string_view key(pQuote + 1, static_cast<size_t>(m_pText + at - (pQuote + 1)));
+  if (key == "subrecords" || key == "texts" || key.find('\\') != std::string_view::npos) return;
+
+  // Whole numbers of 32 bits, a comma and nothing else between them, no leading
+  // zero and no "-0" (each number's text is then the one it is written as).
+  const char* const pOpen = m_pText + open;
+  const auto* pClose = static_cast<const char*>(std::memchr(pOpen, ']', m_Size - open));
+  if (pClose == nullptr) return;
+  std::vector<int32_t>& numbers = pieces.Numbers;
+  const size_t first = numbers.size();
+  numbers.resize(first + static_cast<size_t>(pClose - pOpen) / 2 + 1);
+  const int64_t read = ReadPlainNumbers(pOpen + 1, pClose, numbers.data() + first);
+  numbers.resize(first + static_cast<size_t>(std::max<int64_t>(read, 0)));
+  const size_t count = numbers.size() - first;
+  if (count < CJsonPieces::MIN_LIFT) return numbers.resize(first);
+  const size_t inPiece = open - m_At;
+  pieces.Lifts.push_back({piece.At + inPiece, first, count});
+  std::memset(pieces.Text.data() + piece.At + inPiece + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
+}
+
+void CJsonReader::Open(const CJsonPieces& pieces, size_t index) {
+  const CJsonPieces::CPiece& piece = pieces.Pieces[index];
+  m_pText = pieces.Text.data() + piece.At;
+  m_Size = piece.Size;
+  m_Capacity = piece.Size + simdjson::SIMDJSON_PADDING;
+  m_At = 0;
+  m_pStream = nullptr;
+  m_LinesBefore = piece.Lines;
+  m_ColumnBefore = piece.Column;
+  m_Outer = EOuter::Element;
+  m_InPiece = m_ScalarPiece = false;
+  m_Error.clear();
+  m_pPieces = &pieces;
+  m_NextLift = piece.FirstLift;
+  m_EndLift = piece.FirstLift + piece.NumLifts;
+}
+
 bool CJsonReader::OpenPiece() {
   SkipSpace();
-  m_PieceEnd = ValueEnd(m_At);
+  // A piece cut out is one value whole.
+  m_PieceEnd = m_pPieces != nullptr && m_At == 0 ? m_Size : ValueEnd(m_At);
   // A value that runs to the end of the window may go on in the stream.
   while (m_PieceEnd == m_Size && More()) m_PieceEnd = ValueEnd(m_At);
   if (m_PieceEnd == m_At) return Fail("expected a value");
@@ -140,7 +347,7 @@ bool CJsonReader::OpenPiece() {
   return true;
 }
 
-size_t CJsonReader::ValueEnd(size_t at) const {
+size_t CJsonReader::ValueEnd(size_t at, std::vector<size_t>* pOpen) const {
   const char* const pText = m_pText;
   const size_t size = m_Size;
   if (at >= size) return at;
@@ -181,6 +388,7 @@ size_t CJsonReader::ValueEnd(size_t at) const {
       } else if (c == '"') {
         inString = true;
       } else if (c == '{' || c == '[') {
+        if (c == '[' && pOpen != nullptr) pOpen->push_back(i);
         ++depth;
       } else if (c == '}' || c == ']') {
         // At depth 0 the bracket closes what holds the value.
@@ -236,11 +444,21 @@ char* CopyPlainNumbers(const char* pStart, const char* pEnd, char* pOut) {
 }
 }  // namespace
 
-bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad) {
+bool CJsonReader::NumberArray(std::string& text, bool& taken, std::string& bad, const CJsonPieces::CLift*& pLift) {
   taken = false;
+  pLift = nullptr;
   if (!m_InPiece || m_ScalarPiece) return true;
   const std::string_view token = m_Value.raw_json_token();
   if (token.empty() || token.front() != '[') return true;
+  if (m_NextLift < m_EndLift) {
+    // The lifted arrays come in the order of the text.
+    const auto at = static_cast<size_t>(token.data() - m_pPieces->Text.data());
+    while (m_NextLift < m_EndLift && m_pPieces->Lifts[m_NextLift].At < at) ++m_NextLift;
+    if (m_NextLift < m_EndLift && m_pPieces->Lifts[m_NextLift].At == at) {
+      pLift = &m_pPieces->Lifts[m_NextLift++];
+      return SkipArray(taken);
+    }
+  }
   // The array's text lies whole in the window: it is read here up to its first ']'
   // before the parser is asked, and an array of anything but numbers is left to be
   // read element by element (nothing of it taken).

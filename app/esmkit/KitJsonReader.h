@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A string of the JSON text, escapes decoded; it lives until the next record is read.
 struct CJsonString {
@@ -29,6 +30,39 @@ struct CScalar {
   CJsonString Text;  // a string's text; a number's token
 
   bool IsNumber() const { return Kind == EKind::Integer || Kind == EKind::Float; }
+};
+
+// Values cut whole out of a JSON text, one after another with the parser's padding
+// behind each, for a reader of their own (on another thread). A long array of whole
+// numbers written as the export writes them (no spaces, no leading zeros) is lifted
+// out as it is cut: its numbers are read into Numbers and its text between the
+// brackets is blanked, so that the parser passes it at once and no one reads its
+// digits again. The arrays of a few keys read element by element are left whole.
+struct CJsonPieces {
+  struct CPiece {
+    size_t At = 0, Size = 0;  // its text in Text
+    size_t Lines = 0;         // the line ends before it in the whole text
+    size_t Column = 0;        // and the characters after the last of them
+    size_t FirstLift = 0, NumLifts = 0;
+  };
+  struct CLift {
+    size_t At = 0;                // its '[' in Text
+    size_t First = 0, Count = 0;  // its numbers in Numbers
+  };
+  // An array is lifted from this many numbers on.
+  static constexpr size_t MIN_LIFT = 16;
+
+  std::string Text;
+  std::vector<CPiece> Pieces;
+  std::vector<CLift> Lifts;
+  std::vector<int32_t> Numbers;
+
+  void Clear() {
+    Text.clear();
+    Pieces.clear();
+    Lifts.clear();
+    Numbers.clear();
+  }
 };
 
 // The top object and the arrays in it are read here, token by token; each value below
@@ -50,6 +84,8 @@ class CJsonReader {
       : m_pText(text.data()), m_Size(text.size()), m_Capacity(text.capacity()) {}
   // The text read from the stream as the reader goes; the stream stays the caller's.
   explicit CJsonReader(FILE* pStream) : m_pStream(pStream) {}
+  // Reads nothing until Open gives it a piece.
+  CJsonReader() = default;
   CJsonReader(const CJsonReader&) = delete;
   CJsonReader& operator=(const CJsonReader&) = delete;
 
@@ -63,6 +99,14 @@ class CJsonReader {
   bool StreamFailed() const { return m_StreamError != 0; }
   // Why it failed (an errno value), 0 when it did not.
   int StreamError() const { return m_StreamError; }
+
+  // Cuts the value the reader stands at (a value of the top object or an element of
+  // an array in it) out whole into `pieces`, to be read by a reader of its own; the
+  // parser reads none of it here.
+  bool TakeValue(CJsonPieces& pieces);
+  // Makes this a reader of piece `index` alone, which it reads as a value of the top
+  // object; faults name their place in the whole text. The pieces stay while it reads.
+  void Open(const CJsonPieces& pieces, size_t index);
 
   // True when nothing but white space follows.
   bool AtEnd() {
@@ -123,7 +167,9 @@ class CJsonReader {
   // and appends the numbers' tokens to `text`, separated by single spaces; `taken`
   // tells whether it was such an array (else nothing was read, and it is read as any
   // other). A token that is no JSON number is named in `bad` (the reading goes on).
-  bool NumberArray(std::string& text, bool& taken, std::string& bad);
+  // An array lifted out when its piece was cut is given as `pLift` instead (its
+  // numbers in the pieces' Numbers), nothing appended to `text`.
+  bool NumberArray(std::string& text, bool& taken, std::string& bad, const CJsonPieces::CLift*& pLift);
   // What the value the reader stands at is, inside a value of the top object or its
   // arrays (a value it is not read: skipped when the object or array goes on).
   enum class EAt : uint8_t { Scalar, Array, Object };
@@ -196,7 +242,13 @@ class CJsonReader {
   }
   // Where the value that starts at `at` ends, by its brackets and strings alone; the
   // parser checks the rest. The end of the text held when it does not end there.
-  size_t ValueEnd(size_t at) const;
+  // `pOpen`, when given, gets where the arrays in it open.
+  size_t ValueEnd(size_t at, std::vector<size_t>* pOpen = nullptr) const;
+  // Lifts the array that opens at `open` (in the window) out of the piece just cut,
+  // when it is one to lift.
+  void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) const;
+  // Counts the line ends up to `at` in the window.
+  void CountLinesTo(size_t at);
   // Reading a stream: drops the text before where the reader stands and reads at
   // least as much again as is held behind it. False when the stream has no more.
   bool More();
@@ -256,6 +308,14 @@ class CJsonReader {
   int m_StreamError = 0;
   size_t m_LinesBefore = 0;   // line ends in the dropped text
   size_t m_ColumnBefore = 0;  // characters after the last of them
+  // The same up to m_CountedTo in the window, for the pieces cut.
+  size_t m_CountedTo = 0;
+  size_t m_LinesCounted = 0;
+  size_t m_ColumnCounted = 0;
+  std::vector<size_t> m_Opens;  // the arrays of the value being cut
+  // Reading a piece: the pieces, and the first of its lifted arrays not yet read.
+  const CJsonPieces* m_pPieces = nullptr;
+  size_t m_NextLift = 0, m_EndLift = 0;
   EOuter m_Outer = EOuter::Start;
   simdjson::ondemand::parser m_Parser;
   simdjson::ondemand::document m_Document;

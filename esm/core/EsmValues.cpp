@@ -621,6 +621,69 @@ std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout,
   return "the block has no value '" + std::string(path) + "'";
 }
 
+std::string SetEsmBlockNumbers(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                               const int32_t* pNumbers, size_t count, int32_t* pNextRow) {
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  const int32_t start = pNextRow != nullptr && *pNextRow > 0 && *pNextRow < layout.NumFields ? *pNextRow : 0;
+  for (int32_t n = 0; size > 0 && !path.empty() && path.front() != '@' && n < layout.NumFields; ++n) {
+    const int32_t i = (start + n) % layout.NumFields;
+    const CEsmFieldDef& row = layout.pFields[i];
+    const char* pName = RowName(row);
+    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
+    // The row the text's setter finds: only a whole array is taken here.
+    int32_t element = -1;
+    if (!IsEsmNumbersRow(row)) {
+      if (IsRowPath(row, pName, path)) break;
+      continue;
+    }
+    if (!IsNumbersPath(path, pName, element)) continue;
+    if (element >= 0) break;
+    if (pNextRow != nullptr) *pNextRow = i + 1;
+    const int32_t room = CountEsmNumbers(row, size);
+    if (room == 0) return "the block is too short for " + std::string(pName);
+    // Checked whole before a byte is stored, with the reports of the text's setter.
+    const int64_t low = -(int64_t{1} << (8 * row.Width - 1));
+    const int64_t high = (int64_t{1} << (8 * row.Width)) - 1;
+    int32_t least = 0, most = 0;
+    for (size_t k = 0; k < count; ++k) {
+      least = std::min(least, pNumbers[k]);
+      most = std::max(most, pNumbers[k]);
+    }
+    for (size_t k = 0; (least < low || most > high) && k < count; ++k) {
+      if (pNumbers[k] < low || pNumbers[k] > high) {
+        return "'" + std::to_string(pNumbers[k]) + "' does not fit the " + std::to_string(row.Width) +
+               (row.Width == 1 ? " byte" : " bytes") + " of " + pName + "[" + std::to_string(k) + "]";
+      }
+    }
+    if (count != static_cast<size_t>(room)) {
+      return std::string(pName) + " holds " + std::to_string(room) + " numbers, not " + std::to_string(count);
+    }
+    const auto stride = static_cast<size_t>(EsmNumbersStride(row));
+    uint8_t* const p = pData->GetData() + row.Offset;
+    const auto store = [&](auto width) {
+      for (size_t k = 0; k < count; ++k) {
+        const auto value = static_cast<decltype(width)>(pNumbers[k]);
+        std::memcpy(p + k * stride, &value, sizeof(value));
+      }
+    };
+    if (row.Width == 1) {
+      store(uint8_t{});
+    } else if (row.Width == 2) {
+      store(uint16_t{});
+    } else {
+      for (size_t k = 0; k < count; ++k) StoreUWidth(p + k * stride, row.Width, static_cast<uint32_t>(pNumbers[k]));
+    }
+    return std::string();
+  }
+  // Any other value reads the numbers' text, as it would be given.
+  std::string text;
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) text += ' ';
+    text += std::to_string(pNumbers[k]);
+  }
+  return SetEsmBlockValue(pData, layout, path, text, pNextRow);
+}
+
 namespace {
 // The blocks of a record with a layout, each with the path that leads to it: the
 // reference it is in ("ref[12]." or "") and its own place ("DATA.", "NPCO[2].").

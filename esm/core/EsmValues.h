@@ -73,6 +73,11 @@ bool GetEsmBlockValue(const CEsmSubRecord* pData, const CEsmDataLayout& layout, 
 // passes the same one (starting at 0) to find each at once.
 std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                              std::string_view text, int32_t* pNextRow = nullptr);
+// As SetEsmBlockValue with the text of `count` whole numbers one space apart, given
+// as the numbers themselves: an array of numbers takes them without a text made and
+// read again (a landscape's tens of thousands); any other value, their text.
+std::string SetEsmBlockNumbers(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                               const int32_t* pNumbers, size_t count, int32_t* pNextRow = nullptr);
 
 // ---- A record's values ----
 //

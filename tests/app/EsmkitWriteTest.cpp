@@ -589,6 +589,80 @@ TEST_F(EsmkitWrite, ImportTakesArraysOfNumbersWholeAndRefusesBrokenOnes) {
   }
 }
 
+TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
+  // Arrays written as the export writes them (no spaces) are read apart from the
+  // parser: they must give what the same array with spaces gives, everywhere one
+  // may stand, and faults after them must name their true place.
+  const auto form = [](const std::string& heights, const std::string& before = "", const std::string& after = "") {
+    return R"({"records": [{"type": "LAND", )" + before + R"("subrecords": [{"type": "INTV", "longs": [3, -4]},
+             {"type": "WNAM", "size": 81, "values": {"MapHeights": )" +
+           heights + "}}" + after + "]}]}";
+  };
+  std::vector<int> numbers;
+  for (int i = 0; i < 81; ++i) numbers.push_back(i % 7 == 0 ? -128 + i : i * (i % 2 == 0 ? 1 : -1) % 128);
+  const auto array = [&](const std::vector<int>& list, const char* pComma) {
+    std::string text = "[";
+    for (size_t i = 0; i < list.size(); ++i) text += (i > 0 ? pComma : "") + std::to_string(list[i]);
+    return text + "]";
+  };
+  const std::string compact = array(numbers, ","), spaced = array(numbers, ", ");
+  // Both read, to the same bytes.
+  WriteFileBytes(Path("compact.json"), form(compact));
+  WriteFileBytes(Path("spaced.json"), form(spaced));
+  ASSERT_EQ(Run({"import", "-q", "compact.json", "-o", "compact.esp"}).Status, 0);
+  ASSERT_EQ(Run({"import", "-q", "spaced.json", "-o", "spaced.esp"}).Status, 0);
+  EXPECT_TRUE(ReadFileText(Path("compact.esp")) == ReadFileText(Path("spaced.esp")));
+  EXPECT_EQ(Export("compact.esp")["records"][0]["subrecords"][1]["values"]["MapHeights"],
+            nlohmann::json::parse(compact));
+
+  // Refusals: the same report for both forms, the place aside.
+  const auto reportOf = [&](const std::string& json) {
+    WriteFileBytes(Path("bad.json"), json);
+    const CRun run = Run({"import", "-q", "bad.json", "-o", "bad.esp"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_FALSE(fs::exists(Path("bad.esp")));
+    const size_t place = run.Err.find(", column ");
+    return place == std::string::npos ? run.Err : run.Err.substr(run.Err.find(':', place));
+  };
+  std::vector<int> wide = numbers, edge = numbers, shorter = numbers;
+  wide[5] = 300;
+  edge[0] = 2147483647;
+  shorter.pop_back();
+  const std::vector<int> twenty(20, 1);
+  const struct {
+    std::string Compact, Spaced, Expected;
+  } cases[] = {
+      {form(array(wide, ",")), form(array(wide, ", ")), "'300' does not fit the 1 byte of MapHeights[5]"},
+      {form(array(edge, ",")), form(array(edge, ", ")), "'2147483647' does not fit the 1 byte of MapHeights[0]"},
+      {form(array(shorter, ",")), form(array(shorter, ", ")), "MapHeights holds 81 numbers, not 80"},
+      // Keys whose arrays are read element by element.
+      {form(compact, "", R"(, {"type": "INTV", "longs": )" + array(twenty, ",") + "}"),
+       form(compact, "", R"(, {"type": "INTV", "longs": )" + array(twenty, ", ") + "}"), "'longs' is not two numbers"},
+      {form(compact, "", R"(, {"type": "NAME", "texts": )" + array(twenty, ",") + "}"),
+       form(compact, "", R"(, {"type": "NAME", "texts": )" + array(twenty, ", ") + "}"),
+       "'texts' is not an array of texts"},
+      {form(compact, R"("fields": {"Name": )" + array(twenty, ",") + "}, "),
+       form(compact, R"("fields": {"Name": )" + array(twenty, ", ") + "}, "), "expected a value"},
+      {R"({"records": [{"type": "LAND", "subrecords": )" + array(twenty, ",") + "}]}",
+       R"({"records": [{"type": "LAND", "subrecords": )" + array(twenty, ", ") + "}]}", "expected '{'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    const std::string report = reportOf(c.Compact);
+    EXPECT_NE(report.find(c.Expected), std::string::npos) << report;
+    EXPECT_EQ(report, reportOf(c.Spaced));
+  }
+
+  // A fault after a long array is placed where it stands.
+  const std::string broken = form(compact, "", ", {\"type\": }");
+  WriteFileBytes(Path("bad.json"), broken);
+  const CRun run = Run({"import", "-q", "bad.json", "-o", "bad.esp"});
+  EXPECT_EQ(run.Status, 1);
+  const size_t lineStart = broken.rfind('\n') + 1;
+  const size_t column = broken.find('}', broken.rfind("\"type\": ")) - lineStart + 1;
+  EXPECT_NE(run.Err.find("line 2, column " + std::to_string(column)), std::string::npos) << run.Err;
+}
+
 TEST_F(EsmkitWrite, ImportReadsTheFirstFormOfTheJson) {
   // Data blocks as base64 and every record with its fields, as the first version wrote.
   const std::string wpdt = "AADAPwoAAAAAAAAAAAAAAAAAAAAAAAAMAAAAAAAAAAA=";

@@ -153,6 +153,48 @@ TEST(EsmValueArrays, EditsStoreEveryElementOrOneAndRefuseWhatTheArrayCannotHold)
   EXPECT_EQ(SetEsmBlockValue(&header, kLayout, "value", "1"), "the block is too short for value");
 }
 
+TEST(EsmValueArrays, NumbersGivenAsNumbersDoWhatTheirTextDoes) {
+  // Each edit given as numbers and as their text, one space apart, on copies of the
+  // same block: the same report and the same bytes, taken or refused.
+  const struct {
+    const char* pPath;
+    std::vector<int32_t> Numbers;
+  } edits[] = {
+      {"value", {300, -2}},  {"VALUE", {-32768, 65535}},
+      {"kind", {0, 255}},    {"pair", {127, -128}},
+      {"weight", {1, 2, 3}},                // too many
+      {"weight", {}},                       // none
+      {"value", {1, 70000}},                // past the width
+      {"kind", {-129, 1}},                  // below it
+      {"pair", {300, 1, 2}},                // past the width before the count is told
+      {"kind[1]", {7}},                     // one element: read as its text
+      {"kind[1]", {7, 8}},                  // two for one element
+      {"count", {9}},                       // no array
+      {"count", {9, 10}},    {"@7", {17}},  // bytes by offset: the text is hex
+      {"nothing", {1}},
+  };
+  for (const auto& edit : edits) {
+    std::string text;
+    for (const int32_t number : edit.Numbers) text += (text.empty() ? "" : " ") + std::to_string(number);
+    SCOPED_TRACE(std::string(edit.pPath) + " = " + text);
+    CEsmSubRecord byText, byNumbers;
+    byText.SetData(kBlock.data(), static_cast<int32_t>(kBlock.size()));
+    byNumbers.SetData(kBlock.data(), static_cast<int32_t>(kBlock.size()));
+    int32_t textRow = 0, numbersRow = 0;
+    const std::string why = SetEsmBlockValue(&byText, kLayout, edit.pPath, text, &textRow);
+    EXPECT_EQ(
+        SetEsmBlockNumbers(&byNumbers, kLayout, edit.pPath, edit.Numbers.data(), edit.Numbers.size(), &numbersRow),
+        why);
+    EXPECT_EQ(BytesOf(byNumbers), BytesOf(byText));
+    EXPECT_EQ(numbersRow, textRow);
+  }
+  // A block too short for any element.
+  CEsmSubRecord header;
+  header.SetData(kBlock.data(), 4);
+  const int32_t one = 1;
+  EXPECT_EQ(SetEsmBlockNumbers(&header, kLayout, "value", &one, 1), "the block is too short for value");
+}
+
 TEST(EsmValueArrays, AnArrayThatSharesBytesWithAValueBeforeItIsNotListed) {
   // The second array starts inside the first: its bytes are the first's, listed once.
   constexpr static CEsmFieldDef kOverlap[] = {
