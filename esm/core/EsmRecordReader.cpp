@@ -30,10 +30,11 @@ CEsmRecordReader::~CEsmRecordReader() {
   delete m_pTopic;
 }
 
-void CEsmRecordReader::Attach(CGenFile& file, int64_t size, const uint8_t* pBytes) {
+void CEsmRecordReader::Attach(CGenFile& file, int64_t size, const uint8_t* pBytes, int64_t base) {
   m_pFile = &file;
   m_Size = size;
   m_pBytes = pBytes;
+  m_Base = base;
 }
 
 // Unlisted records go once passed; a topic stays until the next topic.
@@ -74,7 +75,7 @@ CEsmRecord* CEsmRecordReader::Next() {
   if (position < 0) SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to retrieve the current file position!");
   if (position >= m_Size) return nullptr;
   ++m_Index;
-  m_Offset = position;
+  m_Offset = m_Base + position;
 
   const CErrorIncident* pBefore = SystemErrorHandler.GetLastError();
   char typeBytes[4];
@@ -85,7 +86,7 @@ CEsmRecord* CEsmRecordReader::Next() {
     return Fail(EsmReadFault::StrayBytes, 0, pBefore);
   }
   const EsmType type = MakeEsmType(typeBytes);
-  if (m_Index == 0 && position == 0 && !IsTypeCodeText(typeBytes)) {
+  if (m_Index == 0 && m_Offset == 0 && !IsTypeCodeText(typeBytes)) {
     SystemErrorHandler.AddError(ERR_BADINPUT, 0, "%s", NOT_RECORD_FILE);
     return Fail(EsmReadFault::NotRecordFile, type, pBefore);
   }
@@ -114,4 +115,20 @@ void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs)
     at += sub.Data.size();
     subs.push_back(sub);
   }
+}
+
+int64_t MeasureEsmRecord(std::string_view bytes) {
+  // As a record reads itself: subrecords one after the other while its stated size
+  // lasts, each with its 8-byte header and the bytes of its size (none for a size
+  // below zero).
+  if (bytes.size() < static_cast<size_t>(ESM_RECORD_HEADER_SIZE)) return -1;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int64_t end = ESM_RECORD_HEADER_SIZE + int64_t{LoadI32(p + 4)};
+  int64_t at = ESM_RECORD_HEADER_SIZE;
+  while (at < end) {
+    if (at + ESM_SUBRECORD_HEADER_SIZE > static_cast<int64_t>(bytes.size())) return -1;
+    const int32_t size = LoadI32(p + at + 4);
+    at += ESM_SUBRECORD_HEADER_SIZE + (size > 0 ? size : 0);
+  }
+  return at;
 }

@@ -23,6 +23,12 @@ struct CEsmSubView {
 // declared size past the end takes the bytes that are there.
 void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs);
 
+// How many bytes the reader takes for the record that starts `bytes` (its header, and
+// its subrecords whole up to its stated size, the last one past it when it runs
+// over); -1 when `bytes` end before that is known. A size no file could back gives a
+// length past any file's end.
+int64_t MeasureEsmRecord(std::string_view bytes);
+
 // Why reading stopped before the end of the bytes.
 enum class EsmReadFault : uint8_t {
   None,
@@ -62,8 +68,9 @@ class CEsmRecordReader {
 
   // Reads through the handle from its position up to byte `size`. `pBytes`, when
   // the handle reads from memory, are those bytes: each record then gives the span
-  // it was read from.
-  void Attach(CGenFile& file, int64_t size, const uint8_t* pBytes = nullptr);
+  // it was read from. `base` is the offset in the whole file of the handle's byte 0
+  // (a window of it), for the offsets the reader gives.
+  void Attach(CGenFile& file, int64_t size, const uint8_t* pBytes = nullptr, int64_t base = 0);
   void SetStartCallback(CRecordStart callback, void* pUserData) {
     m_Start = callback;
     m_pStartData = pUserData;
@@ -99,6 +106,7 @@ class CEsmRecordReader {
   CGenFile* m_pFile = nullptr;
   const uint8_t* m_pBytes = nullptr;
   int64_t m_Size = 0;
+  int64_t m_Base = 0;
   int32_t m_Index = -1;
   int64_t m_Offset = 0;
   std::string_view m_Span;

@@ -589,6 +589,32 @@ TEST_F(EsmkitWrite, ImportTakesArraysOfNumbersWholeAndRefusesBrokenOnes) {
   }
 }
 
+TEST_F(EsmkitWrite, ExportReadsAFileLargerThanItsWindowAndNamesAFaultByItsByte) {
+  // A topic, then a record of 6 MB (wider than the window the export reads through,
+  // which must grow and move), then the topic's response and more records: exported
+  // and imported back to the same bytes.
+  std::string big(6 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+  std::string bytes = Header(6) + Record("DIAL", {Sub("NAME", std::string("rumors\0", 7)), Sub("DATA", "\0")}) +
+                      Record("MISC", {Sub("NAME", std::string("big_misc\0", 9)), Sub("XXXX", big)});
+  bytes += Record("INFO", {Sub("INAM", std::string("1\0", 2)), Sub("NAME", "A rumor.")});
+  for (int i = 0; i < 3; ++i) {
+    bytes += Record("MISC", {Sub("NAME", "misc_" + std::to_string(i) + std::string(1, '\0'))});
+  }
+  WriteFileBytes(Path("big.esp"), bytes);
+  ExpectLossless(Path("big.esp"));
+
+  // A file cut inside its last record, past the first window: the fault is named by
+  // its byte in the whole file.
+  const size_t last = bytes.rfind("MISC");
+  WriteFileBytes(Path("cut.esp"), bytes.substr(0, bytes.size() - 3));
+  const CRun cut = Run({"export", "-q", "cut.esp", "-o", "cut.json"});
+  EXPECT_EQ(cut.Status, 1);
+  EXPECT_NE(cut.Err.find("record 6 (MISC) at byte " + std::to_string(last)), std::string::npos) << cut.Err;
+  EXPECT_NE(cut.Err.find("a file not read whole is not exported"), std::string::npos) << cut.Err;
+  EXPECT_FALSE(fs::exists(Path("cut.json")));
+}
+
 TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
   // Arrays written as the export writes them (no spaces) are read apart from the
   // parser: they must give what the same array with spaces gives, everywhere one

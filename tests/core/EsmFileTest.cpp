@@ -467,6 +467,43 @@ TEST_F(EsmFileTest, ReaderGivesEachRecordWithItsIndexOffsetAndBytes) {
   EXPECT_EQ(owner.GetNumRecords(), 0);
 }
 
+// A record is measured from its bytes as the reader takes it, so that a reader of a
+// window of the file can be given the whole record; too few bytes to tell are told.
+TEST_F(EsmFileTest, ARecordMeasuresAsTheReaderTakesIt) {
+  const Bytes records[] = {
+      Record("MISC", 0, {Sub("NAME", Z("coin")), Sub("DATA", Zeros(12))}),
+      RecordSized("MISC", 4, 0, 0, Sub("NAME", Z("coin"))),  // runs past its size
+      RecordSized("MISC", 20, 0, 0, Cat(Sub("NAME", Z("a")), Sub("MODL", Z("x.nif")))),
+      RecordSized("MISC", -5, 0, 0),                                     // no subrecords
+      Record("MISC", 0, {SubSized("NAME", -3), Sub("DATA", Zeros(4))}),  // a size below zero
+      Record("MISC", 0, {}),
+  };
+  const Bytes next = Record("BOOK", 0, {Sub("NAME", Z("next"))});
+  for (size_t i = 0; i < std::size(records); ++i) {
+    SCOPED_TRACE(i);
+    const Bytes bytes = Cat(records[i], next);
+    CEsmFile owner;
+    CGenFile memory;
+    memory.AttachMemory(bytes.data(), bytes.size());
+    CEsmRecordReader reader(owner, false);
+    reader.Attach(memory, static_cast<int64_t>(bytes.size()), bytes.data());
+    ASSERT_NE(reader.Next(), nullptr);
+    const auto taken = static_cast<int64_t>(reader.GetSpan().size());
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    EXPECT_EQ(MeasureEsmRecord(view), taken);
+    // Any fewer bytes than the measure needs tell nothing; the record's own bytes do.
+    EXPECT_EQ(MeasureEsmRecord(view.substr(0, static_cast<size_t>(taken))), taken);
+    for (size_t cut = 0; cut < static_cast<size_t>(taken); ++cut) {
+      const int64_t measured = MeasureEsmRecord(view.substr(0, cut));
+      EXPECT_TRUE(measured == -1 || measured == taken) << cut;
+    }
+  }
+  // A subrecord no file could back measures past the end of the bytes.
+  const Bytes huge = RecordSized("MISC", 8, 0, 0, SubSized("NAME", 0x7FFFFFF0));
+  EXPECT_EQ(MeasureEsmRecord(std::string_view(reinterpret_cast<const char*>(huge.data()), huge.size())),
+            int64_t{16} + 8 + 0x7FFFFFF0);
+}
+
 // ---- progress ----
 
 struct ProgressCall {
