@@ -1,5 +1,6 @@
 // esmkit import: rebuilds a record file from its JSON form (docs/json-form.md),
 // record by record as the JSON is read, setting the fields edited in it.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -185,23 +186,36 @@ struct CImportBatch {
   bool IsFull() const { return Pieces.Pieces.size() >= MAX_RECORDS || Pieces.Text.size() >= MAX_BYTES; }
 };
 
-// The batches, each waiting for a step: to be filled by the reading thread, parsed,
-// or written.
+// The batches, each waiting for a step: to be filled by the reading thread, parsed
+// (by any of the parsing threads, so they may come out of order), or written (in
+// the order of their records).
 class CImportLine {
  public:
   enum EStep : uint8_t { Read, Parse, Write, STEPS };
-  static constexpr size_t BATCHES = 4;
+  static constexpr size_t BATCHES = 6;
   CImportLine() {
     for (CImportBatch& batch : m_Batches) m_Waiting[Read].push_back(&batch);
   }
   // The next batch for the step; null once none will come or the step was stopped.
+  // Batches are written in the order of their records, up to the last one allowed.
   CImportBatch* Take(EStep step) {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [&] { return m_Stopped[step] || m_Ended[step] || !m_Waiting[step].empty(); });
-    if (m_Stopped[step] || m_Waiting[step].empty()) return nullptr;
-    CImportBatch* pBatch = m_Waiting[step].front();
-    m_Waiting[step].pop_front();
-    return pBatch;
+    for (;;) {
+      if (m_Stopped[step] || (step == Write && m_NextWrite > m_LastWrite)) return nullptr;
+      auto& waiting = m_Waiting[step];
+      const auto next =
+          step != Write ? waiting.begin() : std::find_if(waiting.begin(), waiting.end(), [&](CImportBatch* pBatch) {
+            return pBatch->FirstIndex == m_NextWrite;
+          });
+      if (next != waiting.end()) {
+        CImportBatch* pBatch = *next;
+        waiting.erase(next);
+        if (step == Write) m_NextWrite = pBatch->FirstIndex + static_cast<int64_t>(pBatch->Pieces.Pieces.size());
+        return pBatch;
+      }
+      if (m_Ended[step]) return nullptr;
+      m_Changed.wait(lock);
+    }
   }
   void Put(EStep step, CImportBatch* pBatch) {
     const std::lock_guard<std::mutex> lock(m_Lock);
@@ -220,6 +234,22 @@ class CImportLine {
     m_Stopped[step] = true;
     m_Changed.notify_all();
   }
+  // No batch after the one whose records start at `first` is written.
+  void WriteNoneAfter(int32_t first) {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_LastWrite = std::min<int64_t>(m_LastWrite, first);
+    m_Changed.notify_all();
+  }
+  // The parsing threads at work: the writing step ends once the last is done.
+  void SetParsers(size_t count) {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_Parsers = count;
+  }
+  void ParserDone() {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    if (--m_Parsers == 0) m_Ended[Write] = true;
+    m_Changed.notify_all();
+  }
 
  private:
   std::mutex m_Lock;
@@ -228,6 +258,9 @@ class CImportLine {
   std::deque<CImportBatch*> m_Waiting[STEPS];
   bool m_Ended[STEPS] = {};
   bool m_Stopped[STEPS] = {};
+  int64_t m_NextWrite = 0;  // the first record of the batch to write next
+  int64_t m_LastWrite = INT64_MAX;
+  size_t m_Parsers = 0;
 };
 
 // The writing side: reads each record from its bytes with the library's reader
@@ -433,6 +466,8 @@ class CRecordParser {
     return true;
   }
   const std::string& Error() const { return m_Error; }
+  // The record the fault is in.
+  int32_t ErrorIndex() const { return m_Index; }
 
  private:
   bool ReadRecord() {
@@ -808,14 +843,17 @@ class CRecordParser {
 };
 
 // Rebuilds the records of the JSON form one by one into a record file. This thread
-// reads the JSON's top object and cuts each record's text out of it; a second one
-// parses them, a third checks and writes them, each batch in turn.
+// reads the JSON's top object and cuts each record's text out of it; two more parse
+// them, a batch each at a time, and one checks and writes them in order. Which part
+// of a master costs most changes as it goes (its landscapes' numbers, its dialogue's
+// many small records): any batch goes to whichever parsing thread is free.
 class CImporter {
  public:
   // The JSON is read from the stream as the records are rebuilt.
   CImporter(const CKitContext& context, FILE* pJson, CKitOutput& output)
-      : m_Reader(pJson), m_Parser(m_Encoding), m_Writer(m_Encoding, output) {
+      : m_Reader(pJson), m_Writer(m_Encoding, output) {
     m_Encoding.Open(context.Encoding.GetName());
+    for (auto& pParser : m_pParsers) pParser = std::make_unique<CRecordParser>(m_Encoding);
   }
   CImporter(const CImporter&) = delete;
   CImporter& operator=(const CImporter&) = delete;
@@ -826,31 +864,38 @@ class CImporter {
 
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
-    // A thread that cannot be had leaves its step to the one before it.
-    std::thread writer, parser;
+    // Threads that cannot be had leave their steps to this one: the parsing threads
+    // are started only with a writing one, which takes their batches in order.
+    std::thread writer;
+    std::vector<std::thread> parsers;
     try {
       writer = std::thread([this] { WriteAll(); });
+      for (auto& pParser : m_pParsers) parsers.emplace_back([this, &pParser] { ParseAll(*pParser); });
     } catch (const std::system_error&) {
-      m_WriteHere = true;
     }
-    try {
-      parser = std::thread([this] { ParseAll(); });
-    } catch (const std::system_error&) {
-      m_ParseHere = true;
-    }
+    m_WriteHere = !writer.joinable();
+    m_ParseHere = parsers.empty();
+    // None of them is done before the first batch is read.
+    m_Line.SetParsers(parsers.size());
     const bool read = ReadAll();
     if (m_pBatch != nullptr && !m_pBatch->Pieces.Pieces.empty()) HandOver();
     m_Line.End(CImportLine::Parse);
-    if (parser.joinable()) parser.join();
+    for (std::thread& parser : parsers) parser.join();
     if (m_ParseHere) m_Line.End(CImportLine::Write);
     if (writer.joinable()) writer.join();
     // The faults in the order of the records: a record the writer refused came
-    // before any the parser refused, which came before any fault the reader met
-    // after it.
+    // before any a parser refused (the first of those counts), which came before
+    // any fault the reader met after it.
+    const CRecordParser* pFirst = nullptr;
+    for (const auto& pParser : m_pParsers) {
+      if (!pParser->Error().empty() && (pFirst == nullptr || pParser->ErrorIndex() < pFirst->ErrorIndex())) {
+        pFirst = pParser.get();
+      }
+    }
     if (!m_Writer.Error().empty()) {
       error = m_Writer.Error();
-    } else if (!m_Parser.Error().empty()) {
-      error = m_Parser.Error();
+    } else if (pFirst != nullptr) {
+      error = pFirst->Error();
     } else if (!read || !m_Reader.Error().empty()) {
       error = "not the JSON form at " + m_Reader.Error();
     }
@@ -921,29 +966,31 @@ class CImporter {
     CImportBatch* pBatch = m_pBatch;
     m_pBatch = nullptr;
     if (m_ParseHere) {
-      Parse(pBatch);
+      Parse(*m_pParsers[0], pBatch);
     } else {
       m_Line.Put(CImportLine::Parse, pBatch);
     }
   }
 
-  // The parsing thread.
-  void ParseAll() {
+  // A parsing thread.
+  void ParseAll(CRecordParser& parser) {
     while (CImportBatch* pBatch = m_Line.Take(CImportLine::Parse)) {
-      if (!Parse(pBatch)) break;
+      if (!Parse(parser, pBatch)) break;
     }
-    m_Line.End(CImportLine::Write);
+    m_Line.ParserDone();
   }
   // Parses the batch and hands it on to be written, with the records made before
-  // any refused; false when one was, and the reading stops.
-  bool Parse(CImportBatch* pBatch) {
-    const bool parsed = m_Parser.ParseBatch(*pBatch);
-    if (m_WriteHere) {
-      if (!Write(pBatch)) return false;
-    } else {
-      m_Line.Put(CImportLine::Write, pBatch);
+  // any refused; false when one was: the reading and parsing stop, and no batch
+  // after this one is written.
+  bool Parse(CRecordParser& parser, CImportBatch* pBatch) {
+    const bool parsed = parser.ParseBatch(*pBatch);
+    if (!parsed) {
+      m_Line.WriteNoneAfter(pBatch->FirstIndex);
+      m_Line.Stop(CImportLine::Read);
+      m_Line.Stop(CImportLine::Parse);
     }
-    if (!parsed) m_Line.Stop(CImportLine::Read);
+    if (m_WriteHere) return Write(pBatch) && parsed;
+    m_Line.Put(CImportLine::Write, pBatch);
     return parsed;
   }
 
@@ -968,10 +1015,10 @@ class CImporter {
   CJsonReader m_Reader;
   CKitEncoding m_Encoding;
   CImportLine m_Line;
-  CRecordParser m_Parser;
+  std::unique_ptr<CRecordParser> m_pParsers[2];
   CRecordWriter m_Writer;
   CImportBatch* m_pBatch = nullptr;  // the batch being filled
-  bool m_ParseHere = false;          // no parsing thread
+  bool m_ParseHere = false;          // no parsing threads
   bool m_WriteHere = false;          // no writing thread
   int32_t m_Taken = 0;               // records cut out
 };

@@ -269,34 +269,37 @@ bool CJsonReader::TakeValue(CJsonPieces& pieces) {
   piece.Size = end - m_At;
   piece.Lines = m_LinesCounted;
   piece.Column = m_ColumnCounted;
-  piece.FirstLift = pieces.Lifts.size();
+  piece.FirstOpen = pieces.Opens.size();
+  piece.NumOpens = m_Opens.size();
+  for (const size_t open : m_Opens) pieces.Opens.push_back(open - m_At);
   pieces.Text.append(m_pText + m_At, piece.Size);
-  for (const size_t open : m_Opens) Lift(pieces, piece, open);
   pieces.Text.append(simdjson::SIMDJSON_PADDING, '\0');
-  piece.NumLifts = pieces.Lifts.size() - piece.FirstLift;
   pieces.Pieces.push_back(piece);
   m_At = end;
   return true;
 }
 
-void CJsonReader::Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) const {
+namespace {
+// Lifts the array that opens at `open` in the piece out of it, when it is one to lift.
+void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
+  char* const pText = pieces.Text.data() + piece.At;
+  const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   // Only the value of a member, and not of the keys whose arrays are read element by
   // element: its key, without escapes, stands before it.
   size_t at = open;
-  const size_t start = m_At;
-  while (at > start && IsSpace(m_pText[at - 1])) --at;
-  if (at == start || m_pText[--at] != ':') return;
-  while (at > start && IsSpace(m_pText[at - 1])) --at;
-  if (at == start || m_pText[--at] != '"') return;
-  const auto* pQuote = static_cast<const char*>(memrchr(m_pText + start, '"', at - start));
-  if (pQuote == nullptr || (pQuote > m_pText + start && pQuote[-1] == '\\')) return;
-  const std::string_view key(pQuote + 1, static_cast<size_t>(m_pText + at - (pQuote + 1)));
+  while (at > 0 && isSpace(pText[at - 1])) --at;
+  if (at == 0 || pText[--at] != ':') return;
+  while (at > 0 && isSpace(pText[at - 1])) --at;
+  if (at == 0 || pText[--at] != '"') return;
+  const auto* pQuote = static_cast<const char*>(memrchr(pText, '"', at));
+  if (pQuote == nullptr || (pQuote > pText && pQuote[-1] == '\\')) return;
+  const std::string_view key(pQuote + 1, static_cast<size_t>(pText + at - (pQuote + 1)));
   if (key == "subrecords" || key == "texts" || key.find('\\') != std::string_view::npos) return;
 
   // Whole numbers of 32 bits, a comma and nothing else between them, no leading
   // zero and no "-0" (each number's text is then the one it is written as).
-  const char* const pOpen = m_pText + open;
-  const auto* pClose = static_cast<const char*>(std::memchr(pOpen, ']', m_Size - open));
+  char* const pOpen = pText + open;
+  const auto* pClose = static_cast<const char*>(std::memchr(pOpen, ']', piece.Size - open));
   if (pClose == nullptr) return;
   std::vector<int32_t>& numbers = pieces.Numbers;
   const size_t first = numbers.size();
@@ -305,13 +308,16 @@ void CJsonReader::Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, si
   numbers.resize(first + static_cast<size_t>(std::max<int64_t>(read, 0)));
   const size_t count = numbers.size() - first;
   if (count < CJsonPieces::MIN_LIFT) return numbers.resize(first);
-  const size_t inPiece = open - m_At;
-  pieces.Lifts.push_back({piece.At + inPiece, first, count});
-  std::memset(pieces.Text.data() + piece.At + inPiece + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
+  pieces.Lifts.push_back({piece.At + open, first, count});
+  std::memset(pOpen + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
 }
+}  // namespace
 
-void CJsonReader::Open(const CJsonPieces& pieces, size_t index) {
-  const CJsonPieces::CPiece& piece = pieces.Pieces[index];
+void CJsonReader::Open(CJsonPieces& pieces, size_t index) {
+  CJsonPieces::CPiece& piece = pieces.Pieces[index];
+  piece.FirstLift = pieces.Lifts.size();
+  for (size_t i = 0; i < piece.NumOpens; ++i) Lift(pieces, piece, pieces.Opens[piece.FirstOpen + i]);
+  piece.NumLifts = pieces.Lifts.size() - piece.FirstLift;
   m_pText = pieces.Text.data() + piece.At;
   m_Size = piece.Size;
   m_Capacity = piece.Size + simdjson::SIMDJSON_PADDING;

@@ -33,17 +33,19 @@ struct CScalar {
 };
 
 // Values cut whole out of a JSON text, one after another with the parser's padding
-// behind each, for a reader of their own (on another thread). A long array of whole
-// numbers written as the export writes them (no spaces, no leading zeros) is lifted
-// out as it is cut: its numbers are read into Numbers and its text between the
-// brackets is blanked, so that the parser passes it at once and no one reads its
-// digits again. The arrays of a few keys read element by element are left whole.
+// behind each, for a reader of their own (on another thread), with where the arrays
+// in them open. A long array of whole numbers written as the export writes them (no
+// spaces, no leading zeros) is lifted out when its piece is opened: its numbers are
+// read into Numbers and its text between the brackets is blanked, so that the parser
+// passes it at once and no one reads its digits again. The arrays of a few keys read
+// element by element are left whole.
 struct CJsonPieces {
   struct CPiece {
-    size_t At = 0, Size = 0;  // its text in Text
-    size_t Lines = 0;         // the line ends before it in the whole text
-    size_t Column = 0;        // and the characters after the last of them
-    size_t FirstLift = 0, NumLifts = 0;
+    size_t At = 0, Size = 0;             // its text in Text
+    size_t Lines = 0;                    // the line ends before it in the whole text
+    size_t Column = 0;                   // and the characters after the last of them
+    size_t FirstOpen = 0, NumOpens = 0;  // its arrays in Opens
+    size_t FirstLift = 0, NumLifts = 0;  // those lifted, once opened
   };
   struct CLift {
     size_t At = 0;                // its '[' in Text
@@ -54,12 +56,14 @@ struct CJsonPieces {
 
   std::string Text;
   std::vector<CPiece> Pieces;
+  std::vector<size_t> Opens;  // where an array opens, in its piece
   std::vector<CLift> Lifts;
   std::vector<int32_t> Numbers;
 
   void Clear() {
     Text.clear();
     Pieces.clear();
+    Opens.clear();
     Lifts.clear();
     Numbers.clear();
   }
@@ -105,8 +109,9 @@ class CJsonReader {
   // parser reads none of it here.
   bool TakeValue(CJsonPieces& pieces);
   // Makes this a reader of piece `index` alone, which it reads as a value of the top
-  // object; faults name their place in the whole text. The pieces stay while it reads.
-  void Open(const CJsonPieces& pieces, size_t index);
+  // object, once its long arrays of numbers are lifted out; faults name their place
+  // in the whole text. The pieces stay while it reads.
+  void Open(CJsonPieces& pieces, size_t index);
 
   // True when nothing but white space follows.
   bool AtEnd() {
@@ -244,9 +249,6 @@ class CJsonReader {
   // parser checks the rest. The end of the text held when it does not end there.
   // `pOpen`, when given, gets where the arrays in it open.
   size_t ValueEnd(size_t at, std::vector<size_t>* pOpen = nullptr) const;
-  // Lifts the array that opens at `open` (in the window) out of the piece just cut,
-  // when it is one to lift.
-  void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) const;
   // Counts the line ends up to `at` in the window.
   void CountLinesTo(size_t at);
   // Reading a stream: drops the text before where the reader stands and reads at
