@@ -172,7 +172,7 @@ class CJsonReader {
   // and appends the numbers' tokens to `text`, separated by single spaces; `taken`
   // tells whether it was such an array (else nothing was read, and it is read as any
   // other). A token that is no JSON number is named in `bad` (the reading goes on).
-  // An array lifted out when its piece was cut is given as `pLift` instead (its
+  // An array lifted out when its piece was opened is given as `pLift` instead (its
   // numbers in the pieces' Numbers), nothing appended to `text`.
   bool NumberArray(std::string& text, bool& taken, std::string& bad, const CJsonPieces::CLift*& pLift);
   // What the value the reader stands at is, inside a value of the top object or its

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmFields.h"
 #include "esm/core/EsmRecord.h"
@@ -621,6 +625,28 @@ std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout,
   return "the block has no value '" + std::string(path) + "'";
 }
 
+namespace {
+// Whether every number lies within [low, high]: four at a time where the bounds are
+// of 32 bits (a landscape's tens of thousands are all checked before any is stored).
+bool AllFit(const int32_t* pNumbers, size_t count, int64_t low, int64_t high) {
+  if (low <= INT32_MIN && high >= INT32_MAX) return true;
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi32(static_cast<int32_t>(low)), above = _mm_set1_epi32(static_cast<int32_t>(high));
+  __m128i outside = _mm_setzero_si128();
+  for (; k + 4 <= count; k += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pNumbers + k));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(v, below), _mm_cmpgt_epi32(v, above)));
+  }
+  if (_mm_movemask_epi8(outside) != 0) return false;
+#endif
+  for (; k < count; ++k) {
+    if (pNumbers[k] < low || pNumbers[k] > high) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string SetEsmBlockNumbers(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                                const int32_t* pNumbers, size_t count, int32_t* pNextRow) {
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
@@ -644,12 +670,7 @@ std::string SetEsmBlockNumbers(CEsmSubRecord* pData, const CEsmDataLayout& layou
     // Checked whole before a byte is stored, with the reports of the text's setter.
     const int64_t low = -(int64_t{1} << (8 * row.Width - 1));
     const int64_t high = (int64_t{1} << (8 * row.Width)) - 1;
-    int32_t least = 0, most = 0;
-    for (size_t k = 0; k < count; ++k) {
-      least = std::min(least, pNumbers[k]);
-      most = std::max(most, pNumbers[k]);
-    }
-    for (size_t k = 0; (least < low || most > high) && k < count; ++k) {
+    for (size_t k = 0; !AllFit(pNumbers, count, low, high) && k < count; ++k) {
       if (pNumbers[k] < low || pNumbers[k] > high) {
         return "'" + std::to_string(pNumbers[k]) + "' does not fit the " + std::to_string(row.Width) +
                (row.Width == 1 ? " byte" : " bytes") + " of " + pName + "[" + std::to_string(k) + "]";

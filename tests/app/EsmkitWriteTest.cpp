@@ -650,8 +650,10 @@ TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
     const size_t place = run.Err.find(", column ");
     return place == std::string::npos ? run.Err : run.Err.substr(run.Err.find(':', place));
   };
-  std::vector<int> wide = numbers, edge = numbers, shorter = numbers;
+  std::vector<int> wide = numbers, below = numbers, last = numbers, edge = numbers, shorter = numbers;
   wide[5] = 300;
+  below[6] = -129;
+  last[80] = 256;
   edge[0] = 2147483647;
   shorter.pop_back();
   const std::vector<int> twenty(20, 1);
@@ -659,6 +661,8 @@ TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
     std::string Compact, Spaced, Expected;
   } cases[] = {
       {form(array(wide, ",")), form(array(wide, ", ")), "'300' does not fit the 1 byte of MapHeights[5]"},
+      {form(array(below, ",")), form(array(below, ", ")), "'-129' does not fit the 1 byte of MapHeights[6]"},
+      {form(array(last, ",")), form(array(last, ", ")), "'256' does not fit the 1 byte of MapHeights[80]"},
       {form(array(edge, ",")), form(array(edge, ", ")), "'2147483647' does not fit the 1 byte of MapHeights[0]"},
       {form(array(shorter, ",")), form(array(shorter, ", ")), "MapHeights holds 81 numbers, not 80"},
       // Keys whose arrays are read element by element.
