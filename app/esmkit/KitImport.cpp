@@ -214,31 +214,31 @@ class CImportLine {
         return pBatch;
       }
       if (m_Ended[step]) return nullptr;
-      m_Changed.wait(lock);
+      m_Changed[step].wait(lock);
     }
   }
   void Put(EStep step, CImportBatch* pBatch) {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_Waiting[step].push_back(pBatch);
-    m_Changed.notify_all();
+    m_Changed[step].notify_all();
   }
   // No more batches come to the step: it takes those waiting, then none.
   void End(EStep step) {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_Ended[step] = true;
-    m_Changed.notify_all();
+    m_Changed[step].notify_all();
   }
   // The step takes no more batches.
   void Stop(EStep step) {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_Stopped[step] = true;
-    m_Changed.notify_all();
+    m_Changed[step].notify_all();
   }
   // No batch after the one whose records start at `first` is written.
   void WriteNoneAfter(int32_t first) {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_LastWrite = std::min<int64_t>(m_LastWrite, first);
-    m_Changed.notify_all();
+    m_Changed[Write].notify_all();
   }
   // The parsing threads at work: the writing step ends once the last is done.
   void SetParsers(size_t count) {
@@ -248,12 +248,13 @@ class CImportLine {
   void ParserDone() {
     const std::lock_guard<std::mutex> lock(m_Lock);
     if (--m_Parsers == 0) m_Ended[Write] = true;
-    m_Changed.notify_all();
+    m_Changed[Write].notify_all();
   }
 
  private:
   std::mutex m_Lock;
-  std::condition_variable m_Changed;
+  // Each step's threads wait for their own: a batch handed on wakes only them.
+  std::condition_variable m_Changed[STEPS];
   CImportBatch m_Batches[BATCHES];
   std::deque<CImportBatch*> m_Waiting[STEPS];
   bool m_Ended[STEPS] = {};
