@@ -141,7 +141,7 @@ void AppendLE(std::string& bytes, uint32_t value, int width) {
   bytes.append(le, static_cast<size_t>(width));
 }
 
-// One record made ready by the thread that reads the JSON for the one that checks
+// One record made ready by a thread that parses the JSON for the one that checks
 // and writes it: its bytes as a file holds them, and the ID and fields the JSON gives.
 struct CReadyRecord {
   struct CField {
@@ -152,18 +152,17 @@ struct CReadyRecord {
   };
   int32_t Index = 0;
   bool IsTopic = false;
-  std::string Bytes;
-  std::vector<bool> SizeStated;
-  // The named values to set, each in the subrecord numbered Sub, whose data starts
-  // at DataAt in Bytes; their paths and texts lie in ValueText.
+  // Its bytes, whether each subrecord's size was stated, and the named values to
+  // set, in those of its batch: each value in the subrecord numbered Sub, whose data
+  // starts at DataAt in the batch's bytes, its path and text in the batch's texts.
+  size_t BytesAt = 0, BytesSize = 0;
+  size_t StatedAt = 0, NumSubs = 0;
   struct CValue {
     uint32_t Sub = 0;
     size_t DataAt = 0;
     CValueSpan Span;
   };
-  std::vector<CValue> Values;
-  size_t NumValues = 0;
-  std::string ValueText;
+  size_t ValuesAt = 0, NumValues = 0;
   bool HasID = false;
   std::string ID;
   std::vector<CField> Fields;
@@ -180,6 +179,12 @@ struct CImportBatch {
   int32_t FirstIndex = 0;  // the number of its first record
   std::vector<CReadyRecord> Records;
   size_t Count = 0;  // records made ready
+  // The records' bytes, sizes stated, named values and their texts, one record's
+  // after another's.
+  std::string Bytes;
+  std::vector<uint8_t> SizeStated;
+  std::vector<CReadyRecord::CValue> Values;
+  std::string ValueText;
   // Full at this many records or bytes of text.
   static constexpr size_t MAX_RECORDS = 64;
   static constexpr size_t MAX_BYTES = size_t{1} << 20;
@@ -276,7 +281,7 @@ class CRecordWriter {
   // False when a record is refused.
   bool WriteBatch(CImportBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
-      if (!Write(batch.Records[i], batch.Pieces.Numbers.data())) return false;
+      if (!Write(batch.Records[i], batch)) return false;
     }
     return true;
   }
@@ -291,12 +296,13 @@ class CRecordWriter {
     return false;
   }
 
-  bool Write(CReadyRecord& ready, const int32_t* pNumbers) {
+  bool Write(const CReadyRecord& ready, CImportBatch& batch) {
     m_Index = ready.Index;
     // Only the last topic stays, for the responses after it. The subrecords keep
     // their blocks in the bytes, which stay as they are until the record is written.
-    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(ready.Bytes.data()), ready.Bytes.size());
-    m_Records.Attach(m_Memory, static_cast<int64_t>(ready.Bytes.size()));
+    const std::string_view bytes(batch.Bytes.data() + ready.BytesAt, ready.BytesSize);
+    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    m_Records.Attach(m_Memory, static_cast<int64_t>(bytes.size()));
     SystemErrorHandler.ClearErrors();
     CEsmRecord* pRecord = m_Records.Next();
     if (pRecord == nullptr) {
@@ -306,13 +312,13 @@ class CRecordWriter {
                   "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
     }
     bool edited = false;
-    if (!CheckBlockSizes(pRecord, ready.SizeStated) || !SetValues(pRecord, ready, pNumbers) ||
-        !ApplyEdits(pRecord, ready, edited)) {
+    if (!CheckBlockSizes(pRecord, batch.SizeStated.data() + ready.StatedAt, ready.NumSubs) ||
+        !SetValues(pRecord, ready, batch) || !ApplyEdits(pRecord, ready, edited)) {
       return false;
     }
     // A record no field edit touched is written as the bytes the JSON gives, which
     // it was read from whole; an edited one as it writes itself.
-    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(ready.Bytes))) {
+    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(bytes))) {
       m_WriteFailed = true;
       return Fail(pRecord, "cannot be written");
     }
@@ -338,12 +344,12 @@ class CRecordWriter {
 
   // A data block of another size than its layout's is taken only with its size
   // stated: a block cut or grown by mistake is refused.
-  bool CheckBlockSizes(CEsmRecord* pRecord, const std::vector<bool>& sizeStated) {
+  bool CheckBlockSizes(CEsmRecord* pRecord, const uint8_t* pSizeStated, size_t count) {
     std::vector<CEsmSubRecord*>& subs = m_Objects;
     pRecord->GetFileSubRecords(subs);
-    if (subs.size() != sizeStated.size()) return true;
+    if (subs.size() != count) return true;
     for (size_t j = 0; j < subs.size(); ++j) {
-      if (sizeStated[j]) continue;
+      if (pSizeStated[j] != 0) continue;
       const int32_t expected = LayoutSize(subs[j]);
       if (expected < 0 || subs[j]->GetSize() == expected) continue;
       const CEsmSubRecord* pData = subs[j];
@@ -356,22 +362,24 @@ class CRecordWriter {
 
   // Sets the named values of the blocks the JSON gives by values, through each
   // block's layout, and puts the bytes they give into the record's bytes.
-  bool SetValues(CEsmRecord* pRecord, CReadyRecord& ready, const int32_t* pNumbers) {
+  bool SetValues(CEsmRecord* pRecord, const CReadyRecord& ready, CImportBatch& batch) {
     if (ready.NumValues == 0) return true;
     const std::vector<CEsmSubRecord*>& subs = m_Objects;
-    if (subs.size() != ready.SizeStated.size()) return Fail(pRecord, "its subrecords cannot be matched to values");
-    const std::string_view texts = ready.ValueText;
+    if (subs.size() != ready.NumSubs) return Fail(pRecord, "its subrecords cannot be matched to values");
+    const std::string_view texts = batch.ValueText;
+    const CReadyRecord::CValue* const pValues = batch.Values.data() + ready.ValuesAt;
+    const int32_t* const pNumbers = batch.Pieces.Numbers.data();
     for (size_t i = 0; i < ready.NumValues;) {
       // The values of one block, in the order given.
-      const CReadyRecord::CValue& first = ready.Values[i];
+      const CReadyRecord::CValue& first = pValues[i];
       CEsmSubRecord* pSub = subs[first.Sub];
       const CEsmDataLayout* pLayout = pSub->GetValueLayout();
       if (pLayout == nullptr) {
         return Fail(pRecord, SubLabel(first.Sub, pSub) + " has no named values (give its bytes as base64)");
       }
       int32_t nextRow = 0;
-      for (; i < ready.NumValues && ready.Values[i].Sub == first.Sub; ++i) {
-        const CValueSpan& span = ready.Values[i].Span;
+      for (; i < ready.NumValues && pValues[i].Sub == first.Sub; ++i) {
+        const CValueSpan& span = pValues[i].Span;
         const std::string_view path = texts.substr(span.PathAt, span.PathSize);
         const std::string why =
             span.Numbers ? SetEsmBlockNumbers(pSub, *pLayout, path, pNumbers + span.TextAt, span.TextSize, &nextRow)
@@ -380,10 +388,10 @@ class CRecordWriter {
           return Fail(pRecord, SubLabel(first.Sub, pSub) + ": value '" + std::string(path) + "': " + why);
       }
       // The block's bytes lie in the record's bytes, or were copied from them.
-      char* pAt = ready.Bytes.data() + first.DataAt;
+      char* pAt = batch.Bytes.data() + first.DataAt;
       const int32_t size = pSub->GetDataSize();
       if (size > 0 && reinterpret_cast<const char*>(pSub->GetData()) != pAt &&
-          first.DataAt + static_cast<size_t>(size) <= ready.Bytes.size()) {
+          first.DataAt + static_cast<size_t>(size) <= ready.BytesAt + ready.BytesSize) {
         std::memcpy(pAt, pSub->GetData(), static_cast<size_t>(size));
       }
     }
@@ -456,6 +464,10 @@ class CRecordParser {
   bool ParseBatch(CImportBatch& batch) {
     m_pBatch = &batch;
     batch.Count = 0;
+    batch.Bytes.clear();
+    batch.SizeStated.clear();
+    batch.Values.clear();
+    batch.ValueText.clear();
     for (size_t i = 0; i < batch.Pieces.Pieces.size(); ++i) {
       m_Index = batch.FirstIndex + static_cast<int32_t>(i);
       m_Reader.Open(batch.Pieces, i);
@@ -772,15 +784,19 @@ class CRecordParser {
     }
     if (!record.HasSubs) return RecordFail("no 'subrecords' array");
 
-    // The record as a file holds it.
-    std::string& bytes = ready.Bytes;
-    bytes.assign(type);
+    // The record as a file holds it, behind those before it in the batch.
+    CImportBatch& batch = *m_pBatch;
+    std::string& bytes = batch.Bytes;
+    const size_t start = bytes.size();
+    bytes += type;
     bytes.append(4, '\0');  // the size, once known
     AppendLE(bytes, static_cast<uint32_t>(word), 4);
     AppendLE(bytes, static_cast<uint32_t>(flags), 4);
-    ready.SizeStated.clear();
+    ready.BytesAt = start;
+    ready.StatedAt = batch.SizeStated.size();
+    ready.NumSubs = record.NumSubs;
+    ready.ValuesAt = batch.Values.size();
     ready.NumValues = 0;
-    ready.ValueText.clear();
     std::string subType;
     std::string why;
     for (size_t j = 0; j < record.NumSubs; ++j) {
@@ -798,24 +814,30 @@ class CRecordParser {
       for (int i = 0; i < 4; ++i) {
         bytes[sizeAt + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(size) >> (8 * i)) & 0xFF);
       }
-      ready.SizeStated.push_back(sub.HasSize);
+      batch.SizeStated.push_back(sub.HasSize ? 1 : 0);
       if (sub.Form == EForm::Values) {
-        const auto shift = static_cast<uint32_t>(ready.ValueText.size());
-        ready.ValueText += sub.ValueText;
+        // The texts' offsets are 32-bit: a batch's values stay far below that.
+        if (batch.ValueText.size() + sub.ValueText.size() >= (size_t{1} << 31)) {
+          return RecordFail("subrecord " + std::to_string(j) + " (" + std::string(sub.Type.View()) +
+                            "): the values of the record are too long");
+        }
+        const auto shift = static_cast<uint32_t>(batch.ValueText.size());
+        batch.ValueText += sub.ValueText;
         for (size_t v = 0; v < sub.NumValues; ++v) {
-          if (ready.NumValues == ready.Values.size()) ready.Values.emplace_back();
-          CReadyRecord::CValue& value = ready.Values[ready.NumValues++];
+          CReadyRecord::CValue& value = batch.Values.emplace_back();
           value.Sub = static_cast<uint32_t>(j);
           value.DataAt = sizeAt + 4;
           value.Span = sub.Values[v];
           value.Span.PathAt += shift;
           if (!value.Span.Numbers) value.Span.TextAt += shift;
         }
+        ready.NumValues += sub.NumValues;
       }
     }
-    const size_t body = bytes.size() - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
+    const size_t body = bytes.size() - start - static_cast<size_t>(ESM_RECORD_HEADER_SIZE);
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail("the record is too large");
-    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) bytes[start + 4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
+    ready.BytesSize = bytes.size() - start;
     ready.IsTopic = EsmTypeMatches(code, "DIAL");
 
     // The ID and fields outlive the JSON text they were read from.

@@ -301,13 +301,12 @@ void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
   char* const pOpen = pText + open;
   const auto* pClose = static_cast<const char*>(std::memchr(pOpen, ']', piece.Size - open));
   if (pClose == nullptr) return;
-  std::vector<int32_t>& numbers = pieces.Numbers;
-  const size_t first = numbers.size();
-  numbers.resize(first + static_cast<size_t>(pClose - pOpen) / 2 + 1);
-  const int64_t read = ReadPlainNumbers(pOpen + 1, pClose, numbers.data() + first);
-  numbers.resize(first + static_cast<size_t>(std::max<int64_t>(read, 0)));
-  const size_t count = numbers.size() - first;
-  if (count < CJsonPieces::MIN_LIFT) return numbers.resize(first);
+  const size_t first = pieces.Numbers.size();
+  const int64_t read =
+      ReadPlainNumbers(pOpen + 1, pClose, pieces.Numbers.Room(static_cast<size_t>(pClose - pOpen) / 2 + 1));
+  if (read < static_cast<int64_t>(CJsonPieces::MIN_LIFT)) return;
+  const auto count = static_cast<size_t>(read);
+  pieces.Numbers.Keep(count);
   pieces.Lifts.push_back({piece.At + open, first, count});
   std::memset(pOpen + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
 }

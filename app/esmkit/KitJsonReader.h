@@ -4,6 +4,7 @@
 #pragma once
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,30 @@ struct CScalar {
 // passes it at once and no one reads its digits again. The arrays of a few keys read
 // element by element are left whole.
 struct CJsonPieces {
+  // Numbers kept one after another; room is made without setting it first.
+  class CNumbers {
+   public:
+    const int32_t* data() const { return m_pNumbers.get(); }
+    size_t size() const { return m_Size; }
+    // Room for `count` more behind those kept, to be kept by Keep.
+    int32_t* Room(size_t count) {
+      if (m_Capacity - m_Size < count) {
+        const size_t capacity = std::max(m_Size + count, 2 * m_Capacity);
+        auto pWider = std::make_unique_for_overwrite<int32_t[]>(capacity);
+        if (m_Size > 0) std::memcpy(pWider.get(), m_pNumbers.get(), m_Size * sizeof(int32_t));
+        m_pNumbers = std::move(pWider);
+        m_Capacity = capacity;
+      }
+      return m_pNumbers.get() + m_Size;
+    }
+    void Keep(size_t count) { m_Size += count; }
+    void clear() { m_Size = 0; }
+
+   private:
+    std::unique_ptr<int32_t[]> m_pNumbers;
+    size_t m_Size = 0, m_Capacity = 0;
+  };
+
   struct CPiece {
     size_t At = 0, Size = 0;             // its text in Text
     size_t Lines = 0;                    // the line ends before it in the whole text
@@ -58,7 +83,7 @@ struct CJsonPieces {
   std::vector<CPiece> Pieces;
   std::vector<size_t> Opens;  // where an array opens, in its piece
   std::vector<CLift> Lifts;
-  std::vector<int32_t> Numbers;
+  CNumbers Numbers;
 
   void Clear() {
     Text.clear();
