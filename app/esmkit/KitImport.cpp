@@ -169,9 +169,9 @@ struct CReadyRecord {
   size_t NumFields = 0;
 };
 
-// A batch of records on its way through three threads: the reading one cuts their
-// texts out of the JSON, the parsing one turns them into bytes, the writing one
-// checks and writes them, so that a long import keeps both cores at work. Some
+// A batch of records on its way through the import's threads: the reading one cuts
+// their texts out of the JSON, a parsing one turns them into bytes, the writing one
+// checks and writes them, so that a long import keeps every core at work. Some
 // dozens of records go at a time, so that the threads meet rarely; a few batches are
 // in use, their buffers reused.
 struct CImportBatch {
