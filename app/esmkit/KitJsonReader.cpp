@@ -108,7 +108,7 @@ inline int32_t ReadShortToken(const char* p, const char* pEnd, bool& bad) {
   // together in pairs, fours and eights.
   uint64_t digits;
   std::memcpy(&digits, pDigits, 8);
-  digits = (digits << (8 * (8 - (count & 7)))) & 0x0F0F0F0F0F0F0F0F;
+  digits = (digits << (8 * ((8 - count) & 7))) & 0x0F0F0F0F0F0F0F0F;
   digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
   digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
   digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;

@@ -651,6 +651,9 @@ TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
     return place == std::string::npos ? run.Err : run.Err.substr(run.Err.find(':', place));
   };
   std::vector<int> wide = numbers, below = numbers, last = numbers, edge = numbers, shorter = numbers;
+  std::vector<int> eight = numbers, nine = numbers;
+  eight[3] = -12345678;  // the most digits read at once
+  nine[4] = 123456789;
   wide[5] = 300;
   below[6] = -129;
   last[80] = 256;
@@ -664,6 +667,8 @@ TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
       {form(array(below, ",")), form(array(below, ", ")), "'-129' does not fit the 1 byte of MapHeights[6]"},
       {form(array(last, ",")), form(array(last, ", ")), "'256' does not fit the 1 byte of MapHeights[80]"},
       {form(array(edge, ",")), form(array(edge, ", ")), "'2147483647' does not fit the 1 byte of MapHeights[0]"},
+      {form(array(eight, ",")), form(array(eight, ", ")), "'-12345678' does not fit the 1 byte of MapHeights[3]"},
+      {form(array(nine, ",")), form(array(nine, ", ")), "'123456789' does not fit the 1 byte of MapHeights[4]"},
       {form(array(shorter, ",")), form(array(shorter, ", ")), "MapHeights holds 81 numbers, not 80"},
       // Keys whose arrays are read element by element.
       {form(compact, "", R"(, {"type": "INTV", "longs": )" + array(twenty, ",") + "}"),
