@@ -131,35 +131,39 @@ bool ReadPlainToken(const char* p, const char* pEnd, int32_t& value) {
   return true;
 }
 
-// Reads the text between an array's brackets, [pStart, pEnd), as whole numbers of
-// 32 bits written as the export writes them: a comma and nothing else between them.
-// Stores them at pOut (room for one per two characters, and one) and returns their
-// count, or -1 for any other text. The characters are sorted 64 at a time, so each
-// number's end is known before it is read and the numbers are read side by side;
-// the text is padded behind its end.
-int64_t ReadPlainNumbers(const char* pStart, const char* pEnd, int32_t* pOut) {
-  const auto size = static_cast<size_t>(pEnd - pStart);
-  int32_t* const pFirst = pOut;
+// Reads the text of an array from pStart (behind its '[') as whole numbers of 32
+// bits written as the export writes them, a comma and nothing else between them, up
+// to its ']' (left at pClose); appends them to `numbers` and returns their count, or
+// -1 (nothing appended) for any other text. The characters are sorted 64 at a time,
+// so each number's end is known before it is read and the numbers are read side by
+// side; the reading stops at the first character that is none of them, so it never
+// reads past the array (the text is padded behind its end).
+int64_t ReadPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose) {
+  const size_t first = numbers.size();
+  const auto refuse = [&] {
+    numbers.Resize(first);
+    return int64_t{-1};
+  };
   const char* pToken = pStart;
   uint64_t carry = 1;  // a token starts at the first character
-  for (size_t at = 0; at <= size; at += 64) {
-    const char* const pBlock = pStart + at;
-    const size_t rest = size - at;
-    const uint64_t inside = rest >= 64 ? ~uint64_t{0} : (uint64_t{1} << rest) - 1;
-    const uint64_t comma = MaskOf(pBlock, ',') & inside;
-    const uint64_t minus = MaskOf(pBlock, '-') & inside;
-    const uint64_t digit = DigitMask(pBlock) & inside;
-    // The bracket that closes the array ends the last token.
-    const uint64_t ends = comma | (rest < 64 ? uint64_t{1} << rest : 0);
+  for (const char* pBlock = pStart;; pBlock += 64) {
+    const uint64_t comma = MaskOf(pBlock, ','), minus = MaskOf(pBlock, '-'), digit = DigitMask(pBlock);
+    const uint64_t others = ~(comma | minus | digit);
+    // What comes before the first other character; it must be the closing bracket,
+    // which ends the last token.
+    const uint64_t stop = others & (0 - others);
+    if (stop != 0 && pBlock[__builtin_ctzll(stop)] != ']') return refuse();
+    const uint64_t before = stop - 1;  // every bit when there is no stop
+    const uint64_t ends = (comma & before) | stop;
     const uint64_t starts = (ends << 1) | carry;
     carry = ends >> 63;
-    // Only digits, commas and minus signs; a minus only first in a token; no token
-    // empty.
-    if (((comma | minus | digit) ^ inside) != 0 || (minus & ~starts) != 0 || (starts & ends) != 0) return -1;
-    // The block's tokens read at once; read again carefully when one was not short
-    // and plain.
+    // A minus only first in a token; no token empty.
+    if ((minus & before & ~starts) != 0 || (starts & ends) != 0) return refuse();
+    // The block's tokens read at once (at most one in two characters, and the last);
+    // read again carefully when one was not short and plain.
+    int32_t* const pBlockOut = numbers.Room(33);
+    int32_t* pOut = pBlockOut;
     const char* const pBlockToken = pToken;
-    int32_t* const pBlockOut = pOut;
     bool bad = false;
     for (uint64_t left = ends; left != 0; left &= left - 1) {
       const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
@@ -171,12 +175,16 @@ int64_t ReadPlainNumbers(const char* pStart, const char* pEnd, int32_t* pOut) {
       pOut = pBlockOut;
       for (uint64_t left = ends; left != 0; left &= left - 1) {
         const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
-        if (!ReadPlainToken(pToken, pTokenEnd, *pOut++)) return -1;
+        if (!ReadPlainToken(pToken, pTokenEnd, *pOut++)) return refuse();
         pToken = pTokenEnd + 1;
       }
     }
+    numbers.Keep(static_cast<size_t>(pOut - pBlockOut));
+    if (stop != 0) {
+      pClose = pBlock + __builtin_ctzll(stop);
+      return static_cast<int64_t>(numbers.size() - first);
+    }
   }
-  return pOut - pFirst;
 }
 }  // namespace
 
@@ -299,15 +307,14 @@ void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
   // Whole numbers of 32 bits, a comma and nothing else between them, no leading
   // zero and no "-0" (each number's text is then the one it is written as).
   char* const pOpen = pText + open;
-  const auto* pClose = static_cast<const char*>(std::memchr(pOpen, ']', piece.Size - open));
-  if (pClose == nullptr) return;
   const size_t first = pieces.Numbers.size();
-  const int64_t read =
-      ReadPlainNumbers(pOpen + 1, pClose, pieces.Numbers.Room(static_cast<size_t>(pClose - pOpen) / 2 + 1));
-  if (read < static_cast<int64_t>(CJsonPieces::MIN_LIFT)) return;
-  const auto count = static_cast<size_t>(read);
-  pieces.Numbers.Keep(count);
-  pieces.Lifts.push_back({piece.At + open, first, count});
+  const char* pClose = nullptr;
+  const int64_t read = ReadPlainNumbers(pOpen + 1, pieces.Numbers, pClose);
+  if (read < static_cast<int64_t>(CJsonPieces::MIN_LIFT)) {
+    pieces.Numbers.Resize(first);
+    return;
+  }
+  pieces.Lifts.push_back({piece.At + open, first, static_cast<size_t>(read)});
   std::memset(pOpen + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
 }
 }  // namespace

@@ -58,6 +58,8 @@ struct CJsonPieces {
       return m_pNumbers.get() + m_Size;
     }
     void Keep(size_t count) { m_Size += count; }
+    // Lets go of those kept past `size`.
+    void Resize(size_t size) { m_Size = std::min(m_Size, size); }
     void clear() { m_Size = 0; }
 
    private:

@@ -824,6 +824,17 @@ TEST_F(EsmkitWrite, ImportRefusesBadInputAndWritesNothing) {
     EXPECT_NE(run.Err.find(std::string("not the JSON form ") + pWhere), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(Path("bad.esm")));
   }
+
+  // A million arrays each the value of a member inside the one before, in one record:
+  // each is looked at once, not read on to the first ']' behind it (which would take
+  // hours), and the record is refused.
+  std::string nested = R"({"records": [{"type": "MISC", "subrecords": [{"type": "DATA", "size": 1, "values": {"a": )";
+  for (int i = 0; i < 1000000; ++i) nested += "{\"k\":[";
+  nested += "1" + std::string(1000000, ']') + "}}]}]}";
+  WriteFileBytes(Path("nested.json"), nested);
+  const CRun deep = Run({"import", "-q", "nested.json", "-o", "bad.esm"});
+  EXPECT_EQ(deep.Status, 1) << deep.Err;
+  EXPECT_FALSE(fs::exists(Path("bad.esm")));
 }
 
 // A JSON longer than what the reader holds at once: a record larger than that, records
