@@ -205,6 +205,16 @@ std::string SetBytes(CEsmSubRecord* pData, std::string_view path, std::string_vi
   return std::string();
 }
 
+// The reports of an array's setters: a number past the width of its place, a list of
+// another count.
+std::string DoesNotFit(std::string_view number, const CEsmFieldDef& row, std::string_view place) {
+  return "'" + std::string(number) + "' does not fit the " + std::to_string(row.Width) +
+         (row.Width == 1 ? " byte" : " bytes") + " of " + std::string(place);
+}
+std::string HoldsOther(const char* pName, int32_t count, size_t given) {
+  return std::string(pName) + " holds " + std::to_string(count) + " numbers, not " + std::to_string(given);
+}
+
 // Sets element `element` of an array, or every element (-1) from a list of exactly as
 // many numbers. The list is checked whole before a byte is stored.
 std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char* pName, int32_t element,
@@ -213,13 +223,12 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
   if (count == 0) return "the block is too short for " + std::string(pName);
   const int32_t stride = EsmNumbersStride(row);
   uint8_t* pFirst = pData->GetData() + row.Offset;
-  const std::string width = std::to_string(row.Width) + (row.Width == 1 ? " byte" : " bytes");
   if (element >= 0) {
     const std::string path = std::string(pName) + "[" + std::to_string(element) + "]";
     if (element >= count) return path + " is past the " + std::to_string(count) + " numbers of " + pName;
     int64_t value = 0;
     if (!ParseInteger(text, value)) return "'" + std::string(text) + "' is not a whole number";
-    if (!Fits(value, row.Width)) return "'" + std::string(text) + "' does not fit the " + width + " of " + path;
+    if (!Fits(value, row.Width)) return DoesNotFit(text, row, path);
     StoreUWidth(pFirst + element * stride, row.Width, static_cast<uint32_t>(value));
     return std::string();
   }
@@ -259,14 +268,14 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
       }
     }
     if (value < low || value > high) {
-      return refuse("'" + std::string(pToken, static_cast<size_t>(p - pToken)) + "' does not fit the " + width +
-                    " of " + pName + "[" + std::to_string(at) + "]");
+      return refuse(DoesNotFit(std::string_view(pToken, static_cast<size_t>(p - pToken)), row,
+                               std::string(pName) + "[" + std::to_string(at) + "]"));
     }
     if (at < count) StoreUWidth(pFirst + at * stride, row.Width, static_cast<uint32_t>(value));
     ++at;
   }
   if (at != count) {
-    return refuse(std::string(pName) + " holds " + std::to_string(count) + " numbers, not " + std::to_string(at));
+    return refuse(HoldsOther(pName, count, static_cast<size_t>(at)));
   }
   return std::string();
 }
@@ -599,30 +608,46 @@ bool IsRowPath(const CEsmFieldDef& row, const char* pName, std::string_view path
 }
 }  // namespace
 
-std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
-                             std::string_view text, int32_t* pNextRow) {
-  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
-  if (size == 0) return "there is no block";
-  if (!path.empty() && path.front() == '@') return SetBytes(pData, path, text);
-  // The rows are searched from the one after the last found: values set in the
-  // order they are listed are each found at once.
+namespace {
+// The row `path` names, -1 for none; `element` is the element it names of an array
+// (-1: the whole array). The rows are searched from the one after the last found
+// (`pNextRow`, when given, is left after the row found): values set in the order
+// they are listed are each found at once.
+int32_t FindRow(const CEsmDataLayout& layout, std::string_view path, int32_t* pNextRow, int32_t& element) {
   const int32_t start = pNextRow != nullptr && *pNextRow > 0 && *pNextRow < layout.NumFields ? *pNextRow : 0;
   for (int32_t n = 0; n < layout.NumFields; ++n) {
     const int32_t i = (start + n) % layout.NumFields;
     const CEsmFieldDef& row = layout.pFields[i];
     const char* pName = RowName(row);
     if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
-    if (int32_t element = -1; IsEsmNumbersRow(row)) {
-      if (!IsNumbersPath(path, pName, element)) continue;
+    element = -1;
+    if (IsEsmNumbersRow(row) ? IsNumbersPath(path, pName, element) : IsRowPath(row, pName, path)) {
       if (pNextRow != nullptr) *pNextRow = i + 1;
-      return SetNumbers(pData, row, pName, element, text);
+      return i;
     }
-    if (!IsRowPath(row, pName, path)) continue;
-    if (pNextRow != nullptr) *pNextRow = i + 1;
-    if (row.Offset + row.Width > size) return "the block is too short for " + std::string(path);
-    return SetValue(pData, layout, row, path, text);
   }
-  return "the block has no value '" + std::string(path) + "'";
+  return -1;
+}
+
+// Sets the value of the row found from its text.
+std::string SetRow(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row, int32_t element,
+                   std::string_view path, std::string_view text) {
+  if (IsEsmNumbersRow(row)) return SetNumbers(pData, row, RowName(row), element, text);
+  if (row.Offset + row.Width > pData->GetDataSize()) return "the block is too short for " + std::string(path);
+  return SetValue(pData, layout, row, path, text);
+}
+
+std::string NoValue(std::string_view path) { return "the block has no value '" + std::string(path) + "'"; }
+}  // namespace
+
+std::string SetEsmBlockValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
+                             std::string_view text, int32_t* pNextRow) {
+  const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
+  if (size == 0) return "there is no block";
+  if (!path.empty() && path.front() == '@') return SetBytes(pData, path, text);
+  int32_t element = -1;
+  const int32_t found = FindRow(layout, path, pNextRow, element);
+  return found < 0 ? NoValue(path) : SetRow(pData, layout, layout.pFields[found], element, path, text);
 }
 
 namespace {
@@ -649,60 +674,53 @@ bool AllFit(const int32_t* pNumbers, size_t count, int64_t low, int64_t high) {
 
 std::string SetEsmBlockNumbers(CEsmSubRecord* pData, const CEsmDataLayout& layout, std::string_view path,
                                const int32_t* pNumbers, size_t count, int32_t* pNextRow) {
+  // The numbers' text, as it would be given, for any value but a whole array.
+  const auto asText = [&] {
+    std::string text;
+    for (size_t k = 0; k < count; ++k) {
+      if (k > 0) text += ' ';
+      text += std::to_string(pNumbers[k]);
+    }
+    return text;
+  };
   const int32_t size = pData != nullptr ? pData->GetDataSize() : 0;
-  const int32_t start = pNextRow != nullptr && *pNextRow > 0 && *pNextRow < layout.NumFields ? *pNextRow : 0;
-  for (int32_t n = 0; size > 0 && !path.empty() && path.front() != '@' && n < layout.NumFields; ++n) {
-    const int32_t i = (start + n) % layout.NumFields;
-    const CEsmFieldDef& row = layout.pFields[i];
-    const char* pName = RowName(row);
-    if (pName == nullptr || row.Kind == EsmFieldKind::Bit) continue;
-    // The row the text's setter finds: only a whole array is taken here.
-    int32_t element = -1;
-    if (!IsEsmNumbersRow(row)) {
-      if (IsRowPath(row, pName, path)) break;
-      continue;
-    }
-    if (!IsNumbersPath(path, pName, element)) continue;
-    if (element >= 0) break;
-    if (pNextRow != nullptr) *pNextRow = i + 1;
-    const int32_t room = CountEsmNumbers(row, size);
-    if (room == 0) return "the block is too short for " + std::string(pName);
-    // Checked whole before a byte is stored, with the reports of the text's setter.
-    const int64_t low = -(int64_t{1} << (8 * row.Width - 1));
-    const int64_t high = (int64_t{1} << (8 * row.Width)) - 1;
-    for (size_t k = 0; !AllFit(pNumbers, count, low, high) && k < count; ++k) {
-      if (pNumbers[k] < low || pNumbers[k] > high) {
-        return "'" + std::to_string(pNumbers[k]) + "' does not fit the " + std::to_string(row.Width) +
-               (row.Width == 1 ? " byte" : " bytes") + " of " + pName + "[" + std::to_string(k) + "]";
-      }
-    }
-    if (count != static_cast<size_t>(room)) {
-      return std::string(pName) + " holds " + std::to_string(room) + " numbers, not " + std::to_string(count);
-    }
-    const auto stride = static_cast<size_t>(EsmNumbersStride(row));
-    uint8_t* const p = pData->GetData() + row.Offset;
-    const auto store = [&](auto width) {
-      for (size_t k = 0; k < count; ++k) {
-        const auto value = static_cast<decltype(width)>(pNumbers[k]);
-        std::memcpy(p + k * stride, &value, sizeof(value));
-      }
-    };
-    if (row.Width == 1) {
-      store(uint8_t{});
-    } else if (row.Width == 2) {
-      store(uint16_t{});
-    } else {
-      for (size_t k = 0; k < count; ++k) StoreUWidth(p + k * stride, row.Width, static_cast<uint32_t>(pNumbers[k]));
-    }
-    return std::string();
+  if (size == 0 || (!path.empty() && path.front() == '@')) {
+    return SetEsmBlockValue(pData, layout, path, asText(), pNextRow);
   }
-  // Any other value reads the numbers' text, as it would be given.
-  std::string text;
-  for (size_t k = 0; k < count; ++k) {
-    if (k > 0) text += ' ';
-    text += std::to_string(pNumbers[k]);
+  int32_t element = -1;
+  const int32_t found = FindRow(layout, path, pNextRow, element);
+  if (found < 0) return NoValue(path);
+  const CEsmFieldDef& row = layout.pFields[found];
+  if (!IsEsmNumbersRow(row) || element >= 0) return SetRow(pData, layout, row, element, path, asText());
+
+  const char* pName = RowName(row);
+  const int32_t room = CountEsmNumbers(row, size);
+  if (room == 0) return "the block is too short for " + std::string(pName);
+  // Checked whole before a byte is stored, with the reports of the text's setter.
+  const int64_t low = -(int64_t{1} << (8 * row.Width - 1));
+  const int64_t high = (int64_t{1} << (8 * row.Width)) - 1;
+  if (!AllFit(pNumbers, count, low, high)) {
+    size_t k = 0;
+    while (pNumbers[k] >= low && pNumbers[k] <= high) ++k;
+    return DoesNotFit(std::to_string(pNumbers[k]), row, std::string(pName) + "[" + std::to_string(k) + "]");
   }
-  return SetEsmBlockValue(pData, layout, path, text, pNextRow);
+  if (count != static_cast<size_t>(room)) return HoldsOther(pName, room, count);
+  const auto stride = static_cast<size_t>(EsmNumbersStride(row));
+  uint8_t* const p = pData->GetData() + row.Offset;
+  const auto store = [&](auto width) {
+    for (size_t k = 0; k < count; ++k) {
+      const auto value = static_cast<decltype(width)>(pNumbers[k]);
+      std::memcpy(p + k * stride, &value, sizeof(value));
+    }
+  };
+  if (row.Width == 1) {
+    store(uint8_t{});
+  } else if (row.Width == 2) {
+    store(uint16_t{});
+  } else {
+    for (size_t k = 0; k < count; ++k) StoreUWidth(p + k * stride, row.Width, static_cast<uint32_t>(pNumbers[k]));
+  }
+  return std::string();
 }
 
 namespace {

@@ -188,6 +188,16 @@ TEST(EsmValueArrays, NumbersGivenAsNumbersDoWhatTheirTextDoes) {
     EXPECT_EQ(BytesOf(byNumbers), BytesOf(byText));
     EXPECT_EQ(numbersRow, textRow);
   }
+  // A long list with its only number past the width at its end is told once looked
+  // through, not looked through again for each number before it.
+  std::vector<int32_t> many(2000000, 7);
+  many.back() = 300;
+  CEsmSubRecord block;
+  block.SetData(kBlock.data(), static_cast<int32_t>(kBlock.size()));
+  EXPECT_EQ(SetEsmBlockNumbers(&block, kLayout, "kind", many.data(), many.size()),
+            "'300' does not fit the 1 byte of kind[1999999]");
+  EXPECT_EQ(BytesOf(block), std::vector<uint8_t>(kBlock.begin(), kBlock.end()));
+
   // A block too short for any element.
   CEsmSubRecord header;
   header.SetData(kBlock.data(), 4);
