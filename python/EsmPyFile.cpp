@@ -8,6 +8,7 @@
 #include "app/esmkit/KitJson.h"
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitWrite.h"
+#include "esm/core/EsmOverrides.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 
@@ -481,11 +482,11 @@ void BindPyFile(py::module_& module) {
           "find",
           [](const CPyFile& f, const std::string& type, const py::handle& id) -> py::object {
             const EsmType code = FoldEsmType(TypeCode(type));
-            const std::string wanted = FoldKitID(FromPyText(f.Encoding(), id).c_str());
+            const std::string wanted = FoldEsmID(FromPyText(f.Encoding(), id).c_str());
             const CEsmFile& esm = f.File();
             for (int32_t i = FirstRecord(f); i < esm.GetNumRecords(); ++i) {
               CEsmRecord* pRecord = esm.GetRecord(i);
-              if (FoldEsmType(pRecord->GetType()) == code && FoldKitID(KitRecordID(pRecord).c_str()) == wanted) {
+              if (FoldEsmType(pRecord->GetType()) == code && FoldEsmID(KitRecordID(pRecord).c_str()) == wanted) {
                 return py::cast(RecordOf(f, pRecord));
               }
             }
@@ -503,7 +504,7 @@ void BindPyFile(py::module_& module) {
             const CEsmFile& esm = f.File();
             for (int32_t i = 0; i < esm.GetNumRecords(); ++i) {
               CEsmRecord* pRecord = esm.GetRecord(i);
-              if (pRecord->GetType() == code && FoldKitID(pRecord->GetID()) == FoldKitID(text.c_str())) {
+              if (pRecord->GetType() == code && FoldEsmID(pRecord->GetID()) == FoldEsmID(text.c_str())) {
                 throw py::value_error("a " + type + " record with that ID exists already");
               }
             }

@@ -57,7 +57,7 @@ py::list Conflicts(const py::handle& given, const std::optional<std::string>& pl
   const std::vector<CEsmOrderFile> order = OrderOf(files);
   const CKitEncoding& codePage = files.front()->Encoding();
   const auto named = [&](const CEsmOrderFile& file) {
-    return plugin && FoldKitID(fs::path(*plugin).filename().string().c_str()) == FoldKitID(file.Name.c_str());
+    return plugin && FoldEsmID(fs::path(*plugin).filename().string().c_str()) == FoldEsmID(file.Name.c_str());
   };
   if (plugin && std::none_of(order.begin(), order.end(), named)) {
     throw py::value_error("'" + *plugin + "' is not in the load order");

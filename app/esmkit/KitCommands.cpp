@@ -17,6 +17,7 @@
 #include "app/esmkit/KitShowLand.h"
 #include "app/esmkit/KitShowScript.h"
 #include "esm/core/EsmBytes.h"
+#include "esm/core/EsmOverrides.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -370,7 +371,7 @@ struct CDiffEntry {
 // with one that repeats) by their order among those with the same type and ID.
 std::string DiffKey(CEsmRecord* pRecord, std::unordered_map<std::string, int32_t>& seen) {
   std::string key = KitTypeText(pRecord->GetType());
-  key += FoldKitID(KitRecordID(pRecord).c_str());
+  key += FoldEsmID(KitRecordID(pRecord).c_str());
   const int32_t occurrence = seen[key]++;
   if (occurrence > 0) key += '\0' + std::to_string(occurrence);
   return key;

@@ -32,7 +32,7 @@ bool IsFileNamed(const CEsmOrderFile& file, const std::string& name) {
   if (name.empty()) return false;
   const size_t slash = name.find_last_of('/');
   const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
-  return FoldKitID(bare.c_str()) == FoldKitID(file.Name.c_str());
+  return FoldEsmID(bare.c_str()) == FoldEsmID(file.Name.c_str());
 }
 
 // One record the report lists.

@@ -12,6 +12,7 @@
 #include "app/esmkit/KitCommands.h"
 #include "app/esmkit/KitShowLand.h"
 #include "app/esmkit/KitWrite.h"
+#include "esm/core/EsmOverrides.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/world/EsmCell.h"
 #include "esm/world/EsmLand.h"
@@ -81,7 +82,7 @@ bool IsMasterFile(const CKitSource& source) {
   const CEsmFile& file = source.File;
   auto* pHeader = file.GetNumRecords() > 0 ? dynamic_cast<CEsmTES3*>(file.GetRecord(0)) : nullptr;
   if (pHeader != nullptr && pHeader->GetFileType() == 1) return true;
-  return FoldKitID(std::filesystem::path(source.Path).extension().string().c_str()) == ".esm";
+  return FoldEsmID(std::filesystem::path(source.Path).extension().string().c_str()) == ".esm";
 }
 
 // Where a record of the exterior world stands; false for any other record, an
@@ -116,7 +117,7 @@ void GatherWorld(const CKitSources& sources, int32_t chosen, CMapWorld& world) {
     for (int32_t i = 0; i < file.GetNumRecords(); ++i) {
       CEsmRecord* pRecord = file.GetRecord(i);
       if (pRecord->IsType(EsmTypes::REGN)) {
-        if (auto* pRegion = dynamic_cast<CEsmRegion*>(pRecord)) world.Regions[FoldKitID(pRegion->GetID())] = pRegion;
+        if (auto* pRegion = dynamic_cast<CEsmRegion*>(pRecord)) world.Regions[FoldEsmID(pRegion->GetID())] = pRegion;
         continue;
       }
       CGrid grid;
@@ -363,7 +364,7 @@ std::vector<CLegendItem> LegendItems(CKitContext& context, const CKitSources& so
   // plugins whose marks they carry.
   std::vector<std::pair<std::string, const char*>> regionsShown;
   for (const auto& [key, cell] : world.Cells) {
-    if (request.Regions && cell.pRegion != nullptr) regionsShown.emplace_back(FoldKitID(cell.pRegion), cell.pRegion);
+    if (request.Regions && cell.pRegion != nullptr) regionsShown.emplace_back(FoldEsmID(cell.pRegion), cell.pRegion);
   }
   std::stable_sort(regionsShown.begin(), regionsShown.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -450,10 +451,10 @@ std::string EdgeCells(const CKitSources& sources, const CMapWorld& world) {
 // The file --plugin names: the path as given, or a file of that name in any letter
 // case; -1 when no plugin is named so.
 int32_t FindPlugin(const CKitSources& sources, const std::string& name) {
-  const std::string wanted = FoldKitID(std::filesystem::path(name).filename().string().c_str());
+  const std::string wanted = FoldEsmID(std::filesystem::path(name).filename().string().c_str());
   for (int32_t i = 0; i < static_cast<int32_t>(sources.size()); ++i) {
     const bool named = sources[i]->Path == name ||
-                       FoldKitID(std::filesystem::path(sources[i]->Path).filename().string().c_str()) == wanted;
+                       FoldEsmID(std::filesystem::path(sources[i]->Path).filename().string().c_str()) == wanted;
     if (named && !IsMasterFile(*sources[i])) return i;
   }
   return -1;
@@ -498,7 +499,7 @@ void DrawCells(CKitPicture& picture, const CMapWorld& world, const CMapLayout& l
   for (const auto& [key, cell] : world.Cells) {
     const CKitRect rect = layout.CellRect(world, cell.X, cell.Y);
     if (request.Regions) {
-      if (cell.pRegion != nullptr) picture.Fill(rect, RegionColor(world, FoldKitID(cell.pRegion)));
+      if (cell.pRegion != nullptr) picture.Fill(rect, RegionColor(world, FoldEsmID(cell.pRegion)));
     } else if (cell.pLand != nullptr && cell.pLand->GetHeights(s_Heights)) {
       DrawHeights(picture, rect, s_Heights);
     }

@@ -10,6 +10,7 @@
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmGameConfig.h"
 #include "esm/core/EsmMerge.h"
+#include "esm/core/EsmOverrides.h"
 #include "esm/core/EsmTES3.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -181,7 +182,7 @@ std::string ReadKitMergeFilters(const std::vector<std::string>& skip, const std:
     if (!ParseKitType(text.substr(0, colon), entry.Type)) {
       return "--skip '" + text + "': give TYPE or TYPE:ID (as WEAP or WEAP:iron dagger)";
     }
-    if (colon != std::string::npos) entry.Identity = FoldKitID(encoding.FromUtf8(text.substr(colon + 1)).c_str());
+    if (colon != std::string::npos) entry.Identity = FoldEsmID(encoding.FromUtf8(text.substr(colon + 1)).c_str());
   }
   for (const std::string& type : only) {
     if (!ParseKitType(type, merge.Only.emplace_back())) return "--only '" + type + "' is no record type (as LEVI)";
@@ -249,7 +250,7 @@ int RunKitMerge(CKitContext& context, const CKitMergeOptions& options) {
       std::fprintf(context.pErr, "esmkit: --explain '%s' is no record type\n", options.ExplainType.c_str());
       return KIT_EXIT_USAGE;
     }
-    const std::string identity = FoldKitID(context.Encoding.FromUtf8(options.ExplainID).c_str());
+    const std::string identity = FoldEsmID(context.Encoding.FromUtf8(options.ExplainID).c_str());
     const auto found = std::find_if(index.begin(), index.end(), [&](const CEsmRecordVersions& record) {
       return FoldEsmType(record.Type) == FoldEsmType(type) && record.Identity == identity;
     });

@@ -12,14 +12,6 @@ bool MatchKitPattern(const std::string& pattern, const char* pID) {
   return fnmatch(pattern.c_str(), pID, FNM_CASEFOLD) == 0;
 }
 
-std::string FoldKitID(const char* pID) {
-  std::string folded(pID);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 std::string KitTypeText(uint32_t type) {
   std::string text(4, ' ');
   for (int i = 0; i < 4; ++i) {

@@ -10,9 +10,6 @@
 // True when the ID matches the shell-style pattern (*, ?, [...]) ignoring letter case.
 bool MatchKitPattern(const std::string& pattern, const char* pID);
 
-// The ID in a form that compares as the game matches IDs: ASCII letters folded.
-std::string FoldKitID(const char* pID);
-
 // The four characters of a type code, for output.
 std::string KitTypeText(uint32_t type);
 // A type code named by the user: up to four characters, upper case. False for a
