@@ -61,9 +61,7 @@ size_t CountLineEnds(const char* p, size_t n) {
 uint64_t MarkBlock(const char* p) {
   return MarkBlock16(p) | MarkBlock16(p + 16) << 16 | MarkBlock16(p + 32) << 32 | MarkBlock16(p + 48) << 48;
 }
-}  // namespace
 
-namespace {
 // Bit i set where p[i] is `c`, for 64 characters.
 uint64_t MaskOf(const char* p, char c) {
   uint64_t mask = 0;
@@ -287,17 +285,14 @@ bool CJsonReader::TakeValue(CJsonPieces& pieces) {
   return true;
 }
 
-namespace {
-// Lifts the array that opens at `open` in the piece out of it, when it is one to lift.
-void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
+void CJsonReader::Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
   char* const pText = pieces.Text.data() + piece.At;
-  const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   // Only the value of a member, and not of the keys whose arrays are read element by
   // element: its key, without escapes, stands before it.
   size_t at = open;
-  while (at > 0 && isSpace(pText[at - 1])) --at;
+  while (at > 0 && IsSpace(pText[at - 1])) --at;
   if (at == 0 || pText[--at] != ':') return;
-  while (at > 0 && isSpace(pText[at - 1])) --at;
+  while (at > 0 && IsSpace(pText[at - 1])) --at;
   if (at == 0 || pText[--at] != '"') return;
   const auto* pQuote = static_cast<const char*>(memrchr(pText, '"', at));
   if (pQuote == nullptr || (pQuote > pText && pQuote[-1] == '\\')) return;
@@ -317,7 +312,6 @@ void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open) {
   pieces.Lifts.push_back({piece.At + open, first, static_cast<size_t>(read)});
   std::memset(pOpen + 1, ' ', static_cast<size_t>(pClose - pOpen) - 1);
 }
-}  // namespace
 
 void CJsonReader::Open(CJsonPieces& pieces, size_t index) {
   CJsonPieces::CPiece& piece = pieces.Pieces[index];

@@ -278,6 +278,9 @@ class CJsonReader {
   size_t ValueEnd(size_t at, std::vector<size_t>* pOpen = nullptr) const;
   // Counts the line ends up to `at` in the window.
   void CountLinesTo(size_t at);
+  // Lifts the array that opens at `open` in the piece out of it, when it is one to
+  // lift.
+  static void Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, size_t open);
   // Reading a stream: drops the text before where the reader stands and reads at
   // least as much again as is held behind it. False when the stream has no more.
   bool More();

@@ -79,13 +79,12 @@ class CRecordStream {
       TakeKitReadFailure(failed.Failure, m_Reader.GetFailure());
       // Stray bytes are named without the reader's report of the short read.
       if (m_Reader.GetFailure().Fault == EsmReadFault::StrayBytes) failed.Failure.Message.clear();
-      m_Error =
-          m_ReadError != 0 ? "cannot read '" + m_Path + "': " + std::strerror(m_ReadError) : DescribeKitFailure(failed);
+      m_Error = m_ReadError != 0 ? ReadFailure() : DescribeKitFailure(failed);
       return nullptr;
     }
     if (pRecord == nullptr) {
       // The end of what could be read is no end when reading failed.
-      if (m_ReadError != 0) m_Error = "cannot read '" + m_Path + "': " + std::strerror(m_ReadError);
+      if (m_ReadError != 0) m_Error = ReadFailure();
       return nullptr;
     }
     bytes = m_Reader.GetSpan();
@@ -140,6 +139,7 @@ class CRecordStream {
     if (m_Fd >= 0) close(m_Fd);
     m_Fd = -1;
   }
+  std::string ReadFailure() const { return "cannot read '" + m_Path + "': " + std::strerror(m_ReadError); }
 
   std::string m_Path;
   // Reading a file: its bytes from m_Start in the file, m_Held of them held, the
