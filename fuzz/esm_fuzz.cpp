@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a record file. Reads them, asks every record for every
 // field, lists its blocks' named values and sets them back (the same bytes) and from
 // hostile texts, compares, copies, sets every field from hostile texts, moves and deletes
-// subrecords, searches and writes it back. Nothing may crash, hang or
-// touch memory it does not own.
+// subrecords, searches and writes it back; each record measures from its bytes as the
+// reader took it. Nothing may crash, hang or touch memory it does not own.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "esm/core/EsmFile.h"
+#include "esm/core/EsmRecordReader.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 
@@ -111,6 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     pCopy->ToggleDelete();
     delete pCopy;
     pPrevious = pRecord;
+  }
+
+  // Each record the reader takes whole measures, from its bytes, as the bytes it took:
+  // a reader of a window of the file is handed every record whole by that measure.
+  CEsmFile owner;
+  CGenFile memory;
+  memory.AttachMemory(pData, size);
+  CEsmRecordReader reader(owner, false);
+  reader.Attach(memory, static_cast<int64_t>(size), pData);
+  while (reader.Next() != nullptr) {
+    const std::string_view rest(reinterpret_cast<const char*>(pData) + reader.GetOffset(),
+                                size - static_cast<size_t>(reader.GetOffset()));
+    if (MeasureEsmRecord(rest) != static_cast<int64_t>(reader.GetSpan().size())) {
+      std::fprintf(stderr, "record %d measures otherwise than the reader took it\n", reader.GetIndex());
+      __builtin_trap();
+    }
   }
   SystemErrorHandler.ClearErrors();
   return 0;
