@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "support/LogFile.h"
 #include "support/MemAlloc.h"
@@ -104,6 +105,14 @@ void CErrorHandler::ClearErrors() {
   m_Count = 0;
 }
 
+namespace {
+thread_local uint64_t t_Reports = 0;
+thread_local std::string t_LastReport;
+}  // namespace
+
+uint64_t CErrorHandler::CountThreadReports() { return t_Reports; }
+const char* CErrorHandler::GetThreadLastReport() { return t_LastReport.c_str(); }
+
 void CErrorHandler::AddErrorV(int32_t code, int32_t secondCode, const char* pFormat, va_list args) {
   const std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_Count >= MAX_INCIDENTS) {
@@ -125,6 +134,8 @@ void CErrorHandler::AddErrorV(int32_t code, int32_t secondCode, const char* pFor
   pIncident->pNext = m_pHead;
   m_pHead = pIncident;
   ++m_Count;
+  ++t_Reports;
+  t_LastReport.assign(pIncident->pMessage != nullptr ? pIncident->pMessage : "");
 
   if (m_Callback != nullptr) m_Callback(m_pUserData, pFormat, args);
   PrintLastError();

@@ -84,6 +84,11 @@ class CErrorHandler {
     const std::lock_guard<std::recursive_mutex> lock(m_Lock);
     return m_pHead;
   }
+  // The reports the calling thread made so far (into any handler), and the text of
+  // its newest ("" when it made none, or one without text): a reader on one thread
+  // takes its own reason while other threads report and clear the list.
+  static uint64_t CountThreadReports();
+  static const char* GetThreadLastReport();
   void SetCallback(ErrorIncidentCallback callback, void* pUserData) {
     const std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Callback = callback;

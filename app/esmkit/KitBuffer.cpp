@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 CKitBuffer::CKitBuffer(FILE* pStream, size_t spill) : m_pStream(pStream), m_Spill(spill) {
   // A quarter more than the spill size: a part that crosses it rarely grows the block.
@@ -19,6 +20,7 @@ CKitBuffer::~CKitBuffer() {
   }
   m_Changed.notify_all();
   m_Writer.join();
+  StopSyncing();
 }
 
 void CKitBuffer::Grow(size_t n) {
@@ -33,6 +35,29 @@ void CKitBuffer::Grow(size_t n) {
 
 void CKitBuffer::HandOver() {
   if (m_Used == 0) return;
+  CBlock next = Queue(CBlock{std::move(m_pData), m_Capacity, m_Used});
+  m_pData = std::move(next.pData);
+  m_Capacity = next.Capacity;
+  m_Used = 0;
+  if (m_pData == nullptr) Grow(m_Spill + m_Spill / 4);
+}
+
+void CKitBuffer::HandOverFrom(CKitBuffer& other) {
+  if (m_pStream == nullptr) {
+    Append(other.View());
+    other.m_Used = 0;
+    return;
+  }
+  HandOver();
+  if (other.m_Used == 0) return;
+  CBlock next = Queue(CBlock{std::move(other.m_pData), other.m_Capacity, other.m_Used});
+  other.m_pData = std::move(next.pData);
+  other.m_Capacity = next.Capacity;
+  other.m_Used = 0;
+  if (other.m_pData == nullptr) other.Grow(4096);
+}
+
+CKitBuffer::CBlock CKitBuffer::Queue(CBlock block) {
   if (!m_Writer.joinable()) {
     // Sending written bytes on to the disk early only pays for a file.
     struct stat info;
@@ -43,7 +68,7 @@ void CKitBuffer::HandOver() {
   // Two blocks waiting at most: the memory stays a few blocks however fast the
   // bytes are made.
   m_Changed.wait(hold, [this] { return m_Queued.size() < 2; });
-  m_Queued.push_back(CBlock{std::move(m_pData), m_Capacity, m_Used});
+  m_Queued.push_back(std::move(block));
   CBlock next;
   if (!m_Spare.empty()) {
     next = std::move(m_Spare.back());
@@ -51,10 +76,7 @@ void CKitBuffer::HandOver() {
   }
   hold.unlock();
   m_Changed.notify_all();
-  m_pData = std::move(next.pData);
-  m_Capacity = next.Capacity;
-  m_Used = 0;
-  if (m_pData == nullptr) Grow(m_Spill + m_Spill / 4);
+  return next;
 }
 
 void CKitBuffer::WaitWritten() {
@@ -87,11 +109,47 @@ void CKitBuffer::Write(const CBlock& block) {
     return;
   }
   m_Written += static_cast<int64_t>(block.Used);
-  // Every 8 MiB written starts the disk writing them, without waiting for it.
-  constexpr int64_t SEND_STEP = int64_t{8} << 20;
-  if (m_SentOn < 0 || m_Written - m_SentOn < SEND_STEP || std::fflush(m_pStream) != 0) return;
-  sync_file_range(fileno(m_pStream), m_SentOn, m_Written - m_SentOn, SYNC_FILE_RANGE_WRITE);
+  // Every 8 MiB written are flushed to the file and handed to the syncing thread.
+  constexpr int64_t SYNC_STEP = int64_t{8} << 20;
+  if (m_SentOn < 0 || m_Written - m_SentOn < SYNC_STEP || std::fflush(m_pStream) != 0) return;
   m_SentOn = m_Written;
+  {
+    const std::lock_guard<std::mutex> hold(m_SyncLock);
+    m_SyncUpTo = m_Written;
+  }
+  if (!m_Syncer.joinable()) m_Syncer = std::thread([this] { SyncWritten(); });
+  m_SyncChanged.notify_one();
+}
+
+void CKitBuffer::SyncWritten() {
+  // Each range is written and the disk's own cache flushed while the next is made:
+  // left to the end, the flush of the whole file takes a third as long again as
+  // making it.
+  const int descriptor = fileno(m_pStream);
+  int64_t synced = 0;
+  std::unique_lock<std::mutex> hold(m_SyncLock);
+  for (;;) {
+    m_SyncChanged.wait(hold, [&] { return m_SyncUpTo > synced || m_SyncStop; });
+    if (m_SyncStop) return;
+    const int64_t upTo = m_SyncUpTo;
+    hold.unlock();
+    sync_file_range(descriptor, synced, upTo - synced,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    fdatasync(descriptor);
+    synced = upTo;
+    hold.lock();
+  }
+}
+
+void CKitBuffer::StopSyncing() {
+  if (!m_Syncer.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> hold(m_SyncLock);
+    m_SyncStop = true;
+  }
+  m_SyncChanged.notify_one();
+  m_Syncer.join();
+  m_SyncStop = false;
 }
 
 bool CKitBuffer::Flush() {
@@ -103,6 +161,8 @@ bool CKitBuffer::Flush() {
   }
   HandOver();
   WaitWritten();
+  // The file may be closed next: the syncing thread lets go of it first.
+  StopSyncing();
   return !m_Failed;
 }
 

@@ -21,8 +21,9 @@
 //
 // A block handed over at the end of a part is written by a thread of the buffer's own
 // while the next one fills, so that the system's copying into its cache does not hold
-// up the work that makes the bytes. Into a file, the written bytes are sent on to the
-// disk as they come (so that the final flush to disk has little left to wait for).
+// up the work that makes the bytes. Into a file, the written bytes are brought to the
+// disk as they come by a third thread, which waits for the disk instead of either
+// (so that the final flush to disk has little left to wait for).
 class CKitBuffer {
  public:
   // pStream null: everything is kept, for Text.
@@ -73,6 +74,9 @@ class CKitBuffer {
   void EndPart() {
     if (m_pStream != nullptr && m_Used >= m_Spill) HandOver();
   }
+  // Hands what `other` (a buffer without a stream) gathered to the stream after what
+  // this one gathered, without copying it; `other` goes on empty, in a spare block.
+  void HandOverFrom(CKitBuffer& other);
   // Hands everything gathered to the stream and waits until it is written; false
   // once a write failed.
   bool Flush();
@@ -93,10 +97,15 @@ class CKitBuffer {
   void Grow(size_t n);
   // Queues the block for the writing thread and goes on in a spare one.
   void HandOver();
+  // Queues `block` for the writing thread; a spare block, or an empty one.
+  CBlock Queue(CBlock block);
   // Waits until the writing thread has written every block queued.
   void WaitWritten();
   void WriteBlocks();
   void Write(const CBlock& block);
+  // The syncing thread: brings the bytes flushed so far to the disk.
+  void SyncWritten();
+  void StopSyncing();
 
   FILE* m_pStream;
   size_t m_Spill;
@@ -114,8 +123,14 @@ class CKitBuffer {
   std::vector<CBlock> m_Spare;
   bool m_Writing = false;
   bool m_Stop = false;
-  // Of the writing thread alone: bytes written, and how many of them were sent on to
-  // the disk; -1 for a stream that is no file.
+  // Of the writing thread alone: bytes written, and how many of them were handed to
+  // the syncing thread; -1 for a stream that is no file.
   int64_t m_Written = 0;
   int64_t m_SentOn = -1;
+  // The syncing thread, and the bytes flushed to the file it is to bring to the disk.
+  std::thread m_Syncer;
+  std::mutex m_SyncLock;
+  std::condition_variable m_SyncChanged;
+  int64_t m_SyncUpTo = 0;
+  bool m_SyncStop = false;
 };

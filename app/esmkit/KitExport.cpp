@@ -1,30 +1,46 @@
 // esmkit export: a record file as its JSON form (docs/json-form.md), each record
 // with its fields by name and its subrecords in a form that keeps every byte.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "app/esmkit/KitJson.h"
 #include "app/esmkit/KitJsonWriter.h"
+#include "app/esmkit/KitLoad.h"
 #include "app/esmkit/KitRecord.h"
 #include "app/esmkit/KitRecordStream.h"
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
+#include "esm/core/EsmFile.h"
+#include "esm/core/EsmRecordReader.h"
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmValues.h"
+#include "support/ErrorHandler.h"
+#include "support/GenFile.h"
 #include "support/SafeFile.h"
 
 namespace {
 class CExporter {
  public:
-  CExporter(const CKitContext& context, CJsonOut& out, bool withFields) : m_CodePage(context.Encoding), m_Out(out) {
+  CExporter(const CKitContext& context, bool withFields) : m_CodePage(context.Encoding) {
     if (!withFields) return;
     for (const int32_t id : KitFieldIDs()) {
       if (id != ESM_FIELD_ID && id != ESM_FIELD_DELETE) m_Fields.emplace_back(id, std::string(GetEsmFieldName(id)));
     }
   }
+
+  // Where the records go from now on.
+  void Into(CJsonOut& out) { m_pOut = &out; }
 
   // The record and its bytes: those it was read from, or those it writes when they
   // are not at hand.
@@ -37,40 +53,40 @@ class CExporter {
     // Subrecords that do not line up with the bytes are written as plain blocks.
     if (objects.size() != subs.size()) objects.assign(subs.size(), nullptr);
 
-    m_Out.Raw("{\"type\": ");
-    m_Out.Type(bytes.substr(0, 4));
-    m_Out.Raw(", \"id\": ");
+    m_pOut->Raw("{\"type\": ");
+    m_pOut->Type(bytes.substr(0, 4));
+    m_pOut->Raw(", \"id\": ");
     CodePageText(pRecord->GetID());
-    m_Out.Raw(", \"flags\": ");
-    m_Out.Number(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 12));
+    m_pOut->Raw(", \"flags\": ");
+    m_pOut->Number(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 12));
     const uint32_t word = LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 8);
     if (word != 0) {
-      m_Out.Raw(", \"header_word\": ");
-      m_Out.Number(word);
+      m_pOut->Raw(", \"header_word\": ");
+      m_pOut->Number(word);
     }
-    if (!IsKnownKitType(pRecord->GetType())) m_Out.Raw(", \"unknown_type\": true");
+    if (!IsKnownKitType(pRecord->GetType())) m_pOut->Raw(", \"unknown_type\": true");
 
     if (!m_Fields.empty()) {
-      m_Out.Raw(",\n \"fields\": {");
+      m_pOut->Raw(",\n \"fields\": {");
       bool first = true;
       for (const auto& [id, name] : m_Fields) {
         const char* pText = pRecord->GetFieldString(id);
         if (pText == nullptr || *pText == '\0') continue;
-        m_Out.Raw(first ? "\"" : ", \"");
-        m_Out.Raw(name);
-        m_Out.Raw("\": ");
+        m_pOut->Raw(first ? "\"" : ", \"");
+        m_pOut->Raw(name);
+        m_pOut->Raw("\": ");
         FieldValue(pRecord, id, pText);
         first = false;
       }
-      m_Out.Raw("}");
+      m_pOut->Raw("}");
     }
-    m_Out.Raw(",\n \"subrecords\": [");
+    m_pOut->Raw(",\n \"subrecords\": [");
     for (size_t i = 0; i < subs.size(); ++i) {
-      m_Out.Raw(i == 0 ? "\n  " : ",\n  ");
+      m_pOut->Raw(i == 0 ? "\n  " : ",\n  ");
       SubRecord(subs[i], objects[i]);
-      m_Out.EndPart();
+      m_pOut->EndPart();
     }
-    m_Out.Raw("]}");
+    m_pOut->Raw("]}");
     return true;
   }
 
@@ -79,9 +95,9 @@ class CExporter {
   // U+FFFD.
   void CodePageText(std::string_view text) {
     if (m_CodePage.IsExact(text)) {
-      m_Out.Text(text, m_CodePage.Utf8Table());
+      m_pOut->Text(text, m_CodePage.Utf8Table());
     } else {
-      m_Out.String(m_CodePage.ToUtf8(text));
+      m_pOut->String(m_CodePage.ToUtf8(text));
     }
   }
 
@@ -97,8 +113,8 @@ class CExporter {
   }
 
   void SubRecord(const CEsmSubView& sub, const CEsmSubRecord* pObject) {
-    m_Out.Raw("{\"type\": ");
-    m_Out.Type(sub.Type);
+    m_pOut->Raw("{\"type\": ");
+    m_pOut->Type(sub.Type);
     if (Values(sub, pObject)) return;
     const auto* pData = reinterpret_cast<const uint8_t*>(sub.Data.data());
     const size_t size = sub.Data.size();
@@ -110,8 +126,8 @@ class CExporter {
       stateSize = stateSize || static_cast<const CEsmSubData*>(pObject)->GetLayout().Size != static_cast<int32_t>(size);
     }
     if (stateSize) {
-      m_Out.Raw(", \"size\": ");
-      m_Out.Number(sub.Size);
+      m_pOut->Raw(", \"size\": ");
+      m_pOut->Number(sub.Size);
     }
 
     if (form == EsmSubKind::Name || (form == EsmSubKind::Raw && size > 0)) {
@@ -123,41 +139,41 @@ class CExporter {
       const std::string_view body = sub.Data.substr(0, end);
       if (body.find('\0') == std::string_view::npos && m_CodePage.IsExact(body) &&
           (form == EsmSubKind::Name || IsKitText(sub.Data))) {
-        m_Out.Raw(", \"text\": ");
-        m_Out.Text(body, m_CodePage.Utf8Table());
+        m_pOut->Raw(", \"text\": ");
+        m_pOut->Text(body, m_CodePage.Utf8Table());
         if (size - end != 1) {
-          m_Out.Raw(", \"zeros\": ");
-          m_Out.Number(static_cast<int64_t>(size - end));
+          m_pOut->Raw(", \"zeros\": ");
+          m_pOut->Number(static_cast<int64_t>(size - end));
         }
-        m_Out.Raw("}");
+        m_pOut->Raw("}");
         return;
       }
     }
     if (form == EsmSubKind::Raw && Texts(sub.Data)) return;
     std::string number;
     if (form == EsmSubKind::Long && size == 4) {
-      m_Out.Raw(", \"long\": ");
-      m_Out.Number(LoadI32(pData));
+      m_pOut->Raw(", \"long\": ");
+      m_pOut->Number(LoadI32(pData));
     } else if (form == EsmSubKind::Short && size == 2) {
-      m_Out.Raw(", \"short\": ");
-      m_Out.Number(static_cast<int16_t>(LoadU16(pData)));
+      m_pOut->Raw(", \"short\": ");
+      m_pOut->Number(static_cast<int16_t>(LoadU16(pData)));
     } else if (form == EsmSubKind::Byte && size == 1) {
-      m_Out.Raw(", \"byte\": ");
-      m_Out.Number(pData[0]);
+      m_pOut->Raw(", \"byte\": ");
+      m_pOut->Number(pData[0]);
     } else if (form == EsmSubKind::Pair && size == 8) {
-      m_Out.Raw(", \"longs\": [");
-      m_Out.Number(LoadI32(pData));
-      m_Out.Raw(", ");
-      m_Out.Number(LoadI32(pData + 4));
-      m_Out.Raw("]");
+      m_pOut->Raw(", \"longs\": [");
+      m_pOut->Number(LoadI32(pData));
+      m_pOut->Raw(", ");
+      m_pOut->Number(LoadI32(pData + 4));
+      m_pOut->Raw("]");
     } else if (form == EsmSubKind::Float && size == 4 && !(number = KitFloatText(LoadF32(pData))).empty()) {
-      m_Out.Raw(", \"float\": ");
-      m_Out.Raw(number);
+      m_pOut->Raw(", \"float\": ");
+      m_pOut->Raw(number);
     } else {
-      m_Out.Raw(", \"base64\": ");
-      m_Out.Base64(sub.Data);
+      m_pOut->Raw(", \"base64\": ");
+      m_pOut->Base64(sub.Data);
     }
-    m_Out.Raw("}");
+    m_pOut->Raw("}");
   }
 
   // A plain block that is a list of texts, each ending in a zero (a script's variable
@@ -170,14 +186,14 @@ class CExporter {
       if (text.empty() || !IsKitText(text) || !m_CodePage.IsExact(text)) return false;
       rest.remove_prefix(end + 1);
     }
-    m_Out.Raw(", \"texts\": [");
+    m_pOut->Raw(", \"texts\": [");
     for (std::string_view rest = data; !rest.empty();) {
       const size_t end = rest.find('\0');
-      if (rest.size() != data.size()) m_Out.Raw(", ");
-      m_Out.Text(rest.substr(0, end), m_CodePage.Utf8Table());
+      if (rest.size() != data.size()) m_pOut->Raw(", ");
+      m_pOut->Text(rest.substr(0, end), m_CodePage.Utf8Table());
       rest.remove_prefix(end + 1);
     }
-    m_Out.Raw("]}");
+    m_pOut->Raw("]}");
     return true;
   }
 
@@ -185,7 +201,7 @@ class CExporter {
   void FieldValue(const CEsmRecord* pRecord, int32_t id, const char* pText) {
     const EsmFieldType type = pRecord->GetFieldType(id);
     const std::string_view typed = KitTypedJson(pText, type == EsmFieldType::Number, type == EsmFieldType::YesNo);
-    if (!typed.empty()) return m_Out.Raw(typed);
+    if (!typed.empty()) return m_pOut->Raw(typed);
     CodePageText(pText);
   }
 
@@ -201,33 +217,33 @@ class CExporter {
     for (const CEsmBlockValue& value : m_Values) {
       if (value.Kind == EsmValueKind::Text && !m_CodePage.IsExact(value.Text)) return false;
     }
-    m_Out.Raw(", \"size\": ");
-    m_Out.Number(sub.Size);
-    m_Out.Raw(", \"values\": {");
+    m_pOut->Raw(", \"size\": ");
+    m_pOut->Number(sub.Size);
+    m_pOut->Raw(", \"values\": {");
     bool first = true;
     for (const CEsmBlockValue& value : m_Values) {
-      if (!first) m_Out.Raw(", ");
+      if (!first) m_pOut->Raw(", ");
       first = false;
-      m_Out.String(value.Path);
-      m_Out.Raw(": ");
+      m_pOut->String(value.Path);
+      m_pOut->Raw(": ");
       if (value.Kind == EsmValueKind::Numbers) {
         // Straight from the block: a landscape's arrays hold some 30 000 numbers.
         const int32_t count = CountEsmNumbers(*value.pRow, pObject->GetDataSize());
-        char* p = m_Out.Room(static_cast<size_t>(count) * EsmNumbersRoom(*value.pRow) + 2);
+        char* p = m_pOut->Room(static_cast<size_t>(count) * EsmNumbersRoom(*value.pRow) + 2);
         *p++ = '[';
         p = WriteEsmNumbers(*value.pRow, pObject->GetData(), count, ',', p);
         *p++ = ']';
-        m_Out.Advance(p);
+        m_pOut->Advance(p);
         continue;
       }
-      WriteKitBlockValue(m_Out, value, m_CodePage.Utf8Table());
+      WriteKitBlockValue(*m_pOut, value, m_CodePage.Utf8Table());
     }
-    m_Out.Raw("}}");
+    m_pOut->Raw("}}");
     return true;
   }
 
   const CKitEncoding& m_CodePage;
-  CJsonOut& m_Out;
+  CJsonOut* m_pOut = nullptr;
   std::vector<CEsmBlockValue> m_Values;
   CKitBytes m_Writer;
   std::vector<std::pair<int32_t, std::string>> m_Fields;
@@ -235,65 +251,313 @@ class CExporter {
   std::vector<CEsmSubView> m_Subs;
   std::vector<CEsmSubRecord*> m_Objects;
 };
+
+// A run of records and the JSON its records make, each after the separator its place
+// in the file gives it.
+struct CExportRun {
+  CRecordRun Records;
+  CKitBuffer Text{nullptr};
+  int32_t Count = 0;  // records in Text
+  // The record after them could not be read (or written): why.
+  bool Failed = false;
+  std::string Error;
+  bool Ready = false;  // Text is complete
+};
+
+// Writes runs into their JSON, on a thread of its own: the records of a run are read
+// by a reader of their own, which first reads the topic before the run for the
+// responses at its start.
+class CRunWriter {
+ public:
+  CRunWriter(const CKitContext& context, const std::string& path, bool withFields)
+      : m_Path(path), m_Exporter(context, withFields) {}
+
+  void Write(CExportRun& run) {
+    run.Text.Shrink(0);
+    run.Count = 0;
+    run.Failed = false;
+    run.Error.clear();
+    const CRecordRun& records = run.Records;
+    CEsmRecordReader reader(m_Owner, false);
+    if (!records.Topic.empty()) {
+      Attach(reader, records.Topic, records.TopicOffset, records.TopicIndex);
+      reader.Next();
+    }
+    Attach(reader, records.Bytes, records.Offset, records.FirstIndex);
+    CJsonOut out(run.Text);
+    m_Exporter.Into(out);
+    bool headerFirst = false;
+    for (;;) {
+      CEsmRecord* pRecord = reader.Next();
+      SystemErrorHandler.ClearErrors();
+      if (pRecord == nullptr) {
+        if (reader.Failed()) Fail(run, reader.GetFailure());
+        return;
+      }
+      // The file's header stands apart, before the list of the others.
+      const int32_t index = reader.GetIndex();
+      const bool header = index == 0 && pRecord->IsType(EsmTypes::TES3);
+      if (header) {
+        out.Raw(",\n\"header\":\n");
+      } else if (index == 0) {
+        out.Raw(",\n\"records\": [\n");
+      } else {
+        out.Raw(index == 1 && headerFirst ? "\n" : ",\n");
+      }
+      if (!m_Exporter.Record(pRecord, reader.GetSpan())) {
+        run.Failed = true;
+        run.Error = "a record of '" + m_Path + "' cannot be written";
+        return;
+      }
+      if (header) out.Raw(",\n\"records\": [");
+      headerFirst = header;
+      ++run.Count;
+    }
+  }
+
+ private:
+  void Attach(CEsmRecordReader& reader, const std::string& bytes, int64_t offset, int32_t index) {
+    const auto* pBytes = reinterpret_cast<const uint8_t*>(bytes.data());
+    m_Memory.AttachMemory(pBytes, bytes.size());
+    reader.Attach(m_Memory, static_cast<int64_t>(bytes.size()), pBytes, offset);
+    reader.SetNextIndex(index);
+  }
+
+  void Fail(CExportRun& run, const CEsmReadFailure& failure) {
+    CKitSource failed;
+    failed.Path = m_Path;
+    TakeKitReadFailure(failed.Failure, failure);
+    // Stray bytes are named without the reader's report of the short read.
+    if (failure.Fault == EsmReadFault::StrayBytes) failed.Failure.Message.clear();
+    run.Failed = true;
+    run.Error = DescribeKitFailure(failed) + "\nesmkit: a file not read whole is not exported";
+  }
+
+  const std::string& m_Path;
+  CExporter m_Exporter;
+  // Makes the records; it lists none of them.
+  CEsmFile m_Owner;
+  CGenFile m_Memory;
+};
+
+// Where the JSON goes: a file that takes the target's place once complete, or the
+// command's output; opened when the first record is ready.
+class CExportTarget {
+ public:
+  CExportTarget(CKitContext& context, const std::string& outPath) : m_Context(context), m_OutPath(outPath) {}
+
+  // The JSON's opening; false (reported) when the file cannot be made.
+  bool Open() {
+    FILE* pFile = m_Context.pOut;
+    if (!m_OutPath.empty()) {
+      if (!m_File.Open(m_OutPath.c_str())) {
+        ReportKitWriteFailure(m_Context, m_OutPath);
+        return false;
+      }
+      pFile = m_File.GetStream();
+    }
+    m_pBuffer = std::make_unique<CKitBuffer>(pFile);
+    CJsonOut out(*m_pBuffer);
+    out.Raw("{\"encoding\": ");
+    out.String(m_Context.Encoding.GetName());
+    out.Raw(",\n\"format\": \"esmkit\",\n\"version\": ");
+    out.Number(KIT_JSON_VERSION);
+    return true;
+  }
+  CKitBuffer& Buffer() { return *m_pBuffer; }
+
+  // Closes the JSON; the file takes the target's place when `complete`.
+  int Close(bool complete) {
+    m_pBuffer->Append("\n]}\n");
+    bool written = m_pBuffer->Flush();
+    if (!m_OutPath.empty()) {
+      if (!complete || !written) {
+        m_File.Abandon();
+      } else if (!m_File.Commit()) {
+        ReportKitWriteFailure(m_Context, m_OutPath);
+        return KIT_EXIT_FAILURE;
+      }
+    } else {
+      written = std::fflush(m_Context.pOut) == 0 && written;
+    }
+    if (!written) {
+      std::fprintf(m_Context.pErr, "esmkit: cannot write '%s': %s\n",
+                   m_OutPath.empty() ? "standard output" : m_OutPath.c_str(), std::strerror(errno));
+      return KIT_EXIT_FAILURE;
+    }
+    return complete ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  }
+
+ private:
+  CKitContext& m_Context;
+  const std::string& m_OutPath;
+  CSafeFile m_File;
+  std::unique_ptr<CKitBuffer> m_pBuffer;
+};
+
+// A file cut into runs on this thread, each run written into its JSON by one of the
+// writing threads, and the JSON of the runs written out here in their order. At most
+// RUNS runs are at work at once.
+class CExportLine {
+ public:
+  CExportLine(CKitContext& context, const std::string& path, bool withFields, CRecordSlicer& slicer)
+      : m_Context(context), m_Path(path), m_Slicer(slicer) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t writers = std::min<size_t>(cores, MAX_WRITERS);
+    for (size_t i = 0; i < 2 * writers + 2; ++i) {
+      m_Runs.push_back(std::make_unique<CExportRun>());
+      m_Spare.push_back(m_Runs.back().get());
+    }
+    for (size_t i = 0; i < writers; ++i) m_Writers.push_back(std::make_unique<CRunWriter>(context, path, withFields));
+    for (size_t i = 0; i < writers; ++i) m_Threads.emplace_back([this, i] { WriteRuns(*m_Writers[i]); });
+  }
+  ~CExportLine() {
+    {
+      const std::lock_guard<std::mutex> hold(m_Lock);
+      m_Stop = true;
+      m_ToWrite.clear();
+    }
+    m_ForWriters.notify_all();
+    for (std::thread& thread : m_Threads) thread.join();
+  }
+  CExportLine(const CExportLine&) = delete;
+  CExportLine& operator=(const CExportLine&) = delete;
+
+  int Run(const std::string& outPath) {
+    CExportTarget target(m_Context, outPath);
+    bool opened = false;
+    std::string error;
+    for (bool cut = false;;) {
+      // Every spare run is cut before the next is waited for.
+      while (!cut && !m_Spare.empty()) {
+        CExportRun* pRun = m_Spare.back();
+        if (!m_Slicer.Next(pRun->Records)) {
+          cut = true;
+          break;
+        }
+        m_Spare.pop_back();
+        pRun->Ready = false;
+        m_InOrder.push_back(pRun);
+        {
+          const std::lock_guard<std::mutex> hold(m_Lock);
+          m_ToWrite.push_back(pRun);
+        }
+        m_ForWriters.notify_one();
+      }
+      if (m_InOrder.empty()) break;
+      CExportRun* pRun = m_InOrder.front();
+      {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_ForLine.wait(hold, [pRun] { return pRun->Ready; });
+      }
+      m_InOrder.pop_front();
+      m_Spare.push_back(pRun);
+      // A file whose first record cannot be read is not exported at all.
+      if (!opened && pRun->Count == 0 && pRun->Failed) {
+        error = pRun->Error;
+        break;
+      }
+      if (!opened && !(opened = target.Open())) return KIT_EXIT_FAILURE;
+      target.Buffer().HandOverFrom(pRun->Text);
+      if (pRun->Failed) {
+        error = pRun->Error;
+        break;
+      }
+    }
+    if (error.empty() && m_Slicer.ReadError() != 0) {
+      error = "cannot read '" + m_Path + "': " + std::strerror(m_Slicer.ReadError()) +
+              "\nesmkit: a file not read whole is not exported";
+    }
+    if (!opened) {
+      if (error.empty() && !(opened = target.Open())) return KIT_EXIT_FAILURE;
+      if (!opened) {
+        std::fprintf(m_Context.pErr, "esmkit: %s\n", error.c_str());
+        return KIT_EXIT_FAILURE;
+      }
+    }
+    if (!error.empty()) std::fprintf(m_Context.pErr, "esmkit: %s\n", error.c_str());
+    return target.Close(error.empty());
+  }
+
+ private:
+  static constexpr size_t MAX_WRITERS = 8;
+
+  void WriteRuns(CRunWriter& writer) {
+    for (;;) {
+      CExportRun* pRun = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_ForWriters.wait(hold, [this] { return !m_ToWrite.empty() || m_Stop; });
+        if (m_ToWrite.empty()) return;
+        pRun = m_ToWrite.front();
+        m_ToWrite.pop_front();
+      }
+      writer.Write(*pRun);
+      {
+        const std::lock_guard<std::mutex> hold(m_Lock);
+        pRun->Ready = true;
+      }
+      m_ForLine.notify_one();
+    }
+  }
+
+  CKitContext& m_Context;
+  const std::string& m_Path;
+  CRecordSlicer& m_Slicer;
+  std::vector<std::unique_ptr<CExportRun>> m_Runs;
+  std::vector<std::unique_ptr<CRunWriter>> m_Writers;
+  std::vector<std::thread> m_Threads;
+  // This thread's alone: runs free to cut, and those cut in their order.
+  std::vector<CExportRun*> m_Spare;
+  std::deque<CExportRun*> m_InOrder;
+  // Shared: runs cut and not yet taken by a writer.
+  std::mutex m_Lock;
+  std::condition_variable m_ForWriters;
+  std::condition_variable m_ForLine;
+  std::deque<CExportRun*> m_ToWrite;
+  bool m_Stop = false;
+};
+
+// A source that is no file of some size (a stream, an empty file) is read whole
+// first; its records give their bytes by writing themselves.
+int ExportLoaded(CKitContext& context, const std::string& path, const std::string& outPath, bool withFields) {
+  struct stat info;
+  // The reader measures a file before it reads it: a stream would read as empty.
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    std::fprintf(context.pErr, "esmkit: '%s' is not a file (a stream cannot be read)\n", path.c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  const std::unique_ptr<CKitSource> pSource = LoadKitSource(path, context.Load);
+  if (!pSource->Complete) {
+    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n",
+                 DescribeKitFailure(*pSource).c_str());
+    return KIT_EXIT_FAILURE;
+  }
+  const CEsmFile& file = pSource->File;
+  CExportTarget target(context, outPath);
+  if (!target.Open()) return KIT_EXIT_FAILURE;
+  CJsonOut out(target.Buffer());
+  CExporter exporter(context, withFields);
+  exporter.Into(out);
+  bool ok = true;
+  int32_t index = 0;
+  if (file.GetNumRecords() > 0 && file.GetRecord(0)->IsType(EsmTypes::TES3)) {
+    out.Raw(",\n\"header\":\n");
+    ok = exporter.Record(file.GetRecord(index++), std::string_view());
+  }
+  out.Raw(",\n\"records\": [");
+  for (bool first = true; ok && index < file.GetNumRecords(); ++index, first = false) {
+    out.Raw(first ? "\n" : ",\n");
+    ok = exporter.Record(file.GetRecord(index), std::string_view());
+  }
+  if (!ok) std::fprintf(context.pErr, "esmkit: a record of '%s' cannot be written\n", path.c_str());
+  return target.Close(ok);
+}
 }  // namespace
 
 int RunKitExport(CKitContext& context, const std::string& path, const std::string& outPath, bool withFields) {
-  CRecordStream records(context, path);
-  std::string_view bytes;
-  CEsmRecord* pRecord = records.Next(bytes);
-  if (!records.Error().empty()) {
-    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n", records.Error().c_str());
-    return KIT_EXIT_FAILURE;
-  }
-  FILE* pFile = context.pOut;
-  // The JSON goes to a file beside the target that replaces it once complete.
-  CSafeFile target;
-  if (!outPath.empty()) {
-    if (!target.Open(outPath.c_str())) {
-      ReportKitWriteFailure(context, outPath);
-      return KIT_EXIT_FAILURE;
-    }
-    pFile = target.GetStream();
-  }
-  CKitBuffer buffer(pFile);
-  CJsonOut out(buffer);
-  CExporter exporter(context, out, withFields);
-  out.Raw("{\"encoding\": ");
-  out.String(context.Encoding.GetName());
-  out.Raw(",\n\"format\": \"esmkit\",\n\"version\": ");
-  out.Number(KIT_JSON_VERSION);
-  bool ok = true;
-  if (pRecord != nullptr && pRecord->IsType(EsmTypes::TES3)) {
-    out.Raw(",\n\"header\":\n");
-    ok = exporter.Record(pRecord, bytes);
-    pRecord = records.Next(bytes);
-  }
-  out.Raw(",\n\"records\": [");
-  for (bool first = true; ok && pRecord != nullptr; pRecord = records.Next(bytes), first = false) {
-    out.Raw(first ? "\n" : ",\n");
-    ok = exporter.Record(pRecord, bytes);
-  }
-  out.Raw("\n]}\n");
-  if (!ok) std::fprintf(context.pErr, "esmkit: a record of '%s' cannot be written\n", path.c_str());
-  if (!records.Error().empty()) {
-    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n", records.Error().c_str());
-    ok = false;
-  }
-  bool written = buffer.Flush();
-  if (!outPath.empty()) {
-    if (!ok || !written) {
-      target.Abandon();
-    } else if (!target.Commit()) {
-      ReportKitWriteFailure(context, outPath);
-      return KIT_EXIT_FAILURE;
-    }
-  } else {
-    written = std::fflush(pFile) == 0 && written;
-  }
-  if (!written) {
-    std::fprintf(context.pErr, "esmkit: cannot write '%s': %s\n", outPath.empty() ? "standard output" : outPath.c_str(),
-                 std::strerror(errno));
-    return KIT_EXIT_FAILURE;
-  }
-  return ok ? KIT_EXIT_OK : KIT_EXIT_FAILURE;
+  const std::unique_ptr<CRecordSlicer> pSlicer = CRecordSlicer::Open(path);
+  if (pSlicer == nullptr) return ExportLoaded(context, path, outPath, withFields);
+  CExportLine line(context, path, withFields, *pSlicer);
+  return line.Run(outPath);
 }

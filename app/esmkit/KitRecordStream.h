@@ -1,4 +1,5 @@
-// The records of a file one by one with the bytes each was read from, for export.
+// The records of a file cut into runs of whole records, for threads that each read
+// and write a run of their own.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,93 +13,97 @@
 #include <string>
 #include <string_view>
 
-#include "app/esmkit/KitCommands.h"
-#include "app/esmkit/KitLoad.h"
-#include "app/esmkit/KitWrite.h"
-#include "esm/core/EsmBytes.h"
-#include "esm/core/EsmFile.h"
 #include "esm/core/EsmRecordReader.h"
-#include "esm/core/EsmSubBase.h"
-#include "esm/core/EsmTopicRecord.h"
-#include "support/ErrorHandler.h"
-#include "support/GenFile.h"
+#include "esm/core/EsmType.h"
 
-// The records of a file one by one with the bytes each was read from. A file is read
-// through a window that holds the next record whole and moves on as the records are
-// asked for, each read from its bytes by the library's reader and let go once the
-// next is asked for: a master is not read into fresh memory of its size, which costs
-// more to fault in than the export takes to write it. Any other source (a stream) is
-// read whole, and its records give their bytes by writing themselves.
-class CRecordStream {
+// A run of whole records of a file, as its bytes; the last run of a file that ends
+// inside a record holds that record's bytes too, for its reader to refuse. With it
+// goes the last topic before it, which the responses at its start belong to.
+struct CRecordRun {
+  std::string Bytes;
+  int64_t Offset = 0;      // of its first byte in the file
+  int32_t FirstIndex = 0;  // of its first record
+  std::string Topic;       // empty when no topic came before the run
+  int64_t TopicOffset = 0;
+  int32_t TopicIndex = 0;
+};
+
+// Cuts a file into runs as they are asked for, reading it through a window that holds
+// the next record whole: a master is not read into fresh memory of its size, which
+// costs more to fault in than writing it out takes. A record is measured as the
+// library's reader takes it, so each run reads on its own as the whole file would.
+class CRecordSlicer {
  public:
-  CRecordStream(CKitContext& context, const std::string& path) : m_Path(path), m_Reader(m_Owner, false) {
-    m_Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A run ends at the first record that takes it to this many bytes.
+  static constexpr size_t RUN_BYTES = size_t{64} << 10;
+
+  // Null, with the reason in `error`, when `path` names no file of some size (an
+  // empty file or a stream is read another way).
+  static std::unique_ptr<CRecordSlicer> Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
-    if (m_Fd >= 0 && fstat(m_Fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      m_FileSize = static_cast<uint64_t>(info.st_size);
-      return;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      return std::unique_ptr<CRecordSlicer>(new CRecordSlicer(fd, static_cast<uint64_t>(info.st_size)));
     }
-    Close();
-    // The reader measures a file before it reads it: a stream would read as empty.
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-      m_Error = "'" + path + "' is not a file (a stream cannot be read)";
-      return;
-    }
-    m_Source = LoadKitSource(path, context.Load);
-    if (!m_Source->Complete) m_Error = DescribeKitFailure(*m_Source);
+    if (fd >= 0) close(fd);
+    return nullptr;
   }
-  ~CRecordStream() { Close(); }
-  CRecordStream(const CRecordStream&) = delete;
-  CRecordStream& operator=(const CRecordStream&) = delete;
+  ~CRecordSlicer() { close(m_Fd); }
+  CRecordSlicer(const CRecordSlicer&) = delete;
+  CRecordSlicer& operator=(const CRecordSlicer&) = delete;
 
-  // Why the file could not be read whole; "" while it could.
-  const std::string& Error() const { return m_Error; }
-
-  // The next record and its bytes (empty when it must write them itself); null at
-  // the end of the file or when a record cannot be read.
-  CEsmRecord* Next(std::string_view& bytes) {
-    bytes = std::string_view();
-    if (!m_Error.empty()) return nullptr;
-    if (m_Source != nullptr) {
-      const CEsmFile& file = m_Source->File;
-      return m_Index < file.GetNumRecords() ? file.GetRecord(m_Index++) : nullptr;
+  // Cuts the next run; false at the end of what could be read. The first run holds
+  // the second record too, so that one reader sees whether the file opens with its
+  // header and what follows it.
+  bool Next(CRecordRun& run) {
+    run.Bytes.clear();
+    run.Offset = static_cast<int64_t>(m_Start + m_At);
+    run.FirstIndex = m_NextIndex;
+    run.Topic = m_Topic;
+    run.TopicOffset = m_TopicOffset;
+    run.TopicIndex = m_TopicIndex;
+    size_t lastTopic = std::string::npos;
+    int64_t lastTopicOffset = 0;
+    while (!m_Done) {
+      Fill();
+      const size_t held = m_Held - m_At;
+      const char* const pAt = reinterpret_cast<const char*>(m_pWindow.get()) + m_At;
+      const int64_t length = MeasureEsmRecord(std::string_view(pAt, held));
+      if (length < 0 || static_cast<uint64_t>(length) > held) {
+        // The file ends inside this record (or has no more): its reader tells why,
+        // unless reading failed, which is told instead.
+        if (m_ReadError == 0) run.Bytes.append(pAt, held);
+        m_At = m_Held;
+        m_Done = true;
+        break;
+      }
+      if (EsmTypeMatches(MakeEsmType(pAt), "DIAL")) {
+        lastTopic = run.Bytes.size();
+        lastTopicOffset = static_cast<int64_t>(m_Start + m_At);
+        m_TopicIndex = m_NextIndex;
+      }
+      run.Bytes.append(pAt, static_cast<size_t>(length));
+      m_At += static_cast<size_t>(length);
+      ++m_NextIndex;
+      if (run.Bytes.size() >= RUN_BYTES && m_NextIndex > 2) break;
     }
-    // The record given last lets go of the window's bytes before they move.
-    m_Reader.Release();
-    Fill();
-    const size_t held = m_Held - m_At;
-    const uint8_t* const pAt = m_pWindow.get() + m_At;
-    m_Memory.AttachMemory(pAt, held);
-    m_Reader.Attach(m_Memory, static_cast<int64_t>(held), pAt, static_cast<int64_t>(m_Start + m_At));
-    SystemErrorHandler.ClearErrors();
-    CEsmRecord* pRecord = m_Reader.Next();
-    SystemErrorHandler.ClearErrors();
-    if (pRecord == nullptr && m_Reader.Failed()) {
-      CKitSource failed;
-      failed.Path = m_Path;
-      TakeKitReadFailure(failed.Failure, m_Reader.GetFailure());
-      // Stray bytes are named without the reader's report of the short read.
-      if (m_Reader.GetFailure().Fault == EsmReadFault::StrayBytes) failed.Failure.Message.clear();
-      m_Error = m_ReadError != 0 ? ReadFailure() : DescribeKitFailure(failed);
-      return nullptr;
+    if (lastTopic != std::string::npos) {
+      m_Topic.assign(run.Bytes, lastTopic,
+                     static_cast<size_t>(MeasureEsmRecord(std::string_view(run.Bytes).substr(lastTopic))));
+      m_TopicOffset = lastTopicOffset;
     }
-    if (pRecord == nullptr) {
-      // The end of what could be read is no end when reading failed.
-      if (m_ReadError != 0) m_Error = ReadFailure();
-      return nullptr;
-    }
-    bytes = m_Reader.GetSpan();
-    m_At += bytes.size();
-    // The topic stays for the responses after it, beyond the window's next move.
-    if (pRecord->IsType(EsmTypes::DIAL)) {
-      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
-    }
-    return pRecord;
+    return !run.Bytes.empty();
   }
+
+  // Why reading the file failed (an errno value), 0 when it did not; the runs end
+  // with the last record read whole before it.
+  int ReadError() const { return m_ReadError; }
 
  private:
   // The bytes read at a time, at least.
-  static constexpr size_t WINDOW_STEP = size_t{4} << 20;
+  static constexpr size_t WINDOW_STEP = size_t{1} << 20;
+
+  CRecordSlicer(int fd, uint64_t size) : m_Fd(fd), m_FileSize(size) {}
 
   // Makes the window hold the next record whole, or the rest of the file.
   void Fill() {
@@ -135,29 +140,20 @@ class CRecordStream {
     }
   }
 
-  void Close() {
-    if (m_Fd >= 0) close(m_Fd);
-    m_Fd = -1;
-  }
-  std::string ReadFailure() const { return "cannot read '" + m_Path + "': " + std::strerror(m_ReadError); }
-
-  std::string m_Path;
-  // Reading a file: its bytes from m_Start in the file, m_Held of them held, the
-  // next record at m_At.
-  int m_Fd = -1;
-  uint64_t m_FileSize = 0;
+  // The file's bytes from m_Start in it, m_Held of them held, the next record at m_At.
+  int m_Fd;
+  uint64_t m_FileSize;
   std::unique_ptr<uint8_t[]> m_pWindow;
   size_t m_Capacity = 0;
   uint64_t m_Start = 0;
   size_t m_Held = 0;
   size_t m_At = 0;
   bool m_Ended = false;
+  bool m_Done = false;
   int m_ReadError = 0;
-  // Makes the records; it lists none of them.
-  CEsmFile m_Owner;
-  CGenFile m_Memory;
-  CEsmRecordReader m_Reader;
-  int32_t m_Index = 0;
-  std::unique_ptr<CKitSource> m_Source;
-  std::string m_Error;
+  int32_t m_NextIndex = 0;
+  // The last topic cut, for the runs after it.
+  std::string m_Topic;
+  int64_t m_TopicOffset = 0;
+  int32_t m_TopicIndex = 0;
 };

@@ -56,15 +56,14 @@ CEsmRecord* CEsmRecordReader::MakeRecord(EsmType type) {
   return pRecord;
 }
 
-CEsmRecord* CEsmRecordReader::Fail(EsmReadFault fault, EsmType type, const CErrorIncident* pBefore) {
+CEsmRecord* CEsmRecordReader::Fail(EsmReadFault fault, EsmType type, uint64_t reportsBefore) {
   m_Failure.Fault = fault;
   m_Failure.Index = fault == EsmReadFault::StrayBytes ? -1 : m_Index;
   m_Failure.Type = type;
   m_Failure.Offset = m_Offset;
-  // Only a report made while reading this record is its reason.
-  const CErrorIncident* pIncident = SystemErrorHandler.GetLastError();
-  m_Failure.Reason.Assign(
-      pIncident != pBefore && pIncident != nullptr && pIncident->pMessage != nullptr ? pIncident->pMessage : "");
+  // Only a report this thread made while reading this record is its reason.
+  m_Failure.Reason.Assign(CErrorHandler::CountThreadReports() != reportsBefore ? CErrorHandler::GetThreadLastReport()
+                                                                               : "");
   return nullptr;
 }
 
@@ -77,24 +76,24 @@ CEsmRecord* CEsmRecordReader::Next() {
   ++m_Index;
   m_Offset = m_Base + position;
 
-  const CErrorIncident* pBefore = SystemErrorHandler.GetLastError();
+  const uint64_t reportsBefore = CErrorHandler::CountThreadReports();
   char typeBytes[4];
   const size_t got = m_pFile->Read(typeBytes, 4);
   if (got < 4) {
     SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to read section from file, only %u of %u bytes received!",
                                 static_cast<unsigned>(got), 4u);
-    return Fail(EsmReadFault::StrayBytes, 0, pBefore);
+    return Fail(EsmReadFault::StrayBytes, 0, reportsBefore);
   }
   const EsmType type = MakeEsmType(typeBytes);
   if (m_Index == 0 && m_Offset == 0 && !IsTypeCodeText(typeBytes)) {
     SystemErrorHandler.AddError(ERR_BADINPUT, 0, "%s", NOT_RECORD_FILE);
-    return Fail(EsmReadFault::NotRecordFile, type, pBefore);
+    return Fail(EsmReadFault::NotRecordFile, type, reportsBefore);
   }
   CEsmRecord* pRecord = MakeRecord(type);
-  if (pRecord == nullptr) return Fail(EsmReadFault::Record, type, pBefore);
+  if (pRecord == nullptr) return Fail(EsmReadFault::Record, type, reportsBefore);
   m_pRecord = pRecord;
   if (m_Start != nullptr) m_Start(*this, pRecord, m_pStartData);
-  if (!pRecord->Load(*m_pFile)) return Fail(EsmReadFault::Record, type, pBefore);
+  if (!pRecord->Load(*m_pFile)) return Fail(EsmReadFault::Record, type, reportsBefore);
 
   if (m_pBytes != nullptr) {
     const int64_t end = m_pFile->Tell();

@@ -71,6 +71,9 @@ class CEsmRecordReader {
   // it was read from. `base` is the offset in the whole file of the handle's byte 0
   // (a window of it), for the offsets the reader gives.
   void Attach(CGenFile& file, int64_t size, const uint8_t* pBytes = nullptr, int64_t base = 0);
+  // The index the next record is given; those after it are numbered on from it (a
+  // reader of a run of records cut from the middle of a file).
+  void SetNextIndex(int32_t index) { m_Index = index - 1; }
   void SetStartCallback(CRecordStart callback, void* pUserData) {
     m_Start = callback;
     m_pStartData = pUserData;
@@ -99,7 +102,7 @@ class CEsmRecordReader {
  private:
   CEsmRecord* MakeRecord(EsmType type);
   void LetGo();
-  CEsmRecord* Fail(EsmReadFault fault, EsmType type, const CErrorIncident* pBefore);
+  CEsmRecord* Fail(EsmReadFault fault, EsmType type, uint64_t reportsBefore);
 
   CEsmFile& m_Owner;
   bool m_List;

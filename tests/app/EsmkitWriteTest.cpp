@@ -603,6 +603,12 @@ TEST_F(EsmkitWrite, ExportReadsAFileLargerThanItsWindowAndNamesAFaultByItsByte) 
   }
   WriteFileBytes(Path("big.esp"), bytes);
   ExpectLossless(Path("big.esp"));
+  // The response is read apart from its topic, in a run of records of its own: it
+  // still names it.
+  const nlohmann::json fields = Export("big.esp", {"--fields"});
+  const nlohmann::json& response = fields.at("records").at(2);
+  ASSERT_EQ(response.at("type"), "INFO");
+  EXPECT_EQ(response.at("fields").at("Topic"), "rumors");
 
   // A file cut inside its last record, past the first window: the fault is named by
   // its byte in the whole file.
@@ -613,6 +619,15 @@ TEST_F(EsmkitWrite, ExportReadsAFileLargerThanItsWindowAndNamesAFaultByItsByte) 
   EXPECT_NE(cut.Err.find("record 6 (MISC) at byte " + std::to_string(last)), std::string::npos) << cut.Err;
   EXPECT_NE(cut.Err.find("a file not read whole is not exported"), std::string::npos) << cut.Err;
   EXPECT_FALSE(fs::exists(Path("cut.json")));
+  // To standard output, the records before the fault are written, in order, as a
+  // whole JSON text.
+  const CRun shown = Run({"export", "-q", "cut.esp"});
+  EXPECT_EQ(shown.Status, 1);
+  EXPECT_NE(shown.Err.find("record 6 (MISC) at byte " + std::to_string(last)), std::string::npos) << shown.Err;
+  const nlohmann::json partial = nlohmann::json::parse(shown.Out);
+  std::vector<std::string> types;
+  for (const auto& record : partial.at("records")) types.push_back(record.at("type"));
+  EXPECT_EQ(types, (std::vector<std::string>{"DIAL", "MISC", "INFO", "MISC", "MISC"}));
 }
 
 TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {

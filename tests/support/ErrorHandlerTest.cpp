@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -157,6 +158,27 @@ TEST_F(ErrorReportTest, FiftyFirstReportClearsTheFiftyBeforeIt) {
   ASSERT_NE(SystemErrorHandler.GetLastError(), nullptr);
   EXPECT_STREQ(SystemErrorHandler.GetLastError()->pMessage, "report 50");
   EXPECT_EQ(SystemErrorHandler.GetLastError()->pNext, nullptr);
+}
+
+TEST_F(ErrorReportTest, EachThreadKeepsItsOwnNewestReportWhateverTheListDoes) {
+  SystemErrorHandler.AddError(ERR_BADINPUT, 0, "%s", "this thread's report");
+  const uint64_t reports = CErrorHandler::CountThreadReports();
+  // Another thread reports and clears the shared list: this thread's own report
+  // stays its newest.
+  std::thread other([] {
+    const uint64_t before = CErrorHandler::CountThreadReports();
+    SystemErrorHandler.AddError(ERR_BADINPUT, 0, "%s", "the other thread's report");
+    EXPECT_EQ(CErrorHandler::CountThreadReports(), before + 1);
+    EXPECT_STREQ(CErrorHandler::GetThreadLastReport(), "the other thread's report");
+    SystemErrorHandler.ClearErrors();
+  });
+  other.join();
+  EXPECT_EQ(SystemErrorHandler.GetLastError(), nullptr);
+  EXPECT_EQ(CErrorHandler::CountThreadReports(), reports);
+  EXPECT_STREQ(CErrorHandler::GetThreadLastReport(), "this thread's report");
+  // A report without text leaves none.
+  SystemErrorHandler.AddError(ERR_BADINPUT, 0, nullptr);
+  EXPECT_STREQ(CErrorHandler::GetThreadLastReport(), "");
 }
 
 TEST_F(ErrorReportTest, ClosedLogChangesOnlyTheRegistry) {
