@@ -187,7 +187,7 @@ struct CImportBatch {
   std::string ValueText;
   // Full at this many records or bytes of text.
   static constexpr size_t MAX_RECORDS = 64;
-  static constexpr size_t MAX_BYTES = size_t{1} << 20;
+  static constexpr size_t MAX_BYTES = size_t{128} << 10;
   bool IsFull() const { return Pieces.Pieces.size() >= MAX_RECORDS || Pieces.Text.size() >= MAX_BYTES; }
 };
 

@@ -1,6 +1,7 @@
-// esmkit's import in the process, as the thread sanitizer build runs it too: the
-// thread that reads the JSON hands batches of records to the one that writes them, and
-// either may stop the other.
+// esmkit's import and export in the process, as the thread sanitizer build runs them
+// too: the thread that reads the JSON hands batches of records to the one that writes
+// them, and either may stop the other; the export's threads each write a run of
+// records, written out in order up to the first that cannot be read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,4 +79,19 @@ TEST_F(KitImportThreads, ManyBatchesComeBackByteForByteAndAFaultOnEitherSideStop
     EXPECT_NE(Said().find(c.pSaid), std::string::npos) << Said();
     EXPECT_FALSE(fs::exists(Path("bad.esm")));
   }
+}
+
+TEST_F(KitImportThreads, ExportOfManyRunsStopsAtARecordThatCannotBeRead) {
+  ASSERT_TRUE(WriteMasterShaped(Path("master.esm").c_str(), 0.02));
+  const std::string bytes = ReadFileText(Path("master.esm"));
+  // Cut inside the last record: every run before it is written, then the export
+  // stops and leaves no file.
+  WriteFileBytes(Path("cut.esm"), bytes.substr(0, bytes.size() - 2));
+  EXPECT_EQ(RunKitExport(m_Context, Path("cut.esm"), Path("cut.json"), true), KIT_EXIT_FAILURE);
+  EXPECT_NE(Said().find("a file not read whole is not exported"), std::string::npos) << Said();
+  EXPECT_FALSE(fs::exists(Path("cut.json")));
+  // Whole, with every record's fields (a response's names its topic, from another run).
+  ASSERT_EQ(RunKitExport(m_Context, Path("master.esm"), Path("master.json"), true), KIT_EXIT_OK) << Said();
+  ASSERT_EQ(RunKitImport(m_Context, Path("master.json"), Path("copy.esm")), KIT_EXIT_OK) << Said();
+  EXPECT_TRUE(bytes == ReadFileText(Path("copy.esm")));
 }
