@@ -65,10 +65,9 @@ class CRecordSlicer {
     size_t lastTopic = std::string::npos;
     int64_t lastTopicOffset = 0;
     while (!m_Done) {
-      Fill();
+      const int64_t length = Fill();
       const size_t held = m_Held - m_At;
       const char* const pAt = reinterpret_cast<const char*>(m_pWindow.get()) + m_At;
-      const int64_t length = MeasureEsmRecord(std::string_view(pAt, held));
       if (length < 0 || static_cast<uint64_t>(length) > held) {
         // The file ends inside this record (or has no more): its reader tells why,
         // unless reading failed, which is told instead.
@@ -105,13 +104,14 @@ class CRecordSlicer {
 
   CRecordSlicer(int fd, uint64_t size) : m_Fd(fd), m_FileSize(size) {}
 
-  // Makes the window hold the next record whole, or the rest of the file.
-  void Fill() {
+  // Makes the window hold the next record whole, or the rest of the file; the
+  // record's length as MeasureEsmRecord gives it for what the window holds.
+  int64_t Fill() {
     for (;;) {
       const size_t held = m_Held - m_At;
       const int64_t length =
           MeasureEsmRecord(std::string_view(reinterpret_cast<const char*>(m_pWindow.get()) + m_At, held));
-      if (m_Ended || (length >= 0 && static_cast<uint64_t>(length) <= held)) return;
+      if (m_Ended || (length >= 0 && static_cast<uint64_t>(length) <= held)) return length;
       // What is held moves to the front, and the window widens to the record (never
       // past the file's end) before more is read.
       if (m_At > 0) {
