@@ -39,4 +39,5 @@ if [ -x "$dir/esm_import_fuzz" ] && [ -x "$dir/esmkit" ]; then
   done
   replay esm_import_fuzz "$seeds/json"
 fi
+if [ -x "$dir/esm_export_fuzz" ]; then replay esm_export_fuzz "$seeds/file"; fi
 echo "replay: no findings"
