@@ -11,43 +11,31 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzKit.h"
 #include "app/esmkit/KitCommands.h"
 #include "app/esmkit/KitJson.h"
 
-namespace {
-std::string ScratchPath(const char* pSuffix) { return "/tmp/esm_export_fuzz_" + std::to_string(getpid()) + pSuffix; }
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
-  static const std::string s_Esm = ScratchPath(".esp"), s_Json = ScratchPath(".json");
-  static const std::string s_Copy = ScratchPath("_copy.esp");
-  static FILE* const s_pNull = std::fopen("/dev/null", "w");
-  FILE* pOut = std::fopen(s_Esm.c_str(), "wb");
-  if (pOut == nullptr) return 0;
-  std::fwrite(pData, 1, size, pOut);
-  std::fclose(pOut);
+  static const std::string s_Esm = FuzzScratchPath("esm_export_fuzz", ".esp");
+  static const std::string s_Json = FuzzScratchPath("esm_export_fuzz", ".json");
+  static const std::string s_Copy = FuzzScratchPath("esm_export_fuzz", "_copy.esp");
+  if (!WriteFuzzInput(s_Esm, pData, size)) return 0;
   std::remove(s_Json.c_str());
 
-  static char s_Said[4096];
-  s_Said[0] = '\0';
-  FILE* pSaid = fmemopen(s_Said, sizeof(s_Said) - 1, "w");
-  CKitContext context;
-  context.pOut = s_pNull;
-  context.pErr = pSaid != nullptr ? pSaid : s_pNull;
-  context.Load.Progress = false;
+  CFuzzContext run;
+  CKitContext& context = run.Context;
   // The fields too, for some: a response's names its topic, which may lie in another run.
   const int status = RunKitExport(context, s_Esm, s_Json, size % 2 == 1);
-  if (pSaid != nullptr) std::fclose(pSaid);
-  context.pErr = s_pNull;
+  const char* pSaid = run.Said();
   if (status != KIT_EXIT_OK) {
     if (access(s_Json.c_str(), F_OK) == 0) {
       std::fprintf(stderr, "a refused export wrote its output\n");
       std::abort();
     }
-    if (pSaid != nullptr && std::strstr(s_Said, "record ") == nullptr &&
-        std::strstr(s_Said, "not a record file") == nullptr && std::strstr(s_Said, "cannot") == nullptr &&
-        std::strstr(s_Said, "stray") == nullptr) {
-      std::fprintf(stderr, "a refusal that names no place: %s\n", s_Said);
+    if (pSaid != nullptr && std::strstr(pSaid, "record ") == nullptr &&
+        std::strstr(pSaid, "not a record file") == nullptr && std::strstr(pSaid, "cannot") == nullptr &&
+        std::strstr(pSaid, "stray") == nullptr) {
+      std::fprintf(stderr, "a refusal that names no place: %s\n", pSaid);
       std::abort();
     }
     return 0;

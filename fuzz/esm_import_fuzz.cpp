@@ -16,11 +16,12 @@
 #include <random>
 #include <string>
 
+#include "FuzzKit.h"
 #include "app/esmkit/KitCommands.h"
 #include "app/esmkit/KitJson.h"
 
 namespace {
-std::string ScratchPath(const char* pSuffix) { return "/tmp/esm_import_fuzz_" + std::to_string(getpid()) + pSuffix; }
+std::string ScratchPath(const char* pSuffix) { return FuzzScratchPath("esm_import_fuzz", pSuffix); }
 
 std::string ReadAll(const std::string& path) {
   std::string bytes;
@@ -107,31 +108,21 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* pData, size_t size, size_t ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
   static const std::string s_Json = ScratchPath(".json"), s_Esm = ScratchPath(".esp");
   static const std::string s_Again = ScratchPath("_again.json"), s_Copy = ScratchPath("_copy.esp");
-  static FILE* const s_pNull = std::fopen("/dev/null", "w");
-  FILE* pOut = std::fopen(s_Json.c_str(), "wb");
-  if (pOut == nullptr) return 0;
-  std::fwrite(pData, 1, size, pOut);
-  std::fclose(pOut);
+  if (!WriteFuzzInput(s_Json, pData, size)) return 0;
   std::remove(s_Esm.c_str());
 
-  static char s_Said[4096];
-  s_Said[0] = '\0';
-  FILE* pSaid = fmemopen(s_Said, sizeof(s_Said) - 1, "w");
-  CKitContext context;
-  context.pOut = s_pNull;
-  context.pErr = pSaid != nullptr ? pSaid : s_pNull;
-  context.Load.Progress = false;
+  CFuzzContext run;
+  CKitContext& context = run.Context;
   const int status = RunKitImport(context, s_Json, s_Esm);
-  if (pSaid != nullptr) std::fclose(pSaid);
-  context.pErr = s_pNull;
+  const char* pSaid = run.Said();
   if (status != KIT_EXIT_OK) {
     // Refused: nothing written, and the message says where.
     if (access(s_Esm.c_str(), F_OK) == 0) {
       std::fprintf(stderr, "a refused import wrote its output\n");
       std::abort();
     }
-    if (pSaid != nullptr && std::strstr(s_Said, "record ") == nullptr && std::strstr(s_Said, "line ") == nullptr) {
-      std::fprintf(stderr, "a refusal that names no place: %s\n", s_Said);
+    if (pSaid != nullptr && std::strstr(pSaid, "record ") == nullptr && std::strstr(pSaid, "line ") == nullptr) {
+      std::fprintf(stderr, "a refusal that names no place: %s\n", pSaid);
       std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "app/esmkit/KitJsonReader.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "app/esmkit/KitTable.h"
 
@@ -62,56 +63,60 @@ uint64_t MarkBlock(const char* p) {
   return MarkBlock16(p) | MarkBlock16(p + 16) << 16 | MarkBlock16(p + 32) << 32 | MarkBlock16(p + 48) << 48;
 }
 
-// Bit i set where p[i] is `c`, for 64 characters.
-uint64_t MaskOf(const char* p, char c) {
-  uint64_t mask = 0;
+// The classes of 64 characters, a bit for each character of the class: commas, minus
+// signs, digits, and zeros among the digits.
+struct CClasses {
+  uint64_t Comma = 0, Minus = 0, Digit = 0, Zero = 0;
+};
+CClasses Classify(const char* p) {
+  CClasses classes;
 #if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(c);
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))} << (16 * i);
-  }
-#else
-  for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] == c} << i;
-#endif
-  return mask;
-}
-// The same where p[i] is a digit.
-uint64_t DigitMask(const char* p) {
-  uint64_t mask = 0;
-#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), minus = _mm_set1_epi8('-'), zero = _mm_set1_epi8('0');
   const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-    mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(digit))} << (16 * i);
+    const auto bits = [i](__m128i marks) {
+      return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(marks))} << (16 * i);
+    };
+    classes.Comma |= bits(_mm_cmpeq_epi8(v, comma));
+    classes.Minus |= bits(_mm_cmpeq_epi8(v, minus));
+    classes.Zero |= bits(_mm_cmpeq_epi8(v, zero));
+    classes.Digit |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
   }
 #else
-  for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    classes.Comma |= p[i] == ',' ? bit : 0;
+    classes.Minus |= p[i] == '-' ? bit : 0;
+    classes.Zero |= p[i] == '0' ? bit : 0;
+    classes.Digit |= p[i] >= '0' && p[i] <= '9' ? bit : 0;
+  }
 #endif
-  return mask;
+  return classes;
 }
 
-// The number of a token of up to eight characters past its minus that is an
-// optional minus and then digits, eight bytes at once (the text is padded behind its
-// end), without a branch: the signs and lengths come as they will. `bad` is set when
-// the token is none written as the export writes it (no digit, more than eight, a
-// leading zero, "-0"), or a long one for the careful reading below.
-inline int32_t ReadShortToken(const char* p, const char* pEnd, bool& bad) {
-  const bool negative = *p == '-';
-  const char* const pDigits = p + (negative ? 1 : 0);
-  const auto count = static_cast<size_t>(pEnd - pDigits);
-  bad |= (count - 1 >= 8) | ((*pDigits == '0') & ((count > 1) | negative));
-  // The digits moved to the top of the word, the first the most significant, put
-  // together in pairs, fours and eights.
-  uint64_t digits;
-  std::memcpy(&digits, pDigits, 8);
-  digits = (digits << (8 * ((8 - count) & 7))) & 0x0F0F0F0F0F0F0F0F;
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
-  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
-  const uint32_t sign = negative ? 1 : 0;
-  return static_cast<int32_t>((static_cast<uint32_t>(digits) ^ (0U - sign)) + sign);
+// The number of a token of one to WIDTH (4 or 8) digits, after its minus when
+// `negative`, read at once without a branch (the text is padded behind its end): the
+// digits moved to the top of the word, the first the most significant, put together
+// in pairs, fours and eights.
+template <int WIDTH>
+int32_t ReadDigits(const char* pDigits, size_t count, uint32_t negative) {
+  uint32_t value;
+  if constexpr (WIDTH == 4) {
+    uint32_t digits;
+    std::memcpy(&digits, pDigits, 4);
+    digits = (digits << (8 * ((4 - count) & 3))) & 0x0F0F0F0F;
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF;
+    value = (digits * 100 + (digits >> 16)) & 0x0000FFFF;
+  } else {
+    uint64_t digits;
+    std::memcpy(&digits, pDigits, 8);
+    digits = (digits << (8 * ((8 - count) & 7))) & 0x0F0F0F0F0F0F0F0F;
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+    value = static_cast<uint32_t>((digits * 10000 + (digits >> 32)) & 0xFFFFFFFF);
+  }
+  return static_cast<int32_t>((value ^ (0U - negative)) + negative);
 }
 
 // The same read carefully, up to ten digits: false when the token is no whole number
@@ -135,7 +140,11 @@ bool ReadPlainToken(const char* p, const char* pEnd, int32_t& value) {
 // -1 (nothing appended) for any other text. The characters are sorted 64 at a time,
 // so each number's end is known before it is read and the numbers are read side by
 // side; the reading stops at the first character that is none of them, so it never
-// reads past the array (the text is padded behind its end).
+// reads past the array (the text is padded behind its end). What could make a token
+// no such number (a minus without a digit, a leading zero, "-0", more than eight
+// digits) is found for the whole block from its classes, and only then are its
+// tokens read one by one carefully; a block of tokens of four digits at most is read
+// four digits at a time.
 int64_t ReadPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose) {
   const size_t first = numbers.size();
   const auto refuse = [&] {
@@ -143,39 +152,67 @@ int64_t ReadPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, con
     return int64_t{-1};
   };
   const char* pToken = pStart;
-  uint64_t carry = 1;  // a token starts at the first character
+  uint64_t carry = 1;        // a token starts at the first character
+  uint64_t minusCarry = 0;   // the block before ended in a token's minus
+  uint64_t zeroCarry = 0;    // the block before ended in a token's first digit, a zero
+  uint64_t runBefore = 0;    // the digits at the end of the block before
+  bool carefulNext = false;  // a doubt about the token the block before left open
   for (const char* pBlock = pStart;; pBlock += 64) {
-    const uint64_t comma = MaskOf(pBlock, ','), minus = MaskOf(pBlock, '-'), digit = DigitMask(pBlock);
-    const uint64_t others = ~(comma | minus | digit);
+    const CClasses c = Classify(pBlock);
+    const uint64_t others = ~(c.Comma | c.Minus | c.Digit);
     // What comes before the first other character; it must be the closing bracket,
     // which ends the last token.
     const uint64_t stop = others & (0 - others);
     if (stop != 0 && pBlock[__builtin_ctzll(stop)] != ']') return refuse();
     const uint64_t before = stop - 1;  // every bit when there is no stop
-    const uint64_t ends = (comma & before) | stop;
+    const uint64_t ends = (c.Comma & before) | stop;
     const uint64_t starts = (ends << 1) | carry;
     carry = ends >> 63;
     // A minus only first in a token; no token empty.
-    if ((minus & before & ~starts) != 0 || (starts & ends) != 0) return refuse();
-    // The block's tokens read at once (at most one in two characters, and the last);
-    // read again carefully when one was not short and plain.
+    if ((c.Minus & before & ~starts) != 0 || (starts & ends) != 0) return refuse();
+    // The characters after the block's last end are of a token that ends later.
+    const uint64_t open = ends == 0 ? ~uint64_t{0} : ~uint64_t{0} << 1 << (63 - __builtin_clzll(ends));
+    // The doubts: a minus with no digit after it, a first digit zero with a digit
+    // after it or a minus before it.
+    const uint64_t minusStarts = starts & c.Minus & before;
+    const uint64_t afterMinus = ((minusStarts << 1) | minusCarry) & (before | stop);
+    const uint64_t zeroFirst = ((starts & ~c.Minus & before) | afterMinus) & c.Zero;
+    const uint64_t doubts =
+        (afterMinus & ~c.Digit) | (zeroFirst & ((c.Digit >> 1) | afterMinus)) | (zeroCarry & c.Digit & 1);
+    minusCarry = minusStarts >> 63;
+    zeroCarry = zeroFirst >> 63;
+    // Runs of digits: five or more are read eight digits at a time, nine or more
+    // carefully. The run the block before ended in goes on into this one.
+    const bool allDigits = c.Digit == ~uint64_t{0};
+    const uint64_t openRun = runBefore + (allDigits ? 64 : static_cast<uint64_t>(__builtin_ctzll(~c.Digit)));
+    const uint64_t run5 = c.Digit & (c.Digit >> 1) & (c.Digit >> 2) & (c.Digit >> 3) & (c.Digit >> 4) & ~open;
+    const uint64_t run9 = run5 & (run5 >> 4);
+    runBefore = allDigits ? openRun : static_cast<uint64_t>(__builtin_clzll(~c.Digit));
+    const bool careful = (doubts & ~open) != 0 || carefulNext || run9 != 0 || openRun > 8;
+    carefulNext = (doubts & open) != 0 || (carefulNext && ends == 0);
+    const bool wide = run5 != 0 || openRun > 4;
+    // The block's tokens (at most one in two characters, and the last).
     int32_t* const pBlockOut = numbers.Room(33);
     int32_t* pOut = pBlockOut;
-    const char* const pBlockToken = pToken;
-    bool bad = false;
-    for (uint64_t left = ends; left != 0; left &= left - 1) {
-      const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
-      *pOut++ = ReadShortToken(pToken, pTokenEnd, bad);
-      pToken = pTokenEnd + 1;
-    }
-    if (bad) {
-      pToken = pBlockToken;
-      pOut = pBlockOut;
+    const auto readAll = [&](auto width) {
+      for (uint64_t left = ends; left != 0; left &= left - 1) {
+        const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
+        const uint32_t negative = *pToken == '-' ? 1 : 0;
+        const char* const pDigits = pToken + negative;
+        *pOut++ = ReadDigits<decltype(width)::value>(pDigits, static_cast<size_t>(pTokenEnd - pDigits), negative);
+        pToken = pTokenEnd + 1;
+      }
+    };
+    if (careful) {
       for (uint64_t left = ends; left != 0; left &= left - 1) {
         const char* const pTokenEnd = pBlock + __builtin_ctzll(left);
         if (!ReadPlainToken(pToken, pTokenEnd, *pOut++)) return refuse();
         pToken = pTokenEnd + 1;
       }
+    } else if (wide) {
+      readAll(std::integral_constant<int, 8>());
+    } else {
+      readAll(std::integral_constant<int, 4>());
     }
     numbers.Keep(static_cast<size_t>(pOut - pBlockOut));
     if (stop != 0) {

@@ -703,6 +703,41 @@ TEST_F(EsmkitWrite, ImportReadsLongArraysInTheExportsOwnFormAsAnyOther) {
     EXPECT_EQ(report, reportOf(c.Spaced));
   }
 
+  // Tokens the compact reading doubts (a lone minus, leading zeros, "-0", five and
+  // more digits, past 16 bits) at every place around the edges of the 64 characters
+  // it sorts at a time, in a list of 16-bit numbers: the same bytes or the same
+  // report as with spaces.
+  const auto textures = [](const std::string& list) {
+    return R"({"records": [{"type": "LAND", "subrecords": [{"type": "INTV", "longs": [3, -4]},
+             {"type": "VTEX", "size": 512, "values": {"Textures": )" +
+           list + "}}]}]}";
+  };
+  const auto outcome = [&](const std::string& json) {
+    WriteFileBytes(Path("edge.json"), json);
+    const CRun run = Run({"import", "-q", "edge.json", "-o", "edge.esp"});
+    const size_t place = run.Err.find(", column ");
+    return std::to_string(run.Status) +
+           (place == std::string::npos ? run.Err : run.Err.substr(run.Err.find(':', place))) +
+           (fs::exists(Path("edge.esp")) ? ReadFileText(Path("edge.esp")) : std::string());
+  };
+  for (const char* pToken :
+       {"-", "-0", "00", "01", "-01", "12345", "-1234", "65535", "65536", "123456789", "99999999"}) {
+    for (const size_t at : {31, 32}) {
+      for (const char* pLead : {"1", "10"}) {
+        SCOPED_TRACE(std::string(pToken) + " at " + std::to_string(at) + " after " + pLead);
+        // Two characters a token: the odd one starts 62 to 65 characters in, across
+        // the edge at 64.
+        std::string compact = std::string("[") + pLead, spaced = compact;
+        for (size_t i = 1; i < 256; ++i) {
+          const std::string token = i == at ? pToken : "1";
+          compact += "," + token;
+          spaced += ", " + token;
+        }
+        EXPECT_EQ(outcome(textures(compact + "]")), outcome(textures(spaced + "]")));
+      }
+    }
+  }
+
   // A fault after a long array is placed where it stands.
   const std::string broken = form(compact, "", ", {\"type\": }");
   WriteFileBytes(Path("bad.json"), broken);
