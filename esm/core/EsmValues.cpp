@@ -280,6 +280,40 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
   return std::string();
 }
 
+// The float a plain decimal names ("-1311.1079": an optional minus, digits, and a
+// point with digits), for one of at most fifteen digits: the digits as a whole number
+// and the power of ten are then doubles exactly, and their quotient, rounded once, is
+// the double nearest the decimal. Rounded again to a float it is the float nearest
+// the decimal, as from_chars gives it, unless it lies just halfway between two floats
+// (a float's halfway points are doubles, so no other lies between the decimal and its
+// double): then, and for any other text, false.
+bool ReadShortDecimal(std::string_view text, float& value) {
+  static constexpr double s_Tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  uint64_t digits = 0;
+  int32_t count = 0, after = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && after < 0 && count > 0) {
+      after = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    after += after >= 0 ? 1 : 0;
+  }
+  if (count == 0 || after == 0) return false;
+  const double quotient = static_cast<double>(digits) / s_Tens[after < 0 ? 0 : after];
+  uint64_t bits;
+  std::memcpy(&bits, &quotient, sizeof(bits));
+  // The 29 bits a float has not: a one and 28 zeros is halfway.
+  if ((bits & 0x1FFFFFFF) == 0x10000000) return false;
+  value = static_cast<float>(negative ? -quotient : quotient);
+  return true;
+}
+
 std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const CEsmFieldDef& row, std::string_view path,
                      std::string_view text) {
   uint8_t* p = pData->GetData() + row.Offset;
@@ -298,10 +332,12 @@ std::string SetValue(CEsmSubRecord* pData, const CEsmDataLayout& layout, const C
       std::string_view number = text;
       while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
       while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
-      const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-      if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() || value != value ||
-          value - value != 0) {
-        return quoted() + " is not a number " + std::string(path) + " holds";
+      if (!ReadShortDecimal(number, value)) {
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() ||
+            value != value || value - value != 0) {
+          return quoted() + " is not a number " + std::string(path) + " holds";
+        }
       }
       StoreF32(p, value);
       return std::string();

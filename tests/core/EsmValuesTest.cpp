@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,4 +213,43 @@ TEST(EsmValues, EveryBlockWithALayoutInTheCorpusListsAndSetsBackTheSameBytes) {
     }
   }
   EXPECT_GT(blocks, 0);
+}
+
+TEST(EsmValues, AFloatGivenAsADecimalIsTheNearestFloatToIt) {
+  // Decimals as the export writes floats (their shortest form), and longer ones, of
+  // random floats and of numbers between two floats: set, each gives the float that
+  // from_chars reads.
+  CEsmSubRecord sub;
+  std::vector<uint8_t> bytes = SampleBlock();
+  sub.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  std::mt19937 random(7);
+  const auto expectNearest = [&](const std::string& text) {
+    float expected = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(read.ec == std::errc() && read.ptr == text.data() + text.size()) << text;
+    ASSERT_EQ(SetEsmBlockValue(&sub, kLayout, "Weight", text), "") << text;
+    float set = 0;
+    std::memcpy(&set, sub.GetData(), 4);
+    ASSERT_EQ(std::memcmp(&set, &expected, 4), 0) << text;
+  };
+  char text[64];
+  for (int i = 0; i < 100000; ++i) {
+    // A float of a magnitude a block holds, in its shortest form and with other numbers
+    // of decimals.
+    const float value =
+        std::ldexp(static_cast<float>(random() % (1 << 24)) / (1 << 24), static_cast<int>(random() % 40) - 20) *
+        (random() % 2 == 0 ? 1.0f : -1.0f);
+    expectNearest(std::string(text, std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed).ptr));
+    std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(random() % 16), static_cast<double>(value));
+    expectNearest(text);
+    // Halfway between two floats, and a little either side.
+    const double half = (static_cast<double>(value) + static_cast<double>(std::nextafter(value, 2 * value))) / 2;
+    for (const double near : {half, std::nextafter(half, 0.0), std::nextafter(half, 2 * half)}) {
+      std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(random() % 12), near);
+      expectNearest(text);
+    }
+    // Whole numbers past 2^24, where floats lie 2 to 64 apart: the odd ones are
+    // halfway or close to it.
+    expectNearest(std::to_string((1u << 24) + random() % (1u << 30)) + (random() % 2 == 0 ? "" : ".5"));
+  }
 }
