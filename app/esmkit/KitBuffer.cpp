@@ -34,12 +34,7 @@ void CKitBuffer::Grow(size_t n) {
 }
 
 void CKitBuffer::HandOver() {
-  if (m_Used == 0) return;
-  CBlock next = Queue(CBlock{std::move(m_pData), m_Capacity, m_Used});
-  m_pData = std::move(next.pData);
-  m_Capacity = next.Capacity;
-  m_Used = 0;
-  if (m_pData == nullptr) Grow(m_Spill + m_Spill / 4);
+  if (m_Used > 0) QueueBlockOf(*this, m_Spill + m_Spill / 4);
 }
 
 void CKitBuffer::HandOverFrom(CKitBuffer& other) {
@@ -49,12 +44,15 @@ void CKitBuffer::HandOverFrom(CKitBuffer& other) {
     return;
   }
   HandOver();
-  if (other.m_Used == 0) return;
-  CBlock next = Queue(CBlock{std::move(other.m_pData), other.m_Capacity, other.m_Used});
-  other.m_pData = std::move(next.pData);
-  other.m_Capacity = next.Capacity;
-  other.m_Used = 0;
-  if (other.m_pData == nullptr) other.Grow(4096);
+  if (other.m_Used > 0) QueueBlockOf(other, 0);
+}
+
+void CKitBuffer::QueueBlockOf(CKitBuffer& owner, size_t room) {
+  CBlock next = Queue(CBlock{std::move(owner.m_pData), owner.m_Capacity, owner.m_Used});
+  owner.m_pData = std::move(next.pData);
+  owner.m_Capacity = next.Capacity;
+  owner.m_Used = 0;
+  if (owner.m_pData == nullptr) owner.Grow(room);
 }
 
 CKitBuffer::CBlock CKitBuffer::Queue(CBlock block) {

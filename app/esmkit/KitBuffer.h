@@ -99,6 +99,9 @@ class CKitBuffer {
   void HandOver();
   // Queues `block` for the writing thread; a spare block, or an empty one.
   CBlock Queue(CBlock block);
+  // Queues what `owner` (this buffer or one without a stream) gathered and gives it a
+  // spare block, or a new one of at least `room` bytes.
+  void QueueBlockOf(CKitBuffer& owner, size_t room);
   // Waits until the writing thread has written every block queued.
   void WaitWritten();
   void WriteBlocks();

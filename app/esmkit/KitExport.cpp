@@ -42,6 +42,27 @@ class CExporter {
   // Where the records go from now on.
   void Into(CJsonOut& out) { m_pOut = &out; }
 
+  // The record numbered `index` in its file, with what its place there puts before
+  // and after it: the file's header stands apart, then the list of the others opens.
+  // `headerFirst` tells the next record whether this one was the header.
+  bool Placed(CEsmRecord* pRecord, std::string_view bytes, int32_t index, bool& headerFirst) {
+    const bool header = index == 0 && pRecord->IsType(EsmTypes::TES3);
+    if (header) {
+      m_pOut->Raw(",\n\"header\":\n");
+    } else if (index == 0) {
+      m_pOut->Raw(LIST_OPENING);
+      m_pOut->Raw("\n");
+    } else {
+      m_pOut->Raw(index == 1 && headerFirst ? "\n" : ",\n");
+    }
+    const bool written = Record(pRecord, bytes);
+    if (header) m_pOut->Raw(LIST_OPENING);
+    headerFirst = header;
+    return written;
+  }
+  // What opens the list of the records that are no header.
+  static constexpr const char* LIST_OPENING = ",\n\"records\": [";
+
   // The record and its bytes: those it was read from, or those it writes when they
   // are not at hand.
   bool Record(CEsmRecord* pRecord, std::string_view bytes) {
@@ -252,6 +273,9 @@ class CExporter {
   std::vector<CEsmSubRecord*> m_Objects;
 };
 
+// The message for a file the export stops in, after why it stops.
+std::string NotReadWhole(const std::string& why) { return why + "\nesmkit: a file not read whole is not exported"; }
+
 // A run of records and the JSON its records make, each after the separator its place
 // in the file gives it.
 struct CExportRun {
@@ -286,6 +310,8 @@ class CRunWriter {
     Attach(reader, records.Bytes, records.Offset, records.FirstIndex);
     CJsonOut out(run.Text);
     m_Exporter.Into(out);
+    // The first run holds the first two records: the second knows whether the first
+    // was the header.
     bool headerFirst = false;
     for (;;) {
       CEsmRecord* pRecord = reader.Next();
@@ -294,23 +320,11 @@ class CRunWriter {
         if (reader.Failed()) Fail(run, reader.GetFailure());
         return;
       }
-      // The file's header stands apart, before the list of the others.
-      const int32_t index = reader.GetIndex();
-      const bool header = index == 0 && pRecord->IsType(EsmTypes::TES3);
-      if (header) {
-        out.Raw(",\n\"header\":\n");
-      } else if (index == 0) {
-        out.Raw(",\n\"records\": [\n");
-      } else {
-        out.Raw(index == 1 && headerFirst ? "\n" : ",\n");
-      }
-      if (!m_Exporter.Record(pRecord, reader.GetSpan())) {
+      if (!m_Exporter.Placed(pRecord, reader.GetSpan(), reader.GetIndex(), headerFirst)) {
         run.Failed = true;
         run.Error = "a record of '" + m_Path + "' cannot be written";
         return;
       }
-      if (header) out.Raw(",\n\"records\": [");
-      headerFirst = header;
       ++run.Count;
     }
   }
@@ -330,7 +344,7 @@ class CRunWriter {
     // Stray bytes are named without the reader's report of the short read.
     if (failure.Fault == EsmReadFault::StrayBytes) failed.Failure.Message.clear();
     run.Failed = true;
-    run.Error = DescribeKitFailure(failed) + "\nesmkit: a file not read whole is not exported";
+    run.Error = NotReadWhole(DescribeKitFailure(failed));
   }
 
   const std::string& m_Path;
@@ -465,8 +479,7 @@ class CExportLine {
       }
     }
     if (error.empty() && m_Slicer.ReadError() != 0) {
-      error = "cannot read '" + m_Path + "': " + std::strerror(m_Slicer.ReadError()) +
-              "\nesmkit: a file not read whole is not exported";
+      error = NotReadWhole("cannot read '" + m_Path + "': " + std::strerror(m_Slicer.ReadError()));
     }
     if (!opened) {
       if (error.empty() && !(opened = target.Open())) return KIT_EXIT_FAILURE;
@@ -529,8 +542,7 @@ int ExportLoaded(CKitContext& context, const std::string& path, const std::strin
   }
   const std::unique_ptr<CKitSource> pSource = LoadKitSource(path, context.Load);
   if (!pSource->Complete) {
-    std::fprintf(context.pErr, "esmkit: %s\nesmkit: a file not read whole is not exported\n",
-                 DescribeKitFailure(*pSource).c_str());
+    std::fprintf(context.pErr, "esmkit: %s\n", NotReadWhole(DescribeKitFailure(*pSource)).c_str());
     return KIT_EXIT_FAILURE;
   }
   const CEsmFile& file = pSource->File;
@@ -539,16 +551,11 @@ int ExportLoaded(CKitContext& context, const std::string& path, const std::strin
   CJsonOut out(target.Buffer());
   CExporter exporter(context, withFields);
   exporter.Into(out);
+  if (file.GetNumRecords() == 0) out.Raw(CExporter::LIST_OPENING);
   bool ok = true;
-  int32_t index = 0;
-  if (file.GetNumRecords() > 0 && file.GetRecord(0)->IsType(EsmTypes::TES3)) {
-    out.Raw(",\n\"header\":\n");
-    ok = exporter.Record(file.GetRecord(index++), std::string_view());
-  }
-  out.Raw(",\n\"records\": [");
-  for (bool first = true; ok && index < file.GetNumRecords(); ++index, first = false) {
-    out.Raw(first ? "\n" : ",\n");
-    ok = exporter.Record(file.GetRecord(index), std::string_view());
+  bool headerFirst = false;
+  for (int32_t index = 0; ok && index < file.GetNumRecords(); ++index) {
+    ok = exporter.Placed(file.GetRecord(index), std::string_view(), index, headerFirst);
   }
   if (!ok) std::fprintf(context.pErr, "esmkit: a record of '%s' cannot be written\n", path.c_str());
   return target.Close(ok);

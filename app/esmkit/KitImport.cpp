@@ -838,7 +838,7 @@ class CRecordParser {
     if (body > static_cast<size_t>(INT32_MAX)) return RecordFail("the record is too large");
     for (size_t i = 0; i < 4; ++i) bytes[start + 4 + i] = static_cast<char>((body >> (8 * i)) & 0xFF);
     ready.BytesSize = bytes.size() - start;
-    ready.IsTopic = EsmTypeMatches(code, "DIAL");
+    ready.IsTopic = IsEsmTopicType(code);
 
     // The ID and fields outlive the JSON text they were read from.
     ready.HasID = record.HasID;

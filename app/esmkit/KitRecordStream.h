@@ -37,8 +37,8 @@ class CRecordSlicer {
   // A run ends at the first record that takes it to this many bytes.
   static constexpr size_t RUN_BYTES = size_t{64} << 10;
 
-  // Null, with the reason in `error`, when `path` names no file of some size (an
-  // empty file or a stream is read another way).
+  // Null when `path` names no file of some size that can be opened (an empty file or
+  // a stream is read another way, which tells why it cannot be).
   static std::unique_ptr<CRecordSlicer> Open(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
@@ -62,8 +62,10 @@ class CRecordSlicer {
     run.Topic = m_Topic;
     run.TopicOffset = m_TopicOffset;
     run.TopicIndex = m_TopicIndex;
-    size_t lastTopic = std::string::npos;
-    int64_t lastTopicOffset = 0;
+    // The last topic of this run, for the runs after it.
+    size_t topicAt = std::string::npos, topicSize = 0;
+    int64_t topicOffset = 0;
+    int32_t topicIndex = 0;
     while (!m_Done) {
       const int64_t length = Fill();
       const size_t held = m_Held - m_At;
@@ -76,20 +78,21 @@ class CRecordSlicer {
         m_Done = true;
         break;
       }
-      if (EsmTypeMatches(MakeEsmType(pAt), "DIAL")) {
-        lastTopic = run.Bytes.size();
-        lastTopicOffset = static_cast<int64_t>(m_Start + m_At);
-        m_TopicIndex = m_NextIndex;
+      if (IsEsmTopicType(MakeEsmType(pAt))) {
+        topicAt = run.Bytes.size();
+        topicSize = static_cast<size_t>(length);
+        topicOffset = static_cast<int64_t>(m_Start + m_At);
+        topicIndex = m_NextIndex;
       }
       run.Bytes.append(pAt, static_cast<size_t>(length));
       m_At += static_cast<size_t>(length);
       ++m_NextIndex;
       if (run.Bytes.size() >= RUN_BYTES && m_NextIndex > 2) break;
     }
-    if (lastTopic != std::string::npos) {
-      m_Topic.assign(run.Bytes, lastTopic,
-                     static_cast<size_t>(MeasureEsmRecord(std::string_view(run.Bytes).substr(lastTopic))));
-      m_TopicOffset = lastTopicOffset;
+    if (topicAt != std::string::npos) {
+      m_Topic.assign(run.Bytes, topicAt, topicSize);
+      m_TopicOffset = topicOffset;
+      m_TopicIndex = topicIndex;
     }
     return !run.Bytes.empty();
   }

@@ -47,7 +47,7 @@ void CEsmRecordReader::LetGo() {
 CEsmRecord* CEsmRecordReader::MakeRecord(EsmType type) {
   CEsmRecord* pRecord = m_List ? m_Owner.AllocNewRecord(type) : m_Owner.CreateRecord(type);
   if (pRecord == nullptr) return nullptr;
-  if (EsmTypeMatches(type, "DIAL")) {
+  if (IsEsmTopicType(type)) {
     if (!m_List) delete m_pTopic;
     m_pTopic = pRecord;
   } else if (EsmTypeMatches(type, "INFO")) {
@@ -101,6 +101,8 @@ CEsmRecord* CEsmRecordReader::Next() {
   }
   return pRecord;
 }
+
+bool IsEsmTopicType(EsmType type) { return EsmTypeMatches(type, "DIAL"); }
 
 void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs) {
   subs.clear();

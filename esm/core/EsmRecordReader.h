@@ -29,6 +29,10 @@ void SplitEsmSubRecords(std::string_view record, std::vector<CEsmSubView>& subs)
 // length past any file's end.
 int64_t MeasureEsmRecord(std::string_view bytes);
 
+// Whether a record of the type is a topic (DIAL): the responses (INFO) after it, up to
+// the next topic, are linked to it when read.
+bool IsEsmTopicType(EsmType type);
+
 // Why reading stopped before the end of the bytes.
 enum class EsmReadFault : uint8_t {
   None,
