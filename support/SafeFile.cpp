@@ -2,14 +2,66 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "support/ErrorHandler.h"
 #include "support/LogFile.h"
+
+namespace {
+// The replaced files kept open, and from what size on they are.
+std::mutex s_ReplacedLock;
+std::vector<int> s_Replaced;
+int64_t s_KeepFrom = 0;
+
+// The target, open, when it is a file to keep once replaced: its blocks are then
+// freed only when its last descriptor closes, not in the rename.
+int OpenToKeep(const std::string& target) {
+  int64_t minSize = 0;
+  {
+    const std::lock_guard<std::mutex> hold(s_ReplacedLock);
+    minSize = s_KeepFrom;
+  }
+  struct stat info;
+  if (minSize <= 0 || stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < minSize) return -1;
+  return open(target.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Closes every descriptor from `first` on.
+void CloseFrom(int first) {
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
+  for (int fd = first; fd < 1024; ++fd) close(fd);
+}
+}  // namespace
+
+void CSafeFile::KeepReplaced(int64_t minSize) {
+  const std::lock_guard<std::mutex> hold(s_ReplacedLock);
+  s_KeepFrom = minSize;
+}
+
+void CSafeFile::LetGoOfReplaced() {
+  std::vector<int> kept;
+  {
+    const std::lock_guard<std::mutex> hold(s_ReplacedLock);
+    kept.swap(s_Replaced);
+  }
+  if (kept.empty()) return;
+  // The child closes the streams first (a pipe its caller reads to its end), then the
+  // kept files; when no child can be made, they are freed here.
+  if (fork() == 0) {
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+    for (const int fd : kept) close(fd);
+    CloseFrom(3);
+    _exit(0);
+  }
+  for (const int fd : kept) close(fd);
+}
 
 bool CSafeFile::Open(const char* pPath) {
   Abandon();
@@ -85,12 +137,19 @@ bool CSafeFile::Commit() {
     return false;
   }
   if (m_Stream) return true;
+  const int replaced = OpenToKeep(m_Target);
   if (std::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) {
-    SystemErrorHandler.AddError(ERR_SYSTEM, errno, "Failed to write the file '%s'!", m_Target.c_str());
+    const int renameError = errno;
+    if (replaced >= 0) close(replaced);
+    SystemErrorHandler.AddError(ERR_SYSTEM, renameError, "Failed to write the file '%s'!", m_Target.c_str());
     Abandon();
     return false;
   }
   m_Temporary.clear();
+  if (replaced >= 0) {
+    const std::lock_guard<std::mutex> hold(s_ReplacedLock);
+    s_Replaced.push_back(replaced);
+  }
   return true;
 }
 

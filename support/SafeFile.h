@@ -30,6 +30,16 @@ class CSafeFile {
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
 
+  // Freeing a replaced file's blocks can take long: a file system that discards the
+  // blocks it frees waits for the disk, some 70 ms for 250 MB. From this call on, a
+  // replaced file of at least `minSize` bytes (0: none) is kept open, so that the
+  // rename leaves its blocks, until LetGoOfReplaced.
+  static void KeepReplaced(int64_t minSize);
+  // Frees the replaced files kept in a short-lived process of its own, which this one
+  // does not wait for. For a program about to end, whose threads are done: the
+  // process only closes the descriptors it was given, and exits.
+  static void LetGoOfReplaced();
+
  private:
   FILE* m_pStream = nullptr;
   bool m_Stream = false;  // written straight: a device, a pipe

@@ -186,7 +186,7 @@ struct CImportBatch {
   std::vector<CReadyRecord::CValue> Values;
   std::string ValueText;
   // Full at this many records or bytes of text.
-  static constexpr size_t MAX_RECORDS = 64;
+  static constexpr size_t MAX_RECORDS = 256;
   static constexpr size_t MAX_BYTES = size_t{128} << 10;
   bool IsFull() const { return Pieces.Pieces.size() >= MAX_RECORDS || Pieces.Text.size() >= MAX_BYTES; }
 };

@@ -459,8 +459,9 @@ bool CJsonReader::ScalarText(CScalar& value) {
     return Scalar(value);
   }
   const std::string_view token = TrimSpace(TokenOf(m_Value));
-  if (!IsJsonNumberText(token)) return Fail("expected a value");
-  value.Kind = token.find_first_of(".eE") == std::string_view::npos ? CScalar::EKind::Integer : CScalar::EKind::Float;
+  bool whole = false;
+  if (!IsJsonNumberText(token, &whole)) return Fail("expected a value");
+  value.Kind = whole ? CScalar::EKind::Integer : CScalar::EKind::Float;
   value.Integer = 0;
   value.Float = 0;
   value.Text.Raw = token;
@@ -612,7 +613,8 @@ bool CJsonReader::ScalarOf(Source& source, CScalar& value) {
 template <class Source>
 bool CJsonReader::NumberOf(Source& source, CScalar& value) {
   const std::string_view token = TrimSpace(TokenOf(source));
-  const bool whole = token.find_first_of(".eE") == std::string_view::npos;
+  // The parser found a number: whole unless it has a point or an exponent.
+  const bool whole = std::none_of(token.begin(), token.end(), [](char c) { return c == '.' || (c | 0x20) == 'e'; });
   // Most numbers are whole and fit 64 bits: the parser reads those itself.
   if (whole && source.get_int64().get(value.Integer) == simdjson::SUCCESS) {
     value.Kind = CScalar::EKind::Integer;

@@ -283,7 +283,7 @@ void WriteRows(const std::vector<std::string>& columns, const CKitRows& rows, EK
 }
 }  // namespace
 
-bool IsJsonNumberText(std::string_view text) {
+bool IsJsonNumberText(std::string_view text, bool* pWhole) {
   size_t i = 0;
   const auto digits = [&] {
     const size_t start = i;
@@ -293,6 +293,7 @@ bool IsJsonNumberText(std::string_view text) {
   if (i < text.size() && text[i] == '-') ++i;
   const size_t first = i;
   if (!digits() || (text[first] == '0' && i - first > 1)) return false;
+  const size_t integerEnd = i;
   if (i < text.size() && text[i] == '.') {
     ++i;
     if (!digits()) return false;
@@ -302,6 +303,7 @@ bool IsJsonNumberText(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     if (!digits()) return false;
   }
+  if (pWhole != nullptr) *pWhole = i == integerEnd;
   return i == text.size();
 }
 

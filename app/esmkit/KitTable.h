@@ -30,8 +30,9 @@ class CKitRows {
 };
 
 // True when the text is a number as JSON writes one: an optional minus, digits
-// without a leading zero, then an optional fraction and exponent.
-bool IsJsonNumberText(std::string_view text);
+// without a leading zero, then an optional fraction and exponent; `pWhole`, when
+// given, tells whether it has neither.
+bool IsJsonNumberText(std::string_view text, bool* pWhole = nullptr);
 
 // The JSON a typed text stands for: "true" or "false" for the "Yes" and "No" of a
 // yes/no, the text itself for a number that reads as a JSON number; "" when the

@@ -5,6 +5,7 @@
 #include "app/esmkit/KitCommands.h"
 #include "app/esmkit/KitJson.h"
 #include "app/esmkit/KitWrite.h"
+#include "support/SafeFile.h"
 
 #ifndef ESMKIT_VERSION
 #define ESMKIT_VERSION "0.0"
@@ -34,9 +35,8 @@ void AddLoadOrder(CLI::App* pCommand, CKitLoadOrder& order) {
   pData->excludes(pConfig);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   CLI::App app{"esmkit: inspect, list, search, compare and edit the game's record files (masters and plugins)"};
   app.set_version_flag("--version", std::string("esmkit ") + ESMKIT_VERSION);
   app.require_subcommand(1);
@@ -341,4 +341,14 @@ int main(int argc, char** argv) {
     return finish(RunKitHeader(context, header));
   }
   return KIT_EXIT_USAGE;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A large file replaced (an export written over the last one) is let go once the
+  // command is done, apart, so that the command ends once its output is in place.
+  CSafeFile::KeepReplaced(int64_t{16} << 20);
+  const int status = RunCommand(argc, argv);
+  CSafeFile::LetGoOfReplaced();
+  return status;
 }

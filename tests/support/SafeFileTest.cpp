@@ -159,3 +159,37 @@ TEST_F(SafeFileTest, ALinkKeepsPointingAtTheFileItNamesAndADeviceIsWrittenStraig
   EXPECT_FALSE(WriteSafely(m_Folder, "no"));
   EXPECT_TRUE(std::filesystem::is_directory(m_Folder));
 }
+
+namespace {
+// How many of this process's descriptors hold a file that was removed.
+int CountRemovedHeld() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.ends_with(" (deleted)")) ++count;
+  }
+  return count;
+}
+}  // namespace
+
+TEST_F(SafeFileTest, AReplacedFileIsKeptFromItsSizeOnAndLetGoApart) {
+  const int before = CountRemovedHeld();
+  CSafeFile::KeepReplaced(100);
+  // Below the size: freed in the commit, as always.
+  ASSERT_TRUE(WriteSafely(m_Target, std::string(150, 'n')));
+  EXPECT_EQ(CountRemovedHeld(), before);
+  // From the size on: the old file stays open, out of the folder, until let go.
+  ASSERT_TRUE(WriteSafely(m_Target, "the new file"));
+  EXPECT_EQ(CountRemovedHeld(), before + 1);
+  EXPECT_EQ(ReadFileText(m_Target), "the new file");
+  ExpectOnlyTheTarget();
+  CSafeFile::LetGoOfReplaced();
+  CSafeFile::KeepReplaced(0);
+  EXPECT_EQ(CountRemovedHeld(), before);
+  // Off again: nothing kept.
+  WriteFileBytes(m_Target, std::string(200, 'o'));
+  ASSERT_TRUE(WriteSafely(m_Target, "newer"));
+  EXPECT_EQ(CountRemovedHeld(), before);
+  EXPECT_EQ(ReadFileText(m_Target), "newer");
+}
