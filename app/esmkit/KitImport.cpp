@@ -22,6 +22,7 @@
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmRecordReader.h"
+#include "esm/core/EsmTopicRecord.h"
 #include "esm/core/EsmSubData.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
@@ -167,6 +168,13 @@ struct CReadyRecord {
   std::string ID;
   std::vector<CField> Fields;
   size_t NumFields = 0;
+  // Once checked: its bytes as written, in the batch's bytes or its edited ones; or
+  // left for the writing thread to check.
+  struct CFinal {
+    bool Edited = false;
+    size_t At = 0, Size = 0;
+  } Final;
+  bool Left = false;
 };
 
 // A batch of records on its way through the import's threads: the reading one cuts
@@ -185,6 +193,8 @@ struct CImportBatch {
   std::vector<uint8_t> SizeStated;
   std::vector<CReadyRecord::CValue> Values;
   std::string ValueText;
+  // The bytes of the records edited, as they write themselves.
+  std::string Edited;
   // Full at this many records or bytes of text.
   static constexpr size_t MAX_RECORDS = 256;
   static constexpr size_t MAX_BYTES = size_t{128} << 10;
@@ -269,65 +279,100 @@ class CImportLine {
   size_t m_Parsers = 0;
 };
 
-// The writing side: reads each record from its bytes with the library's reader
-// (which links a response to the topic before it), checks it, sets the fields the
-// JSON edited and writes it.
-class CRecordWriter {
+// Reads a record from the bytes the JSON gave with the library's reader (which links
+// a response to the topic before it), checks it, and sets the values and fields the
+// JSON gives. A parsing thread checks the records of its batches; a response with
+// fields whose topic lies in another batch is left to the writing thread, which
+// reads every topic as it writes (its fields compare with the topic's).
+class CRecordChecker {
  public:
-  CRecordWriter(const CKitEncoding& encoding, CKitOutput& output) : m_Encoding(encoding), m_Output(output) {}
-  CRecordWriter(const CRecordWriter&) = delete;
-  CRecordWriter& operator=(const CRecordWriter&) = delete;
+  explicit CRecordChecker(const CKitEncoding& encoding) : m_Encoding(encoding) {}
+  CRecordChecker(const CRecordChecker&) = delete;
+  CRecordChecker& operator=(const CRecordChecker&) = delete;
 
-  // False when a record is refused.
-  bool WriteBatch(CImportBatch& batch) {
-    for (size_t i = 0; i < batch.Count; ++i) {
-      if (!Write(batch.Records[i], batch)) return false;
+  enum class EResult : uint8_t { Checked, Left, Refused };
+  // Checks the record and puts its bytes as they are to be written in ready.Final:
+  // those the JSON gave, or those it writes itself once edited (behind batch.Edited).
+  // With `leaveRoaming`, a response with fields and no topic read before it is Left
+  // as it is. Refused, with the reason in Error(), when the JSON is no such record.
+  EResult Check(CReadyRecord& ready, CImportBatch& batch, bool leaveRoaming) {
+    m_Index = ready.Index;
+    Attach(batch.Bytes, ready.BytesAt, ready.BytesSize);
+    SystemErrorHandler.ClearErrors();
+    CEsmRecord* pRecord = m_pRecords->Next();
+    if (pRecord == nullptr) {
+      const std::string reason = m_pRecords->GetFailure().Reason.c_str();
+      SystemErrorHandler.ClearErrors();
+      Fail(m_pRecords->GetRecord(), "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
+      return EResult::Refused;
     }
-    return true;
+    if (leaveRoaming && ready.NumFields > 0) {
+      if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pRecord); pResponse != nullptr &&
+                                                                                  pResponse->GetTopic() == nullptr) {
+        m_pRecords->Release();
+        return EResult::Left;
+      }
+    }
+    bool edited = false;
+    if (!CheckBlockSizes(pRecord, batch.SizeStated.data() + ready.StatedAt, ready.NumSubs) ||
+        !SetValues(pRecord, ready, batch) || !ApplyEdits(pRecord, ready, edited)) {
+      return EResult::Refused;
+    }
+    // A record no field edit touched is written as the bytes the JSON gives, which
+    // it was read from whole; an edited one as it writes itself.
+    ready.Final = {false, ready.BytesAt, ready.BytesSize};
+    if (edited) {
+      const size_t at = batch.Edited.size();
+      m_Out.AttachOutput(batch.Edited);
+      pRecord->SetSize(pRecord->CalculateSize());
+      if (!pRecord->WriteHeader(m_Out) || !pRecord->Write(m_Out)) {
+        Fail(pRecord, "cannot be written");
+        return EResult::Refused;
+      }
+      m_Out.Close();
+      ready.Final = {true, at, batch.Edited.size() - at};
+    }
+    Done(ready);
+    return EResult::Checked;
   }
+
+  // Reads a topic from the bytes it is written as, for the responses after it.
+  void ReadTopic(std::string_view bytes) {
+    Attach(bytes, 0, bytes.size());
+    SystemErrorHandler.ClearErrors();
+    if (m_pRecords->Next() != nullptr) HoldTopic();
+    SystemErrorHandler.ClearErrors();
+    m_pRecords->Release();
+  }
+  // Forgets the topic read last: the records read next are those of another batch.
+  void ForgetTopic() { m_pRecords = std::make_unique<CEsmRecordReader>(m_File, false); }
+
   const std::string& Error() const { return m_Error; }
-  bool WriteFailed() const { return m_WriteFailed; }
+  // The record refused.
+  int32_t ErrorIndex() const { return m_Index; }
 
  private:
+  void Attach(std::string_view bytes, size_t at, size_t size) {
+    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size);
+    m_pRecords->Attach(m_Memory, static_cast<int64_t>(size));
+  }
+  // The record read last is let go; a topic stays, for the responses after it.
+  void Done(const CReadyRecord& ready) {
+    if (ready.IsTopic) HoldTopic();
+    m_pRecords->Release();
+  }
+  // The topic outlives the bytes it was read from.
+  void HoldTopic() {
+    if (CEsmRecord* pTopic = m_pRecords->GetRecord(); pTopic != nullptr) {
+      for (CEsmSubRecord* pSub : pTopic->GetSubRecords()) pSub->HoldBlock();
+    }
+  }
+
   bool Fail(CEsmRecord* pRecord, const std::string& message) {
     std::string where = "record " + std::to_string(m_Index);
     if (pRecord != nullptr) where += " (" + KitRecordLabel(pRecord, m_Encoding) + ")";
     if (m_Error.empty()) m_Error = where + ": " + message;
     return false;
-  }
-
-  bool Write(const CReadyRecord& ready, CImportBatch& batch) {
-    m_Index = ready.Index;
-    // Only the last topic stays, for the responses after it. The subrecords keep
-    // their blocks in the bytes, which stay as they are until the record is written.
-    const std::string_view bytes(batch.Bytes.data() + ready.BytesAt, ready.BytesSize);
-    m_Memory.AttachMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    m_Records.Attach(m_Memory, static_cast<int64_t>(bytes.size()));
-    SystemErrorHandler.ClearErrors();
-    CEsmRecord* pRecord = m_Records.Next();
-    if (pRecord == nullptr) {
-      const std::string reason = m_Records.GetFailure().Reason.c_str();
-      SystemErrorHandler.ClearErrors();
-      return Fail(m_Records.GetRecord(),
-                  "the record cannot be read" + (reason.empty() ? std::string() : ": " + reason));
-    }
-    bool edited = false;
-    if (!CheckBlockSizes(pRecord, batch.SizeStated.data() + ready.StatedAt, ready.NumSubs) ||
-        !SetValues(pRecord, ready, batch) || !ApplyEdits(pRecord, ready, edited)) {
-      return false;
-    }
-    // A record no field edit touched is written as the bytes the JSON gives, which
-    // it was read from whole; an edited one as it writes itself.
-    if (!(edited ? m_Output.WriteRecord(pRecord) : m_Output.WriteBytes(bytes))) {
-      m_WriteFailed = true;
-      return Fail(pRecord, "cannot be written");
-    }
-    // The topic outlives these bytes.
-    if (ready.IsTopic) {
-      for (CEsmSubRecord* pSub : pRecord->GetSubRecords()) pSub->HoldBlock();
-    }
-    m_Records.Release();
-    return true;
   }
 
   // The size of the subrecord's layout, -1 for one of no layout.
@@ -437,13 +482,12 @@ class CRecordWriter {
   }
 
   const CKitEncoding& m_Encoding;
-  CKitOutput& m_Output;
-  // Makes the records; it lists none of them: each is let go once written.
+  // Makes the records; it lists none of them: each is let go once checked.
   CEsmFile m_File;
   CGenFile m_Memory;
-  CEsmRecordReader m_Records{m_File, false};
+  CGenFile m_Out;
+  std::unique_ptr<CEsmRecordReader> m_pRecords = std::make_unique<CEsmRecordReader>(m_File, false);
   int32_t m_Index = 0;
-  bool m_WriteFailed = false;
   std::string m_Error;
   std::string m_Shown;
   std::vector<CEsmSubRecord*> m_Objects;
@@ -451,16 +495,53 @@ class CRecordWriter {
   std::vector<std::pair<const std::type_info*, int32_t>> m_Layouts;
 };
 
+// The writing side: writes the records of each batch in order, checking those the
+// parsing threads left, and reads every topic for the responses after it.
+class CRecordWriter {
+ public:
+  CRecordWriter(const CKitEncoding& encoding, CKitOutput& output) : m_Checker(encoding), m_Output(output) {}
+  CRecordWriter(const CRecordWriter&) = delete;
+  CRecordWriter& operator=(const CRecordWriter&) = delete;
+
+  // False when a record is refused.
+  bool WriteBatch(CImportBatch& batch) {
+    for (size_t i = 0; i < batch.Count; ++i) {
+      CReadyRecord& ready = batch.Records[i];
+      if (ready.Left && m_Checker.Check(ready, batch, false) != CRecordChecker::EResult::Checked) {
+        m_Error = m_Checker.Error();
+        return false;
+      }
+      const std::string_view bytes =
+          std::string_view(ready.Final.Edited ? batch.Edited : batch.Bytes).substr(ready.Final.At, ready.Final.Size);
+      if (!m_Output.WriteBytes(bytes)) {
+        m_WriteFailed = true;
+        m_Error = "record " + std::to_string(ready.Index) + ": cannot be written";
+        return false;
+      }
+      if (ready.IsTopic) m_Checker.ReadTopic(bytes);
+    }
+    return true;
+  }
+  const std::string& Error() const { return m_Error; }
+  bool WriteFailed() const { return m_WriteFailed; }
+
+ private:
+  CRecordChecker m_Checker;
+  CKitOutput& m_Output;
+  bool m_WriteFailed = false;
+  std::string m_Error;
+};
+
 // Turns the records of a batch, each from its own text, into their bytes: the
 // parsing side.
 class CRecordParser {
  public:
-  explicit CRecordParser(const CKitEncoding& encoding) : m_Encoding(encoding) {}
+  explicit CRecordParser(const CKitEncoding& encoding) : m_Encoding(encoding), m_Checker(encoding) {}
   CRecordParser(const CRecordParser&) = delete;
   CRecordParser& operator=(const CRecordParser&) = delete;
 
-  // False, with the reason in Error(), when a record is refused; those before it are
-  // ready.
+  // Turns the batch's records into their bytes, then checks them. False, with the
+  // reason in Error(), when a record is refused; those before it are ready.
   bool ParseBatch(CImportBatch& batch) {
     m_pBatch = &batch;
     batch.Count = 0;
@@ -468,15 +549,33 @@ class CRecordParser {
     batch.SizeStated.clear();
     batch.Values.clear();
     batch.ValueText.clear();
-    for (size_t i = 0; i < batch.Pieces.Pieces.size(); ++i) {
+    batch.Edited.clear();
+    bool parsed = true;
+    for (size_t i = 0; i < batch.Pieces.Pieces.size() && parsed; ++i) {
       m_Index = batch.FirstIndex + static_cast<int32_t>(i);
       m_Reader.Open(batch.Pieces, i);
       if (!ReadRecord()) {
         if (m_Error.empty()) m_Error = "not the JSON form at " + m_Reader.Error();
-        return false;
+        parsed = false;
       }
     }
-    return true;
+    // The bytes stay put while the records read from them are checked; the topic
+    // read last is forgotten with them.
+    m_Checker.ForgetTopic();
+    for (size_t i = 0; i < batch.Count; ++i) {
+      CReadyRecord& ready = batch.Records[i];
+      const auto result = m_Checker.Check(ready, batch, true);
+      ready.Left = result == CRecordChecker::EResult::Left;
+      if (result == CRecordChecker::EResult::Refused) {
+        batch.Count = i;
+        m_Error = m_Checker.Error();
+        m_Index = ready.Index;
+        parsed = false;
+        break;
+      }
+    }
+    m_Checker.ForgetTopic();
+    return parsed;
   }
   const std::string& Error() const { return m_Error; }
   // The record the fault is in.
@@ -858,6 +957,7 @@ class CRecordParser {
 
   const CKitEncoding& m_Encoding;
   CJsonReader m_Reader;
+  CRecordChecker m_Checker;
   CImportBatch* m_pBatch = nullptr;
   int32_t m_Index = 0;  // the record being read
   std::string m_Error;
