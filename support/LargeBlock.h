@@ -13,6 +13,6 @@ void FreeLargeBlock(uint8_t* pBlock, size_t bytes);
 int64_t LargeBlockBytesInUse();
 
 // A fresh zero-filled mapping of `bytes` starting on a multiple of `alignment` (a
-// power of two), backed by huge pages where the system offers them; null when it
-// cannot be had. Freed with munmap.
-uint8_t* MapAligned(size_t bytes, size_t alignment);
+// power of two), backed by huge pages where the system offers them unless
+// `hugePages` is false; null when it cannot be had. Freed with munmap.
+uint8_t* MapAligned(size_t bytes, size_t alignment, bool hugePages = true);

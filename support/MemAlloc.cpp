@@ -87,7 +87,7 @@ void FreeCarvedBlock(uint8_t* pBlock, size_t bytes) {
 }
 }  // namespace
 
-uint8_t* MapAligned(size_t bytes, size_t alignment) {
+uint8_t* MapAligned(size_t bytes, size_t alignment, bool hugePages) {
   void* pMapping = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pMapping == MAP_FAILED) return nullptr;
   uint8_t* pStart = static_cast<uint8_t*>(pMapping);
@@ -98,7 +98,7 @@ uint8_t* MapAligned(size_t bytes, size_t alignment) {
   const size_t tail = static_cast<size_t>(pStart + bytes + alignment - pTail);
   if (tail > 0) munmap(pTail, tail);
   // Fewer, larger pages make filling the block cheaper; without them it still works.
-  madvise(pAligned, bytes, MADV_HUGEPAGE);
+  if (hugePages) madvise(pAligned, bytes, MADV_HUGEPAGE);
   return pAligned;
 }
 

@@ -184,13 +184,19 @@ bool AdoptOrphan() {
 }
 
 // A new chunk on a huge-page boundary, so that the system can back it with few
-// large pages: touching many small blocks then costs few page faults.
+// large pages: touching many small blocks then costs few page faults. A thread's
+// first chunk is a small one of small pages: a thread that makes a few objects at a
+// time (and frees them) touches a few pages, not 2 MiB.
+constexpr size_t FIRST_CHUNK = size_t{256} << 10;
+thread_local bool t_HadChunk = false;
 bool NewChunk() {
-  uint8_t* pChunk = MapAligned(CHUNK, HUGE_PAGE);
+  const size_t size = t_HadChunk ? CHUNK : FIRST_CHUNK;
+  uint8_t* pChunk = MapAligned(size, HUGE_PAGE, t_HadChunk);
   if (pChunk == nullptr) return false;
-  ESM_NEW_CHUNK(pChunk, CHUNK);
+  t_HadChunk = true;
+  ESM_NEW_CHUNK(pChunk, size);
   t_State.pCursor = pChunk;
-  t_State.pEnd = pChunk + CHUNK;
+  t_State.pEnd = pChunk + size;
   return true;
 }
 

@@ -22,8 +22,8 @@
 #include "app/esmkit/KitWrite.h"
 #include "esm/core/EsmBytes.h"
 #include "esm/core/EsmRecordReader.h"
-#include "esm/core/EsmTopicRecord.h"
 #include "esm/core/EsmSubData.h"
+#include "esm/core/EsmTopicRecord.h"
 #include "esm/core/EsmValues.h"
 #include "support/ErrorHandler.h"
 
@@ -307,8 +307,8 @@ class CRecordChecker {
       return EResult::Refused;
     }
     if (leaveRoaming && ready.NumFields > 0) {
-      if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pRecord); pResponse != nullptr &&
-                                                                                  pResponse->GetTopic() == nullptr) {
+      if (const auto* pResponse = dynamic_cast<const CEsmTopicRecord*>(pRecord);
+          pResponse != nullptr && pResponse->GetTopic() == nullptr) {
         m_pRecords->Release();
         return EResult::Left;
       }

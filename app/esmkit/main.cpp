@@ -35,7 +35,6 @@ void AddLoadOrder(CLI::App* pCommand, CKitLoadOrder& order) {
   pData->excludes(pConfig);
 }
 
-
 int RunCommand(int argc, char** argv) {
   CLI::App app{"esmkit: inspect, list, search, compare and edit the game's record files (masters and plugins)"};
   app.set_version_flag("--version", std::string("esmkit ") + ESMKIT_VERSION);
