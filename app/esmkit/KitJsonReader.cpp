@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// The processor's 64-byte vectors read the numbers where it has them; the build
+// asks for none of it, so the code is compiled for them alone and picked at run time.
+#define WIDE_NUMBERS __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+#endif
 
 namespace {
 // The text of a value's token, up to the next token.
@@ -221,7 +227,103 @@ int64_t ReadPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, con
     }
   }
 }
+
+#if defined(WIDE_NUMBERS)
+// The bytes of `v` at the places `at` gives (GCC's plain form warns of a value it
+// leaves unset).
+WIDE_NUMBERS __m512i Permute(__m512i at, __m512i v) { return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, at, v); }
+
+// Sixteen tokens of the window `v` into numbers: token k (of those whose last
+// characters lie at `endAt`, their first digits at `firstAt`) takes the four bytes
+// `which` gives it, its digits right-aligned; negated where `negative` says.
+WIDE_NUMBERS __m512i WideSlots(__m512i v, __m512i which, __m512i endAt, __m512i firstAt, uint32_t negative) {
+  const __m512i back = _mm512_set1_epi32(static_cast<int32_t>(0xFFFEFDFCu));  // -4, -3, -2, -1
+  const __m512i from = _mm512_add_epi8(Permute(which, endAt), back);
+  const __mmask64 inside = _mm512_cmpge_epi8_mask(from, Permute(which, firstAt));
+  const __m512i digits = _mm512_maskz_sub_epi8(inside, Permute(from, v), _mm512_set1_epi8('0'));
+  // Pairs (10, 1), then pairs of pairs (100, 1).
+  const __m512i value =
+      _mm512_madd_epi16(_mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A)), _mm512_set1_epi32(0x00010064));
+  return _mm512_mask_sub_epi32(value, static_cast<__mmask16>(negative), _mm512_setzero_si512(), value);
+}
+
+// Reads the numbers of the array from pStart as ReadPlainNumbers does, 64 characters
+// at a time with one vector instruction for each step of each: the window starts at
+// a token and takes the tokens that end in it, each of at most four digits after an
+// optional minus, none with a leading zero. Any other window (a longer token, a
+// doubt, the closing bracket) and what follows it is read by ReadPlainNumbers.
+WIDE_NUMBERS int64_t ReadPlainNumbersWide(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose) {
+  const size_t first = numbers.size();
+  const char* pToken = pStart;
+  const __m512i comma = _mm512_set1_epi8(','), minus = _mm512_set1_epi8('-'), zero = _mm512_set1_epi8('0');
+  const __m512i nine = _mm512_set1_epi8(9);
+  const __m512i iota =
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40,
+                      39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                      15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // Slot k of four bytes takes token k (k+16 in the upper half): its last byte the
+  // token's last digit.
+  const __m512i lowSlots = _mm512_set_epi8(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12, 11, 11, 11,
+                                           11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5,
+                                           5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  const __m512i highSlots = _mm512_add_epi8(lowSlots, _mm512_set1_epi8(16));
+  for (;;) {
+    const __m512i v = _mm512_loadu_si512(pToken);
+    const uint64_t commas = _mm512_cmpeq_epi8_mask(v, comma);
+    const uint64_t minuses = _mm512_cmpeq_epi8_mask(v, minus);
+    const uint64_t digits = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, zero), nine);
+    const uint64_t zeros = _mm512_cmpeq_epi8_mask(v, zero);
+    if ((commas | minuses | digits) != ~uint64_t{0} || commas == 0) break;
+    // The tokens that end in the window: up to its last comma.
+    const uint64_t region = (uint64_t{2} << (63 - __builtin_clzll(commas))) - 1;
+    const uint64_t starts = ((commas << 1) | 1) & region;
+    const uint64_t signs = starts & minuses;
+    const uint64_t firsts = ((starts & ~minuses) | (signs << 1)) & region;
+    const uint64_t run5 = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+    // An empty token, a minus inside one or without a digit, a leading zero, "-0" or
+    // five digits: read carefully.
+    if ((starts & commas) != 0 || (minuses & region & ~starts) != 0 || (firsts & ~digits) != 0 ||
+        ((firsts & zeros) & ((digits >> 1) | (signs << 1))) != 0 || (run5 & region) != 0) {
+      break;
+    }
+    const uint64_t ends = commas & region;
+    const auto count = static_cast<size_t>(__builtin_popcountll(ends));
+    const __m512i endAt = _mm512_maskz_compress_epi8(ends, iota);
+    const __m512i firstAt = _mm512_maskz_compress_epi8(firsts, iota);
+    const uint32_t negative = static_cast<uint32_t>(_pext_u64(signs, starts));
+    int32_t* const pOut = numbers.Room(32);
+    _mm512_storeu_si512(pOut, WideSlots(v, lowSlots, endAt, firstAt, negative & 0xFFFF));
+    if (count > 16) _mm512_storeu_si512(pOut + 16, WideSlots(v, highSlots, endAt, firstAt, negative >> 16));
+    numbers.Keep(count);
+    pToken += 64 - __builtin_clzll(commas);
+  }
+  const int64_t rest = ReadPlainNumbers(pToken, numbers, pClose);
+  if (rest < 0) {
+    numbers.Resize(first);
+    return -1;
+  }
+  return static_cast<int64_t>(numbers.size() - first);
+}
+#endif
 }  // namespace
+
+bool HasWideNumberReader() {
+#if defined(WIDE_NUMBERS)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
+}
+
+int64_t ReadJsonPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose, bool wide) {
+#if defined(WIDE_NUMBERS)
+  if (wide) return ReadPlainNumbersWide(pStart, numbers, pClose);
+#endif
+  (void)wide;
+  return ReadPlainNumbers(pStart, numbers, pClose);
+}
 
 bool CJsonReader::Fail(const std::string& message) {
   if (!m_Error.empty()) return false;
@@ -341,7 +443,8 @@ void CJsonReader::Lift(CJsonPieces& pieces, const CJsonPieces::CPiece& piece, si
   char* const pOpen = pText + open;
   const size_t first = pieces.Numbers.size();
   const char* pClose = nullptr;
-  const int64_t read = ReadPlainNumbers(pOpen + 1, pieces.Numbers, pClose);
+  static const bool s_Wide = HasWideNumberReader();
+  const int64_t read = ReadJsonPlainNumbers(pOpen + 1, pieces.Numbers, pClose, s_Wide);
   if (read < static_cast<int64_t>(CJsonPieces::MIN_LIFT)) {
     pieces.Numbers.Resize(first);
     return;

@@ -96,6 +96,15 @@ struct CJsonPieces {
   }
 };
 
+// Reads the text of an array from pStart (behind its '[') as whole numbers of 32 bits
+// written as the export writes them (no spaces, no leading zeros, no "-0"), up to its
+// ']' (left at pClose); appends them to `numbers` and gives their count, or -1
+// (nothing appended) for any other text. The text is padded behind its end. `wide`
+// reads with the processor's 64-byte vectors, where HasWideNumberReader says it has
+// them; both read the same.
+int64_t ReadJsonPlainNumbers(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose, bool wide);
+bool HasWideNumberReader();
+
 // The top object and the arrays in it are read here, token by token; each value below
 // them (a record, mostly) is handed to the parser as a document of its own. The
 // parser's index of a text is four bytes for each of its tokens: over a master's
