@@ -53,9 +53,20 @@ std::string Hex(uint32_t value) {
   return std::string(text, static_cast<size_t>(length));
 }
 
-bool IsSameName(std::string_view a, const char* pB) {
-  return a.size() == std::strlen(pB) && strncasecmp(a.data(), pB, a.size()) == 0;
+// How many characters of `text` the name `pName` takes, in any case of its letters
+// (as strncasecmp compares them); -1 when the text does not start with it. Most paths
+// are the names as listed: a character at a time, without measuring the name first.
+int64_t NameLength(std::string_view text, const char* pName) {
+  size_t i = 0;
+  for (; pName[i] != '\0'; ++i) {
+    if (i == text.size()) return -1;
+    const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(pName[i]);
+    if (a != b && !((a ^ b) == 0x20 && static_cast<unsigned char>((a | 0x20) - 'a') < 26)) return -1;
+  }
+  return static_cast<int64_t>(i);
 }
+
+bool IsSameName(std::string_view a, const char* pB) { return NameLength(a, pB) == static_cast<int64_t>(a.size()); }
 
 // The names of the set bits of a Flags word; false when a named bit is only partly set.
 std::string FlagsText(const CEsmDataLayout& layout, const CEsmFieldDef& word, uint32_t value) {
@@ -136,9 +147,9 @@ void NumbersText(const CEsmFieldDef& row, const uint8_t* pBlock, int32_t count, 
 // Whether `path` names the array `pName`: whole ("Heights", element -1) or one element
 // ("Heights[12]").
 bool IsNumbersPath(std::string_view path, const char* pName, int32_t& element) {
-  const size_t length = std::strlen(pName);
-  if (path.size() < length || strncasecmp(path.data(), pName, length) != 0) return false;
-  const std::string_view rest = path.substr(length);
+  const int64_t length = NameLength(path, pName);
+  if (length < 0) return false;
+  const std::string_view rest = path.substr(static_cast<size_t>(length));
   element = -1;
   if (rest.empty()) return true;
   if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return false;
@@ -631,9 +642,9 @@ namespace {
 // Whether `path` names the row, in any letter case: its name, then ".item" or "[i]"
 // for an element of an array.
 bool IsRowPath(const CEsmFieldDef& row, const char* pName, std::string_view path) {
-  const size_t length = std::strlen(pName);
-  if (path.size() < length || strncasecmp(path.data(), pName, length) != 0) return false;
-  const std::string_view rest = path.substr(length);
+  const int64_t length = NameLength(path, pName);
+  if (length < 0) return false;
+  const std::string_view rest = path.substr(static_cast<size_t>(length));
   if (row.Item < 0) return rest.empty();
   if (row.pItemNames != nullptr)
     return rest.size() > 1 && rest[0] == '.' && IsSameName(rest.substr(1), row.pItemNames[row.Item]);
