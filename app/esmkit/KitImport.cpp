@@ -55,8 +55,8 @@ bool FieldText(const CScalar& value, std::string& text) {
 
 // The forms of a subrecord entry, in the order of their names.
 enum class EForm : uint8_t { None, Text, Base64, Hex, Long, Short, Byte, Float, Longs, Values, Texts };
-const char* const s_FormNames[] = {"",     "text",  "base64", "hex",    "long", "short",
-                                   "byte", "float", "longs",  "values", "texts"};
+constexpr std::string_view s_FormNames[] = {"",     "text",  "base64", "hex",    "long", "short",
+                                            "byte", "float", "longs",  "values", "texts"};
 
 EForm FormOfKey(std::string_view key) {
   for (size_t i = 1; i < std::size(s_FormNames); ++i) {
@@ -628,8 +628,9 @@ class CRecordParser {
       if (key == "zeros") return sub.HasZeros = true, m_Reader.Scalar(sub.Zeros);
       if (const EForm form = FormOfKey(key); form != EForm::None) {
         if (sub.Form != EForm::None) {
-          return m_Reader.Fail(std::string("a subrecord with both '") + s_FormNames[static_cast<int>(sub.Form)] +
-                               "' and '" + std::string(key) + "'");
+          return m_Reader.Fail(std::string("a subrecord with both '") +
+                               std::string(s_FormNames[static_cast<int>(sub.Form)]) + "' and '" + std::string(key) +
+                               "'");
         }
         sub.Form = form;
         if (form == EForm::Values) return ReadValues(sub);

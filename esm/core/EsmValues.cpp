@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -301,22 +302,24 @@ std::string SetNumbers(CEsmSubRecord* pData, const CEsmFieldDef& row, const char
 bool ReadShortDecimal(std::string_view text, float& value) {
   static constexpr double s_Tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  const bool negative = i == 1;
+  const char* p = text.data();
+  const char* const pEnd = p + text.size();
+  const bool negative = p != pEnd && *p == '-';
+  p += negative ? 1 : 0;
+  // The digits before the point, then those after it; fifteen in all at most.
+  const char* const pFirst = p;
   uint64_t digits = 0;
-  int32_t count = 0, after = -1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && after < 0 && count > 0) {
-      after = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++count > 15) return false;
-    digits = digits * 10 + static_cast<uint64_t>(c - '0');
-    after += after >= 0 ? 1 : 0;
+  for (unsigned d; p != pEnd && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) digits = digits * 10 + d;
+  const auto before = p - pFirst;
+  ptrdiff_t after = 0;
+  if (p != pEnd && *p == '.' && before > 0) {
+    const char* const pFraction = ++p;
+    for (unsigned d; p != pEnd && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) digits = digits * 10 + d;
+    after = p - pFraction;
+    if (after == 0) return false;
   }
-  if (count == 0 || after == 0) return false;
-  const double quotient = static_cast<double>(digits) / s_Tens[after < 0 ? 0 : after];
+  if (p != pEnd || before == 0 || before + after > 15) return false;
+  const double quotient = static_cast<double>(digits) / s_Tens[after];
   uint64_t bits;
   std::memcpy(&bits, &quotient, sizeof(bits));
   // The 29 bits a float has not: a one and 28 zeros is halfway.

@@ -70,8 +70,8 @@ TEST(KitJsonNumbers, BothReadersReadAsTokenByToken) {
   if (HasWideNumberReader()) readers.push_back(true);
   // Each odd token at every place across the first 64 and 128 characters, among
   // tokens of one to four digits.
-  const char* const odd[] = {"-",   "-0",    "00",     "01",         "-01",         "",
-                             "--1", "1-",    "12345",  "-12345",     "99999999",    "123456789",
+  const char* const odd[] = {"-",   "-0",    "00",          "01",         "-01",           "",
+                             "--1", "1-",    "12345",       "-12345",     "99999999",      "123456789",
                              "0",   "-1234", "-2147483648", "2147483648", "1111111111111", "1.5"};
   std::vector<std::string> lists;
   for (const char* pOdd : odd) {
