@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 CKitBuffer::CKitBuffer(FILE* pStream, size_t spill) : m_pStream(pStream), m_Spill(spill) {
   // A quarter more than the spill size: a part that crosses it rarely grows the block.
   Grow(m_pStream != nullptr ? spill + spill / 4 : 4096);
@@ -101,8 +103,28 @@ void CKitBuffer::WriteBlocks() {
   }
 }
 
+namespace {
+// Writes the bytes to the stream. A block goes straight to the stream's file, past
+// its buffer (the stream is flushed first, so the order stays): copied through the
+// buffer, half of each block would be copied twice. A stream without a file (one in
+// memory) takes them through its buffer.
+bool WriteOut(FILE* pStream, const char* pBytes, size_t size) {
+  const int descriptor = fileno(pStream);
+  if (descriptor < 0) return std::fwrite(pBytes, 1, size, pStream) == size;
+  if (std::fflush(pStream) != 0) return false;
+  while (size > 0) {
+    const ssize_t written = write(descriptor, pBytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    pBytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+}  // namespace
+
 void CKitBuffer::Write(const CBlock& block) {
-  if (m_Failed || std::fwrite(block.pData.get(), 1, block.Used, m_pStream) != block.Used) {
+  if (m_Failed || !WriteOut(m_pStream, block.pData.get(), block.Used)) {
     m_Failed = true;
     return;
   }

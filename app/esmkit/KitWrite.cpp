@@ -169,8 +169,8 @@ std::string SetKitField(CEsmRecord* pRecord, int32_t fieldID, const std::string&
 bool CKitOutput::Open(const std::string& path) {
   if (!m_Safe.Open(path.c_str())) return false;
   FILE* const pTarget = m_Safe.GetStream();
-  m_Buffer.resize(WRITE_BUFFER_SIZE);
-  std::setvbuf(pTarget, m_Buffer.data(), _IOFBF, m_Buffer.size());
+  m_pBuffer = std::make_unique_for_overwrite<char[]>(WRITE_BUFFER_SIZE);
+  std::setvbuf(pTarget, m_pBuffer.get(), _IOFBF, WRITE_BUFFER_SIZE);
   m_Stream.Attach(pTarget);
   m_pBytes = std::make_unique<CKitBuffer>(pTarget);
   return true;

@@ -100,8 +100,9 @@ class CKitOutput {
   // Hands the gathered bytes to the stream; false (reported) when they cannot be.
   bool HandOverBytes();
 
-  // The buffers outlive the stream, which an abandoned file closes on its way out.
-  std::vector<char> m_Buffer;
+  // The buffers outlive the stream, which an abandoned file closes on its way out. The
+  // stream's own is not set first: only records that write themselves touch it.
+  std::unique_ptr<char[]> m_pBuffer;
   std::unique_ptr<CKitBuffer> m_pBytes;
   CSafeFile m_Safe;
   CGenFile m_Stream;
