@@ -202,8 +202,10 @@ struct CImportBatch {
 };
 
 // The batches, each waiting for a step: to be filled by the reading thread, parsed
-// (by any of the parsing threads, so they may come out of order), or written (in
-// the order of their records).
+// (by any of the parsing threads, so they may come out of order), or written in the
+// order of their records. There is no writing thread: the thread that parsed the
+// batch next in order writes it, and the parsed ones after it, while the other
+// goes on parsing; a thread switch for every batch would cost more than the writing.
 class CImportLine {
  public:
   enum EStep : uint8_t { Read, Parse, Write, STEPS };
@@ -211,21 +213,15 @@ class CImportLine {
   CImportLine() {
     for (CImportBatch& batch : m_Batches) m_Waiting[Read].push_back(&batch);
   }
-  // The next batch for the step; null once none will come or the step was stopped.
-  // Batches are written in the order of their records, up to the last one allowed.
+  // The next batch to fill or parse; null once none will come or the step was stopped.
   CImportBatch* Take(EStep step) {
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;) {
-      if (m_Stopped[step] || (step == Write && m_NextWrite > m_LastWrite)) return nullptr;
+      if (m_Stopped[step]) return nullptr;
       auto& waiting = m_Waiting[step];
-      const auto next =
-          step != Write ? waiting.begin() : std::find_if(waiting.begin(), waiting.end(), [&](CImportBatch* pBatch) {
-            return pBatch->FirstIndex == m_NextWrite;
-          });
-      if (next != waiting.end()) {
-        CImportBatch* pBatch = *next;
-        waiting.erase(next);
-        if (step == Write) m_NextWrite = pBatch->FirstIndex + static_cast<int64_t>(pBatch->Pieces.Pieces.size());
+      if (!waiting.empty()) {
+        CImportBatch* pBatch = waiting.front();
+        waiting.pop_front();
         return pBatch;
       }
       if (m_Ended[step]) return nullptr;
@@ -236,6 +232,21 @@ class CImportLine {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_Waiting[step].push_back(pBatch);
     m_Changed[step].notify_all();
+  }
+  // A batch parsed, to be written in its turn: the batch for this thread to write now
+  // when no thread is writing, else null (the thread writing takes it in turn).
+  CImportBatch* ToWrite(CImportBatch* pBatch) {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_Waiting[Write].push_back(pBatch);
+    if (m_Writing) return nullptr;
+    m_Writing = true;
+    return NextToWriteLocked();
+  }
+  // The batch to write after the one this thread wrote; null when it is not parsed
+  // yet (the thread that parses it writes it) or none is to be written.
+  CImportBatch* NextToWrite() {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    return NextToWriteLocked();
   }
   // No more batches come to the step: it takes those waiting, then none.
   void End(EStep step) {
@@ -253,20 +264,23 @@ class CImportLine {
   void WriteNoneAfter(int32_t first) {
     const std::lock_guard<std::mutex> lock(m_Lock);
     m_LastWrite = std::min<int64_t>(m_LastWrite, first);
-    m_Changed[Write].notify_all();
-  }
-  // The parsing threads at work: the writing step ends once the last is done.
-  void SetParsers(size_t count) {
-    const std::lock_guard<std::mutex> lock(m_Lock);
-    m_Parsers = count;
-  }
-  void ParserDone() {
-    const std::lock_guard<std::mutex> lock(m_Lock);
-    if (--m_Parsers == 0) m_Ended[Write] = true;
-    m_Changed[Write].notify_all();
   }
 
  private:
+  CImportBatch* NextToWriteLocked() {
+    auto& waiting = m_Waiting[Write];
+    const auto next = std::find_if(waiting.begin(), waiting.end(),
+                                   [&](CImportBatch* pBatch) { return pBatch->FirstIndex == m_NextWrite; });
+    if (m_Stopped[Write] || m_NextWrite > m_LastWrite || next == waiting.end()) {
+      m_Writing = false;
+      return nullptr;
+    }
+    CImportBatch* pBatch = *next;
+    waiting.erase(next);
+    m_NextWrite = pBatch->FirstIndex + static_cast<int64_t>(pBatch->Pieces.Pieces.size());
+    return pBatch;
+  }
+
   std::mutex m_Lock;
   // Each step's threads wait for their own: a batch handed on wakes only them.
   std::condition_variable m_Changed[STEPS];
@@ -274,9 +288,9 @@ class CImportLine {
   std::deque<CImportBatch*> m_Waiting[STEPS];
   bool m_Ended[STEPS] = {};
   bool m_Stopped[STEPS] = {};
+  bool m_Writing = false;   // a thread is writing batches
   int64_t m_NextWrite = 0;  // the first record of the batch to write next
   int64_t m_LastWrite = INT64_MAX;
-  size_t m_Parsers = 0;
 };
 
 // Reads a record from the bytes the JSON gave with the library's reader (which links
@@ -968,7 +982,7 @@ class CRecordParser {
 
 // Rebuilds the records of the JSON form one by one into a record file. This thread
 // reads the JSON's top object and cuts each record's text out of it; two more parse
-// them, a batch each at a time, and one checks and writes them in order. Which part
+// and check them, a batch each at a time, and write the batches in order. Which part
 // of a master costs most changes as it goes (its landscapes' numbers, its dialogue's
 // many small records): any batch goes to whichever parsing thread is free.
 class CImporter {
@@ -988,25 +1002,18 @@ class CImporter {
 
   // False, with the reason in `error`, when any part of the JSON is refused.
   bool Run(std::string& error) {
-    // Threads that cannot be had leave their steps to this one: the parsing threads
-    // are started only with a writing one, which takes their batches in order.
-    std::thread writer;
+    // Parsing threads that cannot be had leave the parsing, and the writing, to this
+    // one.
     std::vector<std::thread> parsers;
     try {
-      writer = std::thread([this] { WriteAll(); });
       for (auto& pParser : m_pParsers) parsers.emplace_back([this, &pParser] { ParseAll(*pParser); });
     } catch (const std::system_error&) {
     }
-    m_WriteHere = !writer.joinable();
     m_ParseHere = parsers.empty();
-    // None of them is done before the first batch is read.
-    m_Line.SetParsers(parsers.size());
     const bool read = ReadAll();
     if (m_pBatch != nullptr && !m_pBatch->Pieces.Pieces.empty()) HandOver();
     m_Line.End(CImportLine::Parse);
     for (std::thread& parser : parsers) parser.join();
-    if (m_ParseHere) m_Line.End(CImportLine::Write);
-    if (writer.joinable()) writer.join();
     // The faults in the order of the records: a record the writer refused came
     // before any a parser refused (the first of those counts), which came before
     // any fault the reader met after it.
@@ -1101,11 +1108,10 @@ class CImporter {
     while (CImportBatch* pBatch = m_Line.Take(CImportLine::Parse)) {
       if (!Parse(parser, pBatch)) break;
     }
-    m_Line.ParserDone();
   }
-  // Parses the batch and hands it on to be written, with the records made before
-  // any refused; false when one was: the reading and parsing stop, and no batch
-  // after this one is written.
+  // Parses the batch and writes it in its turn, with the records made before any
+  // refused; false when one was: the reading and parsing stop, and no batch after
+  // this one is written.
   bool Parse(CRecordParser& parser, CImportBatch* pBatch) {
     const bool parsed = parser.ParseBatch(*pBatch);
     if (!parsed) {
@@ -1113,17 +1119,12 @@ class CImporter {
       m_Line.Stop(CImportLine::Read);
       m_Line.Stop(CImportLine::Parse);
     }
-    if (m_WriteHere) return Write(pBatch) && parsed;
-    m_Line.Put(CImportLine::Write, pBatch);
+    for (CImportBatch* pNext = m_Line.ToWrite(pBatch); pNext != nullptr; pNext = m_Line.NextToWrite()) {
+      if (!Write(pNext)) return false;
+    }
     return parsed;
   }
 
-  // The writing thread.
-  void WriteAll() {
-    while (CImportBatch* pBatch = m_Line.Take(CImportLine::Write)) {
-      if (!Write(pBatch)) return;
-    }
-  }
   // Writes the batch and frees it; false when a record was refused, and every step
   // stops.
   bool Write(CImportBatch* pBatch) {
@@ -1143,7 +1144,6 @@ class CImporter {
   CRecordWriter m_Writer;
   CImportBatch* m_pBatch = nullptr;  // the batch being filled
   bool m_ParseHere = false;          // no parsing threads
-  bool m_WriteHere = false;          // no writing thread
   int32_t m_Taken = 0;               // records cut out
 };
 }  // namespace
