@@ -112,6 +112,25 @@ uint8_t* AllocateLargeBlock(size_t bytes) {
 
 int64_t LargeBlockBytesInUse() { return s_LargeBytes; }
 
+CHugeBytes::CHugeBytes(size_t size) {
+  if (size >= HUGE_PAGE / 2) {
+    const size_t mapped = (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    m_pData = reinterpret_cast<char*>(MapAligned(mapped, HUGE_PAGE));
+    if (m_pData != nullptr) m_Mapped = mapped;
+  }
+  if (m_pData == nullptr && size > 0) m_pData = new char[size];
+}
+
+void CHugeBytes::Free() {
+  if (m_Mapped > 0) {
+    munmap(m_pData, m_Mapped);
+  } else {
+    delete[] m_pData;
+  }
+  m_pData = nullptr;
+  m_Mapped = 0;
+}
+
 void FreeLargeBlock(uint8_t* pBlock, size_t bytes) {
   if (pBlock == nullptr) return;
   s_LargeBytes -= static_cast<int64_t>(bytes);

@@ -361,7 +361,7 @@ bool CJsonReader::More() {
   // The window takes at least as many new bytes as it holds, and a step.
   const size_t wanted = 2 * std::max(held, WINDOW_STEP);
   if (wanted > m_WindowSize) {
-    std::unique_ptr<char[]> pWider(new char[wanted + simdjson::SIMDJSON_PADDING]);
+    CHugeBytes pWider(wanted + simdjson::SIMDJSON_PADDING);
     if (held > 0) std::memcpy(pWider.get(), m_pText + m_At, held);
     m_pWindow = std::move(pWider);
     m_WindowSize = wanted;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/LargeBlock.h"
+
 // A string of the JSON text, escapes decoded; it lives until the next record is read.
 struct CJsonString {
   std::string_view Raw;
@@ -129,8 +131,10 @@ class CJsonReader {
   CJsonReader(const CJsonReader&) = delete;
   CJsonReader& operator=(const CJsonReader&) = delete;
 
-  // The bytes read from the stream at a time, at least.
-  static constexpr size_t WINDOW_STEP = size_t{1} << 20;
+  // The bytes read from the stream at a time, at least: the window, twice that and
+  // the padding, fills one huge page (fresh pages cost much more to fault in one by
+  // one than to fill).
+  static constexpr size_t WINDOW_STEP = (size_t{1} << 20) - simdjson::SIMDJSON_PADDING;
 
   const std::string& Error() const { return m_Error; }
   // Keeps the first fault, where the reader stands.
@@ -343,7 +347,7 @@ class CJsonReader {
   // Reading a stream: the window, and where the text dropped before it left the
   // line count.
   FILE* m_pStream = nullptr;
-  std::unique_ptr<char[]> m_pWindow;
+  CHugeBytes m_pWindow;
   size_t m_WindowSize = 0;  // without the padding
   bool m_StreamEnded = false;
   int m_StreamError = 0;
