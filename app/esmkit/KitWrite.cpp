@@ -172,7 +172,9 @@ bool CKitOutput::Open(const std::string& path) {
   m_pBuffer = std::make_unique_for_overwrite<char[]>(WRITE_BUFFER_SIZE);
   std::setvbuf(pTarget, m_pBuffer.get(), _IOFBF, WRITE_BUFFER_SIZE);
   m_Stream.Attach(pTarget);
-  m_pBytes = std::make_unique<CKitBuffer>(pTarget);
+  // Records' bytes come fast and are copied once more into the system's cache: blocks
+  // of a quarter of the usual size write as fast, and touch fewer fresh pages.
+  m_pBytes = std::make_unique<CKitBuffer>(pTarget, CKitBuffer::DEFAULT_SPILL / 4);
   return true;
 }
 
