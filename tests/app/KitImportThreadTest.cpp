@@ -1,7 +1,9 @@
 // esmkit's import and export in the process, as the thread sanitizer build runs them
-// too: the thread that reads the JSON hands batches of records to the one that writes
-// them, and either may stop the other; the export's threads each write a run of
-// records, written out in order up to the first that cannot be read.
+// too: the thread that reads the JSON hands batches of records to the threads that
+// parse and check them and write them in order, and either side may stop the other
+// (a response whose topic lies in another batch is checked as it is written); the
+// export's threads each write a run of records, written out in order up to the first
+// that cannot be read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,9 +60,9 @@ TEST_F(KitImportThreads, ManyBatchesComeBackByteForByteAndAFaultOnEitherSideStop
   // The last record starts a line; its subrecords are indented.
   const size_t last = json.rfind("\n{\"type\": ") + 1;
   ASSERT_GT(last, 0u);
-  // The writing side refuses a late record (a field it does not know) while the
+  // The checking side refuses a late record (a field it does not know) while the
   // reading side is ahead of it; then the reading side meets broken JSON after
-  // batches went to the writer.
+  // batches went on to be parsed and written.
   const struct {
     const char* pName;
     std::string Text;
@@ -90,7 +92,8 @@ TEST_F(KitImportThreads, ExportOfManyRunsStopsAtARecordThatCannotBeRead) {
   EXPECT_EQ(RunKitExport(m_Context, Path("cut.esm"), Path("cut.json"), true), KIT_EXIT_FAILURE);
   EXPECT_NE(Said().find("a file not read whole is not exported"), std::string::npos) << Said();
   EXPECT_FALSE(fs::exists(Path("cut.json")));
-  // Whole, with every record's fields (a response's names its topic, from another run).
+  // Whole, with every record's fields (a response's names its topic, from another run;
+  // on import, from another batch).
   ASSERT_EQ(RunKitExport(m_Context, Path("master.esm"), Path("master.json"), true), KIT_EXIT_OK) << Said();
   ASSERT_EQ(RunKitImport(m_Context, Path("master.json"), Path("copy.esm")), KIT_EXIT_OK) << Said();
   EXPECT_TRUE(bytes == ReadFileText(Path("copy.esm")));
