@@ -229,9 +229,12 @@ class CImportLine {
     }
   }
   void Put(EStep step, CImportBatch* pBatch) {
-    const std::lock_guard<std::mutex> lock(m_Lock);
-    m_Waiting[step].push_back(pBatch);
-    m_Changed[step].notify_all();
+    {
+      const std::lock_guard<std::mutex> lock(m_Lock);
+      m_Waiting[step].push_back(pBatch);
+    }
+    // One batch is work for one thread; woken outside the lock, it need not wait for it.
+    m_Changed[step].notify_one();
   }
   // A batch parsed, to be written in its turn: the batch for this thread to write now
   // when no thread is writing, else null (the thread writing takes it in turn).
