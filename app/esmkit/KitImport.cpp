@@ -169,7 +169,7 @@ struct CReadyRecord {
   std::vector<CField> Fields;
   size_t NumFields = 0;
   // Once checked: its bytes as written, in the batch's bytes or its edited ones; or
-  // left for the writing thread to check.
+  // left to be checked as it is written.
   struct CFinal {
     bool Edited = false;
     size_t At = 0, Size = 0;
@@ -299,8 +299,8 @@ class CImportLine {
 // Reads a record from the bytes the JSON gave with the library's reader (which links
 // a response to the topic before it), checks it, and sets the values and fields the
 // JSON gives. A parsing thread checks the records of its batches; a response with
-// fields whose topic lies in another batch is left to the writing thread, which
-// reads every topic as it writes (its fields compare with the topic's).
+// fields whose topic lies in another batch is left to the writing side, which reads
+// every topic as it writes (its fields compare with the topic's).
 class CRecordChecker {
  public:
   explicit CRecordChecker(const CKitEncoding& encoding) : m_Encoding(encoding) {}
@@ -365,8 +365,6 @@ class CRecordChecker {
   void ForgetTopic() { m_pRecords = std::make_unique<CEsmRecordReader>(m_File, false); }
 
   const std::string& Error() const { return m_Error; }
-  // The record refused.
-  int32_t ErrorIndex() const { return m_Index; }
 
  private:
   void Attach(std::string_view bytes, size_t at, size_t size) {
@@ -578,7 +576,6 @@ class CRecordParser {
     }
     // The bytes stay put while the records read from them are checked; the topic
     // read last is forgotten with them.
-    m_Checker.ForgetTopic();
     for (size_t i = 0; i < batch.Count; ++i) {
       CReadyRecord& ready = batch.Records[i];
       const auto result = m_Checker.Check(ready, batch, true);

@@ -247,10 +247,10 @@ WIDE_NUMBERS __m512i WideSlots(__m512i v, __m512i which, __m512i endAt, __m512i 
   return _mm512_mask_sub_epi32(value, static_cast<__mmask16>(negative), _mm512_setzero_si512(), value);
 }
 
-// Reads the numbers of the array from pStart as ReadPlainNumbers does, 64 characters
-// at a time with one vector instruction for each step of each: the window starts at
-// a token and takes the tokens that end in it, each of at most four digits after an
-// optional minus, none with a leading zero. Any other window (a longer token, a
+// Reads the numbers of the array from pStart as ReadPlainNumbers does, a window of 64
+// characters at a time, each step one vector instruction for the whole window: the
+// window starts at a token and takes the tokens that end in it, each of at most four
+// digits after an optional minus, none with a leading zero. Any other window (a longer token, a
 // doubt, the closing bracket) and what follows it is read by ReadPlainNumbers.
 WIDE_NUMBERS int64_t ReadPlainNumbersWide(const char* pStart, CJsonPieces::CNumbers& numbers, const char*& pClose) {
   const size_t first = numbers.size();
